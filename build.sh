@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs Sentrova on Debian 12.
+#   ./build.sh run           install what is missing, build, start the program
+#   ./build.sh test          install what is missing, build, run all tests (plain and under
+#                            AddressSanitizer + UndefinedBehaviorSanitizer)
+#   ./build.sh fuzz [SECS]   build the fuzz targets with clang and run each for SECS seconds
+#   ./build.sh bench         build and run the benchmark on generated roadbooks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+need() {
+    local missing=()
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+BASE_PACKAGES=(build-essential cmake qt6-base-dev qt6-qpa-plugins fonts-liberation fontconfig)
+
+configure_and_build() { # dir, extra cmake args...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$JOBS"
+}
+
+case "${1:-}" in
+run)
+    need "${BASE_PACKAGES[@]}"
+    configure_and_build build
+    exec ./build/sentrova
+    ;;
+test)
+    need "${BASE_PACKAGES[@]}" clang-format
+    configure_and_build build
+    (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
+    configure_and_build build-asan -DSENTROVA_SANITIZE=ON
+    (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j "$JOBS")
+    ;;
+*)
+    echo "usage: $0 run | test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,1364 @@
+#include "json.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <compare>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+namespace json
+{
+
+namespace detail
+{
+
+// Heap parts share one reference-count field at their start. Strings (and the digits of big
+// integers) are immutable; arrays and objects are copied before a change when shared.
+struct StrRep {
+    std::uint32_t refs;
+    std::uint32_t size;
+    bool loneSurrogate; // holds the three-byte form of an unpaired surrogate
+    char *data() noexcept { return reinterpret_cast<char *>(this + 1); }
+    std::string_view view() noexcept { return {data(), size}; }
+};
+
+struct ArrRep {
+    std::uint32_t refs;
+    std::vector<Value> items;
+};
+
+struct Member {
+    StrRep *key;
+    Value value;
+};
+
+// An object is one block: this header, then `cap` members, of which the first `size` live.
+struct alignas(alignof(Member)) ObjRep {
+    std::uint32_t refs;
+    std::uint32_t size;
+    std::uint32_t cap;
+    Member *items() noexcept { return reinterpret_cast<Member *>(this + 1); }
+};
+static_assert(sizeof(ObjRep) % alignof(Member) == 0);
+
+} // namespace detail
+
+using detail::ArrRep;
+using detail::Member;
+using detail::ObjRep;
+using detail::StrRep;
+
+namespace
+{
+
+StrRep *newStr(std::string_view s, bool loneSurrogate)
+{
+    auto *rep = static_cast<StrRep *>(::operator new(sizeof(StrRep) + s.size() + 1));
+    rep->refs = 1;
+    rep->size = static_cast<std::uint32_t>(s.size());
+    rep->loneSurrogate = loneSurrogate;
+    if (!s.empty())
+        std::memcpy(rep->data(), s.data(), s.size());
+    rep->data()[s.size()] = '\0';
+    return rep;
+}
+
+StrRep *retain(StrRep *rep) noexcept
+{
+    ++rep->refs;
+    return rep;
+}
+
+void unref(StrRep *rep) noexcept
+{
+    if (--rep->refs == 0)
+        ::operator delete(rep);
+}
+
+ObjRep *newObj(std::uint32_t cap)
+{
+    auto *rep = static_cast<ObjRep *>(::operator new(sizeof(ObjRep) + cap * sizeof(Member)));
+    rep->refs = 1;
+    rep->size = 0;
+    rep->cap = cap;
+    return rep;
+}
+
+void destroyObj(ObjRep *rep) noexcept
+{
+    Member *m = rep->items();
+    for (std::uint32_t i = 0; i < rep->size; ++i) {
+        unref(m[i].key);
+        m[i].~Member();
+    }
+    ::operator delete(rep);
+}
+
+bool sameKey(StrRep *a, std::string_view b) noexcept
+{
+    return a->size == b.size() && std::memcmp(a->data(), b.data(), b.size()) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Value
+
+Value::Value(std::string_view s) : tag_(Tag::String), s_(newStr(s, false)) {}
+
+Value Value::array()
+{
+    return Value(Tag::Array, new ArrRep{1, {}});
+}
+
+Value Value::object()
+{
+    return Value(Tag::Object, newObj(0));
+}
+
+Value::Value(const Value &other) noexcept : tag_(other.tag_), i_(other.i_)
+{
+    switch (tag_) {
+    case Tag::BigInt:
+    case Tag::String:
+        ++s_->refs;
+        break;
+    case Tag::Array:
+        ++a_->refs;
+        break;
+    case Tag::Object:
+        ++o_->refs;
+        break;
+    default:
+        break;
+    }
+}
+
+Value &Value::operator=(const Value &other) noexcept
+{
+    if (this != &other) {
+        Value copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value &Value::operator=(Value &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        tag_ = other.tag_;
+        i_ = other.i_;
+        other.tag_ = Tag::Null;
+    }
+    return *this;
+}
+
+void Value::release() noexcept
+{
+    switch (tag_) {
+    case Tag::BigInt:
+    case Tag::String:
+        unref(s_);
+        break;
+    case Tag::Array:
+        if (--a_->refs == 0)
+            delete a_;
+        break;
+    case Tag::Object:
+        if (--o_->refs == 0)
+            destroyObj(o_);
+        break;
+    default:
+        break;
+    }
+    tag_ = Tag::Null;
+}
+
+Value::Type Value::type() const noexcept
+{
+    switch (tag_) {
+    case Tag::Null:
+        return Type::Null;
+    case Tag::Bool:
+        return Type::Bool;
+    case Tag::Int:
+    case Tag::BigInt:
+        return Type::Integer;
+    case Tag::Double:
+        return Type::Double;
+    case Tag::String:
+        return Type::String;
+    case Tag::Array:
+        return Type::Array;
+    case Tag::Object:
+        break;
+    }
+    return Type::Object;
+}
+
+std::optional<std::int64_t> Value::asInt64() const noexcept
+{
+    if (tag_ == Tag::Int)
+        return i_;
+    return std::nullopt;
+}
+
+std::string_view Value::asString() const noexcept
+{
+    return tag_ == Tag::String ? s_->view() : std::string_view();
+}
+
+std::string_view Value::bigDigits() const noexcept
+{
+    return s_->view();
+}
+
+std::size_t Value::size() const noexcept
+{
+    if (tag_ == Tag::Array)
+        return a_->items.size();
+    if (tag_ == Tag::Object)
+        return o_->size;
+    return 0;
+}
+
+const Value &Value::at(std::size_t i) const noexcept
+{
+    return a_->items[i];
+}
+
+ArrRep *Value::mutableArray()
+{
+    if (a_->refs > 1) {
+        auto *copy = new ArrRep{1, a_->items};
+        --a_->refs;
+        a_ = copy;
+    }
+    return a_;
+}
+
+void Value::push_back(Value v)
+{
+    mutableArray()->items.push_back(std::move(v));
+}
+
+void Value::reserve(std::size_t n)
+{
+    mutableArray()->items.reserve(n);
+}
+
+const Value *Value::find(std::string_view key) const noexcept
+{
+    Member *m = o_->items();
+    for (std::uint32_t i = 0; i < o_->size; ++i) {
+        if (sameKey(m[i].key, key))
+            return &m[i].value;
+    }
+    return nullptr;
+}
+
+std::string_view Value::keyAt(std::size_t i) const noexcept
+{
+    return o_->items()[i].key->view();
+}
+
+const Value &Value::valueAt(std::size_t i) const noexcept
+{
+    return o_->items()[i].value;
+}
+
+ObjRep *&Value::mutableObject()
+{
+    if (o_->refs > 1) {
+        ObjRep *copy = newObj(o_->cap);
+        Member *from = o_->items();
+        Member *to = copy->items();
+        for (std::uint32_t i = 0; i < o_->size; ++i)
+            new (&to[i]) Member{retain(from[i].key), from[i].value};
+        copy->size = o_->size;
+        --o_->refs;
+        o_ = copy;
+    }
+    return o_;
+}
+
+void Value::set(std::string_view key, Value v)
+{
+    ObjRep *&rep = mutableObject();
+    Member *m = rep->items();
+    for (std::uint32_t i = 0; i < rep->size; ++i) {
+        if (sameKey(m[i].key, key)) {
+            m[i].value = std::move(v);
+            return;
+        }
+    }
+    if (rep->size == rep->cap) {
+        ObjRep *grown = newObj(std::max<std::uint32_t>(4, rep->cap * 2));
+        Member *to = grown->items();
+        for (std::uint32_t i = 0; i < rep->size; ++i) {
+            new (&to[i]) Member{m[i].key, std::move(m[i].value)};
+            m[i].~Member();
+        }
+        grown->size = rep->size;
+        ::operator delete(rep);
+        rep = grown;
+        m = to;
+    }
+    new (&m[rep->size]) Member{newStr(key, false), std::move(v)};
+    ++rep->size;
+}
+
+bool identical(const Value &a, const Value &b) noexcept
+{
+    using Tag = Value::Tag;
+    if (a.tag_ != b.tag_)
+        return false;
+    switch (a.tag_) {
+    case Tag::Null:
+        return true;
+    case Tag::Bool:
+    case Tag::Int:
+    case Tag::Double:
+        return a.i_ == b.i_;
+    case Tag::BigInt:
+    case Tag::String:
+        return a.s_->view() == b.s_->view();
+    case Tag::Array:
+        return std::equal(a.a_->items.begin(), a.a_->items.end(), b.a_->items.begin(),
+                          b.a_->items.end(),
+                          [](const Value &x, const Value &y) { return identical(x, y); });
+    case Tag::Object:
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a.keyAt(i) != b.keyAt(i) || !identical(a.valueAt(i), b.valueAt(i)))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Exact integers
+
+namespace
+{
+
+// Magnitudes are decimal digit strings without leading zeros ("0" for zero).
+int compareMagnitudes(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string addMagnitudes(std::string_view a, std::string_view b)
+{
+    std::string r;
+    int carry = 0;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()) || carry; ++i) {
+        int d = carry;
+        if (i < a.size())
+            d += a[a.size() - 1 - i] - '0';
+        if (i < b.size())
+            d += b[b.size() - 1 - i] - '0';
+        r.push_back(static_cast<char>('0' + d % 10));
+        carry = d / 10;
+    }
+    std::reverse(r.begin(), r.end());
+    return r;
+}
+
+// a - b for a >= b.
+std::string subtractMagnitudes(std::string_view a, std::string_view b)
+{
+    std::string r;
+    int borrow = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        int d = (a[a.size() - 1 - i] - '0') - borrow;
+        if (i < b.size())
+            d -= b[b.size() - 1 - i] - '0';
+        borrow = d < 0;
+        r.push_back(static_cast<char>('0' + (d + 10) % 10));
+    }
+    while (r.size() > 1 && r.back() == '0')
+        r.pop_back();
+    std::reverse(r.begin(), r.end());
+    return r;
+}
+
+struct Signed {
+    bool negative;
+    std::string magnitude;
+};
+
+std::string decimal(std::int64_t i)
+{
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, i);
+    return std::string(buf, r.ptr);
+}
+
+Signed splitSign(std::string_view digits)
+{
+    if (!digits.empty() && digits.front() == '-')
+        return {true, std::string(digits.substr(1))};
+    return {false, std::string(digits)};
+}
+
+int compareSigned(const Signed &a, const Signed &b) noexcept
+{
+    bool aZero = a.magnitude == "0", bZero = b.magnitude == "0";
+    bool aNeg = a.negative && !aZero, bNeg = b.negative && !bZero;
+    if (aNeg != bNeg)
+        return aNeg ? -1 : 1;
+    int c = compareMagnitudes(a.magnitude, b.magnitude);
+    return aNeg ? -c : c;
+}
+
+Order toOrder(int c) noexcept
+{
+    return c < 0 ? Order::Less : (c > 0 ? Order::Greater : Order::Equal);
+}
+
+Order toOrder(std::partial_ordering o) noexcept
+{
+    if (o == 0)
+        return Order::Equal;
+    if (o < 0)
+        return Order::Less;
+    return o > 0 ? Order::Greater : Order::Unordered;
+}
+
+Order reversed(Order o) noexcept
+{
+    return o == Order::Less ? Order::Greater : (o == Order::Greater ? Order::Less : o);
+}
+
+} // namespace
+
+Value Value::fromDigits(bool negative, std::string_view magnitude)
+{
+    std::size_t nz = magnitude.find_first_not_of('0');
+    magnitude = nz == std::string_view::npos ? std::string_view("0") : magnitude.substr(nz);
+    std::string text = negative ? "-" + std::string(magnitude) : std::string(magnitude);
+    std::int64_t i = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), i);
+    if (r.ec == std::errc() && r.ptr == text.data() + text.size())
+        return Value(i);
+    return Value(Tag::BigInt, newStr(text, false));
+}
+
+std::optional<Value> Value::integerFromDecimal(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return fromDigits(negative, text);
+}
+
+std::optional<Value> addInteger(const Value &integer, std::int64_t delta)
+{
+    if (integer.tag_ == Value::Tag::Int) {
+        std::int64_t sum;
+        if (!__builtin_add_overflow(integer.i_, delta, &sum))
+            return Value(sum);
+    } else if (integer.tag_ != Value::Tag::BigInt) {
+        return std::nullopt;
+    }
+    Signed a = splitSign(integer.tag_ == Value::Tag::Int ? decimal(integer.i_)
+                                                         : std::string(integer.bigDigits()));
+    Signed b = splitSign(decimal(delta));
+    if (a.negative == b.negative)
+        return Value::fromDigits(a.negative, addMagnitudes(a.magnitude, b.magnitude));
+    if (compareMagnitudes(a.magnitude, b.magnitude) >= 0)
+        return Value::fromDigits(a.negative, subtractMagnitudes(a.magnitude, b.magnitude));
+    return Value::fromDigits(b.negative, subtractMagnitudes(b.magnitude, a.magnitude));
+}
+
+namespace
+{
+
+// Exact order of an integer (as signed decimal) against a finite double.
+int compareIntegerWithDouble(const Signed &i, std::optional<std::int64_t> small, double d)
+{
+    constexpr double two63 = 9223372036854775808.0;
+    if (d >= -two63 && d < two63) {
+        if (!small) // a big integer lies outside the int64 range, so beyond d
+            return i.negative ? -1 : 1;
+        double t = std::trunc(d);
+        auto ti = static_cast<std::int64_t>(t);
+        if (*small != ti)
+            return *small < ti ? -1 : 1;
+        return d > t ? -1 : (d < t ? 1 : 0);
+    }
+    // Doubles this large are whole numbers: compare with their exact decimal value.
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 0);
+    return compareSigned(i, splitSign(std::string_view(buf, r.ptr)));
+}
+
+} // namespace
+
+Order compareNumbers(const Value &a, const Value &b)
+{
+    using Tag = Value::Tag;
+    if (!a.isNumber() || !b.isNumber())
+        return Order::Unordered;
+    if (a.tag_ == Tag::Double && b.tag_ == Tag::Double)
+        return toOrder(a.d_ <=> b.d_);
+    if (a.tag_ == Tag::Int && b.tag_ == Tag::Int)
+        return toOrder(a.i_ <=> b.i_);
+    if (a.tag_ == Tag::Double)
+        return reversed(compareNumbers(b, a));
+    // a is an integer, b an integer or a double
+    Signed ai = splitSign(a.tag_ == Tag::Int ? decimal(a.i_) : std::string(a.bigDigits()));
+    if (b.tag_ == Tag::Double) {
+        if (std::isnan(b.d_))
+            return Order::Unordered;
+        if (std::isinf(b.d_))
+            return b.d_ > 0 ? Order::Less : Order::Greater;
+        return toOrder(compareIntegerWithDouble(ai, a.asInt64(), b.d_));
+    }
+    Signed bi = splitSign(b.tag_ == Tag::Int ? decimal(b.i_) : std::string(b.bigDigits()));
+    return toOrder(compareSigned(ai, bi));
+}
+
+// ---------------------------------------------------------------------------------------
+// Decimal numbers
+
+namespace
+{
+
+bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// The value of a validated decimal text that std::from_chars found beyond the double range:
+// an infinity when the number is huge, zero when it is tiny. The decimal exponent of the
+// first significant digit tells which.
+double outOfRange(std::string_view t) noexcept
+{
+    bool negative = !t.empty() && t.front() == '-';
+    std::size_t i = (!t.empty() && (t.front() == '-' || t.front() == '+')) ? 1 : 0;
+    long long lead = 0;
+    bool seenPoint = false, seenDigit = false;
+    long long intDigits = 0, fracZeros = 0;
+    for (; i < t.size() && (isDigit(t[i]) || t[i] == '.'); ++i) {
+        if (t[i] == '.') {
+            seenPoint = true;
+        } else if (!seenDigit) {
+            if (t[i] != '0') {
+                seenDigit = true;
+                if (!seenPoint)
+                    intDigits = 1;
+            } else if (seenPoint) {
+                ++fracZeros;
+            }
+        } else if (!seenPoint) {
+            ++intDigits;
+        }
+    }
+    lead = intDigits > 0 ? intDigits - 1 : -(fracZeros + 1);
+    long long exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            expNegative = t[i++] == '-';
+        for (; i < t.size() && isDigit(t[i]); ++i)
+            exponent = std::min(exponent * 10 + (t[i] - '0'), 1000000000LL);
+        if (expNegative)
+            exponent = -exponent;
+    }
+    double magnitude = lead + exponent > 0 ? HUGE_VAL : 0.0;
+    return negative ? -magnitude : magnitude;
+}
+
+// Converts a validated decimal text (sign allowed, "+" included) to a double.
+double toDouble(std::string_view t) noexcept
+{
+    std::string_view digits = (!t.empty() && t.front() == '+') ? t.substr(1) : t;
+    double d = 0;
+    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d,
+                             std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range)
+        return outOfRange(t);
+    return d;
+}
+
+} // namespace
+
+std::optional<double> parseDecimal(std::string_view text)
+{
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    std::size_t i = 0, n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    for (; i < n && isDigit(text[i]); ++i)
+        ++digits;
+    if (i < n && text[i] == '.') {
+        for (++i; i < n && isDigit(text[i]); ++i)
+            ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t expDigits = 0;
+        for (; i < n && isDigit(text[i]); ++i)
+            ++expDigits;
+        if (expDigits == 0)
+            return std::nullopt;
+    }
+    if (i != n)
+        return std::nullopt;
+    return toDouble(text);
+}
+
+void appendDouble(std::string &out, double d)
+{
+    if (std::isnan(d)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(d)) {
+        out += d > 0 ? "Infinity" : "-Infinity";
+        return;
+    }
+    if (d == 0) {
+        out += std::signbit(d) ? "-0.0" : "0.0";
+        return;
+    }
+    // Shortest round-trip digits, in the form d.ddde±XX.
+    char buf[32];
+    char *end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;
+    std::string_view sci(buf, static_cast<std::size_t>(end - buf));
+    std::size_t e = sci.find('e');
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
+                    exponent);
+    if (exponent < -4 || exponent >= 16) {
+        out += sci; // already "1e-05", "1.5e+16"
+        return;
+    }
+    std::string_view mantissa = sci.substr(0, e);
+    if (mantissa.front() == '-') {
+        out += '-';
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    digits += mantissa.front();
+    if (mantissa.size() > 2)
+        digits += mantissa.substr(2);
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+        return;
+    }
+    auto point = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= point) {
+        out += digits;
+        out.append(point - digits.size(), '0');
+        out += ".0";
+    } else {
+        out.append(digits, 0, point);
+        out += '.';
+        out.append(digits, point);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Reader
+
+namespace
+{
+
+// Keys repeat across objects (every track point has "lat" and "lon"); a small direct-mapped
+// cache lets objects of one file share one copy of each frequent key.
+class KeyCache
+{
+public:
+    KeyCache() = default;
+    KeyCache(const KeyCache &) = delete;
+    KeyCache &operator=(const KeyCache &) = delete;
+    ~KeyCache()
+    {
+        for (StrRep *rep : slots_) {
+            if (rep)
+                unref(rep);
+        }
+    }
+
+    StrRep *get(std::string_view key, bool loneSurrogate)
+    {
+        if (key.size() > 32)
+            return newStr(key, loneSurrogate);
+        std::uint32_t h = 2166136261u;
+        for (char c : key)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        StrRep *&slot = slots_[h % slots_.size()];
+        if (slot && sameKey(slot, key) && slot->loneSurrogate == loneSurrogate)
+            return retain(slot);
+        if (slot)
+            unref(slot);
+        slot = newStr(key, loneSurrogate);
+        return retain(slot);
+    }
+
+private:
+    std::array<StrRep *, 256> slots_{};
+};
+
+} // namespace
+
+struct Parser {
+    Parser(std::string_view text) : p(text.data()), end(text.data() + text.size()) {}
+
+    const char *p;
+    const char *end;
+    std::string error;
+    KeyCache keys;
+    std::vector<Member> members; // members of the objects being read, innermost last
+    std::vector<Value> items;    // elements of the arrays being read, innermost last
+    std::string scratch;         // unescaped text of the string being read
+
+    bool fail(const char *what)
+    {
+        if (error.empty())
+            error = what;
+        return false;
+    }
+
+    void skipSpace() noexcept
+    {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+    }
+
+    bool literal(std::string_view word) noexcept
+    {
+        if (static_cast<std::size_t>(end - p) < word.size() ||
+            std::memcmp(p, word.data(), word.size()) != 0)
+            return false;
+        p += word.size();
+        return true;
+    }
+
+    bool value(Value &out, int depth)
+    {
+        if (p == end)
+            return fail("unexpected end of input");
+        switch (*p) {
+        case '{':
+            return object(out, depth + 1);
+        case '[':
+            return array(out, depth + 1);
+        case '"': {
+            StrRep *rep = nullptr;
+            if (!string(rep, false))
+                return false;
+            out = Value(Value::Tag::String, rep);
+            return true;
+        }
+        case 't':
+            if (!literal("true"))
+                return fail("invalid literal");
+            out = Value(true);
+            return true;
+        case 'f':
+            if (!literal("false"))
+                return fail("invalid literal");
+            out = Value(false);
+            return true;
+        case 'n':
+            if (!literal("null"))
+                return fail("invalid literal");
+            out = Value();
+            return true;
+        case 'N':
+            if (!literal("NaN"))
+                return fail("invalid literal");
+            out = Value(std::numeric_limits<double>::quiet_NaN());
+            return true;
+        case 'I':
+            if (!literal("Infinity"))
+                return fail("invalid literal");
+            out = Value(HUGE_VAL);
+            return true;
+        default:
+            return number(out);
+        }
+    }
+
+    bool number(Value &out)
+    {
+        const char *start = p;
+        if (*p == '-') {
+            ++p;
+            if (p < end && *p == 'I') {
+                if (!literal("Infinity"))
+                    return fail("invalid literal");
+                out = Value(-HUGE_VAL);
+                return true;
+            }
+        }
+        if (p == end || !isDigit(*p))
+            return fail("invalid value");
+        if (*p == '0') {
+            ++p;
+        } else {
+            while (p < end && isDigit(*p))
+                ++p;
+        }
+        bool integer = true;
+        if (p < end && *p == '.') {
+            ++p;
+            if (p == end || !isDigit(*p))
+                return fail("digit expected after the decimal point");
+            while (p < end && isDigit(*p))
+                ++p;
+            integer = false;
+        }
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+            if (p == end || !isDigit(*p))
+                return fail("digit expected in the exponent");
+            while (p < end && isDigit(*p))
+                ++p;
+            integer = false;
+        }
+        std::string_view text(start, static_cast<std::size_t>(p - start));
+        if (!integer) {
+            out = Value(toDouble(text));
+            return true;
+        }
+        std::int64_t i = 0;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), i);
+        if (r.ec == std::errc())
+            out = Value(i);
+        else
+            out = Value::fromDigits(text.front() == '-', text.substr(text.front() == '-'));
+        return true;
+    }
+
+    static int hexDigit(char c) noexcept
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // Reads the four hex digits of a \u escape at q; -1 when they are not there.
+    long hex4(const char *q) const noexcept
+    {
+        if (end - q < 4)
+            return -1;
+        long v = 0;
+        for (int k = 0; k < 4; ++k) {
+            int h = hexDigit(q[k]);
+            if (h < 0)
+                return -1;
+            v = v * 16 + h;
+        }
+        return v;
+    }
+
+    static void appendUtf8(std::string &s, std::uint32_t cp)
+    {
+        if (cp < 0x80) {
+            s += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            s += static_cast<char>(0xC0 | (cp >> 6));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (cp >> 18));
+            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // Length of the well-formed UTF-8 sequence at q (no overlong forms, no surrogates,
+    // nothing beyond U+10FFFF), or 0.
+    std::size_t utf8Length(const char *q) const noexcept
+    {
+        auto at = [&](std::ptrdiff_t k) -> unsigned {
+            return q + k < end ? static_cast<unsigned char>(q[k]) : 0u;
+        };
+        auto cont = [&](std::ptrdiff_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+            unsigned c = at(k);
+            return c >= lo && c <= hi;
+        };
+        unsigned c = at(0);
+        if (c >= 0xC2 && c <= 0xDF)
+            return cont(1) ? 2 : 0;
+        if (c == 0xE0)
+            return cont(1, 0xA0) && cont(2) ? 3 : 0;
+        if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+            return cont(1) && cont(2) ? 3 : 0;
+        if (c == 0xED)
+            return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+        if (c == 0xF0)
+            return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+        if (c >= 0xF1 && c <= 0xF3)
+            return cont(1) && cont(2) && cont(3) ? 4 : 0;
+        if (c == 0xF4)
+            return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+        return 0;
+    }
+
+    // At an opening quote; reads the string into a new (or, for keys, shared) rep.
+    bool string(StrRep *&out, bool key)
+    {
+        ++p;
+        const char *run = p;
+        bool escaped = false, lone = false;
+        scratch.clear();
+        for (;;) {
+            if (p == end)
+                return fail("unterminated string");
+            auto c = static_cast<unsigned char>(*p);
+            if (c == '"')
+                break;
+            if (c < 0x20)
+                return fail("control character in string");
+            if (c < 0x80 && c != '\\') {
+                ++p;
+                continue;
+            }
+            if (c >= 0x80) {
+                std::size_t len = utf8Length(p);
+                if (len == 0)
+                    return fail("invalid UTF-8");
+                p += len;
+                continue;
+            }
+            // a backslash
+            scratch.append(run, p);
+            escaped = true;
+            if (end - p < 2)
+                return fail("unterminated string");
+            char e = p[1];
+            p += 2;
+            switch (e) {
+            case '"':
+                scratch += '"';
+                break;
+            case '\\':
+                scratch += '\\';
+                break;
+            case '/':
+                scratch += '/';
+                break;
+            case 'b':
+                scratch += '\b';
+                break;
+            case 'f':
+                scratch += '\f';
+                break;
+            case 'n':
+                scratch += '\n';
+                break;
+            case 'r':
+                scratch += '\r';
+                break;
+            case 't':
+                scratch += '\t';
+                break;
+            case 'u': {
+                long cp = hex4(p);
+                if (cp < 0)
+                    return fail("invalid \\u escape");
+                p += 4;
+                if (cp >= 0xD800 && cp <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+                    long low = hex4(p + 2);
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                        p += 6;
+                    }
+                }
+                if (cp >= 0xD800 && cp <= 0xDFFF)
+                    lone = true;
+                appendUtf8(scratch, static_cast<std::uint32_t>(cp));
+                break;
+            }
+            default:
+                return fail("invalid escape");
+            }
+            run = p;
+        }
+        std::string_view text(run, static_cast<std::size_t>(p - run));
+        if (escaped) {
+            scratch.append(text);
+            text = scratch;
+        }
+        ++p; // closing quote
+        if (text.size() > UINT32_MAX)
+            return fail("string too long");
+        out = key ? keys.get(text, lone) : newStr(text, lone);
+        return true;
+    }
+
+    bool array(Value &out, int depth)
+    {
+        if (depth > kMaxDepth)
+            return fail("nesting too deep");
+        ++p;
+        std::size_t base = items.size();
+        skipSpace();
+        if (p < end && *p == ']') {
+            ++p;
+        } else {
+            for (;;) {
+                skipSpace();
+                Value v;
+                if (!value(v, depth))
+                    return false;
+                items.push_back(std::move(v));
+                skipSpace();
+                if (p < end && *p == ',') {
+                    ++p;
+                    continue;
+                }
+                if (p < end && *p == ']') {
+                    ++p;
+                    break;
+                }
+                return fail("expected ',' or ']'");
+            }
+        }
+        auto *rep = new ArrRep{1, {}};
+        rep->items.reserve(items.size() - base);
+        std::move(items.begin() + static_cast<std::ptrdiff_t>(base), items.end(),
+                  std::back_inserter(rep->items));
+        items.resize(base);
+        out = Value(Value::Tag::Array, rep);
+        return true;
+    }
+
+    bool object(Value &out, int depth)
+    {
+        if (depth > kMaxDepth)
+            return fail("nesting too deep");
+        ++p;
+        std::size_t base = members.size();
+        // Repeated names are found by a scan while the object is small, by a map after.
+        constexpr std::size_t kScanLimit = 16;
+        std::unordered_map<std::string_view, std::size_t> index;
+        skipSpace();
+        if (p < end && *p == '}') {
+            ++p;
+        } else {
+            for (;;) {
+                skipSpace();
+                if (p == end || *p != '"')
+                    return fail("expected a member name");
+                StrRep *key = nullptr;
+                if (!string(key, true))
+                    return false;
+                skipSpace();
+                if (p == end || *p != ':') {
+                    unref(key);
+                    return fail("expected ':'");
+                }
+                ++p;
+                skipSpace();
+                Value v;
+                if (!value(v, depth)) {
+                    unref(key);
+                    return false;
+                }
+                std::size_t count = members.size() - base;
+                std::size_t found = SIZE_MAX;
+                if (count <= kScanLimit) {
+                    for (std::size_t k = base; k < members.size(); ++k) {
+                        if (members[k].key == key || sameKey(members[k].key, key->view())) {
+                            found = k;
+                            break;
+                        }
+                    }
+                } else {
+                    if (index.empty()) {
+                        for (std::size_t k = base; k < members.size(); ++k)
+                            index.emplace(members[k].key->view(), k);
+                    }
+                    auto it = index.find(key->view());
+                    if (it != index.end())
+                        found = it->second;
+                }
+                if (found != SIZE_MAX) {
+                    members[found].value = std::move(v);
+                    unref(key);
+                } else {
+                    if (!index.empty())
+                        index.emplace(key->view(), members.size());
+                    members.push_back(Member{key, std::move(v)});
+                }
+                skipSpace();
+                if (p < end && *p == ',') {
+                    ++p;
+                    continue;
+                }
+                if (p < end && *p == '}') {
+                    ++p;
+                    break;
+                }
+                return fail("expected ',' or '}'");
+            }
+        }
+        std::size_t n = members.size() - base;
+        if (n > UINT32_MAX)
+            return fail("object too large");
+        ObjRep *rep = newObj(static_cast<std::uint32_t>(n));
+        Member *to = rep->items();
+        for (std::size_t k = 0; k < n; ++k) {
+            Member &m = members[base + k];
+            new (&to[k]) Member{m.key, std::move(m.value)};
+            m.key = nullptr;
+        }
+        rep->size = static_cast<std::uint32_t>(n);
+        members.resize(base);
+        out = Value(Value::Tag::Object, rep);
+        return true;
+    }
+
+    ~Parser()
+    {
+        // After a failure, members still on the stack own their keys.
+        for (Member &m : members) {
+            if (m.key)
+                unref(m.key);
+        }
+    }
+};
+
+std::optional<Value> parse(std::string_view text, std::string *error)
+{
+    Parser parser(text);
+    Value result;
+    parser.skipSpace();
+    bool ok = parser.value(result, 0);
+    if (ok) {
+        parser.skipSpace();
+        if (parser.p != parser.end)
+            ok = parser.fail("unexpected text after the document");
+    }
+    if (!ok) {
+        if (error)
+            *error = parser.error + " at byte " + std::to_string(parser.p - text.data());
+        return std::nullopt;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writer
+
+struct Writer {
+    std::string &out;
+    std::string_view newline;
+    bool pretty;
+    bool ok = true;
+
+    void indent(int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+
+    void string(StrRep *rep)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        const char *s = rep->data();
+        const char *e = s + rep->size;
+        out += '"';
+        const char *run = s;
+        for (const char *q = s; q < e; ++q) {
+            auto c = static_cast<unsigned char>(*q);
+            const char *esc = nullptr;
+            switch (c) {
+            case '"':
+                esc = "\\\"";
+                break;
+            case '\\':
+                esc = "\\\\";
+                break;
+            case '\n':
+                esc = "\\n";
+                break;
+            case '\r':
+                esc = "\\r";
+                break;
+            case '\t':
+                esc = "\\t";
+                break;
+            case '\b':
+                esc = "\\b";
+                break;
+            case '\f':
+                esc = "\\f";
+                break;
+            default:
+                break;
+            }
+            bool surrogate = rep->loneSurrogate && c == 0xED && q + 2 < e &&
+                             static_cast<unsigned char>(q[1]) >= 0xA0;
+            if (!esc && c >= 0x20 && !surrogate)
+                continue;
+            out.append(run, q);
+            if (esc) {
+                out += esc;
+            } else if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                // The three-byte form of an unpaired surrogate is not UTF-8.
+                if (pretty) {
+                    ok = false;
+                    return;
+                }
+                unsigned cp = 0xD000 | ((static_cast<unsigned char>(q[1]) & 0x3F) << 6) |
+                              (static_cast<unsigned char>(q[2]) & 0x3F);
+                out += "\\u";
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    out += hex[(cp >> shift) & 15];
+                q += 2;
+            }
+            run = q + 1;
+        }
+        out.append(run, e);
+        out += '"';
+    }
+
+    void value(const Value &v, int depth)
+    {
+        using Tag = Value::Tag;
+        switch (v.tag_) {
+        case Tag::Null:
+            out += "null";
+            break;
+        case Tag::Bool:
+            out += v.i_ ? "true" : "false";
+            break;
+        case Tag::Int: {
+            char buf[24];
+            out.append(buf, std::to_chars(buf, buf + sizeof buf, v.i_).ptr);
+            break;
+        }
+        case Tag::BigInt:
+            out += v.bigDigits();
+            break;
+        case Tag::Double:
+            appendDouble(out, v.d_);
+            break;
+        case Tag::String:
+            string(v.s_);
+            break;
+        case Tag::Array: {
+            const auto &items = v.a_->items;
+            if (items.empty()) {
+                out += "[]";
+                break;
+            }
+            out += '[';
+            for (std::size_t i = 0; i < items.size() && ok; ++i) {
+                separator(i, depth);
+                value(items[i], depth + 1);
+            }
+            close(depth, ']');
+            break;
+        }
+        case Tag::Object: {
+            if (v.o_->size == 0) {
+                out += "{}";
+                break;
+            }
+            out += '{';
+            Member *m = v.o_->items();
+            for (std::uint32_t i = 0; i < v.o_->size && ok; ++i) {
+                separator(i, depth);
+                string(m[i].key);
+                out += ": ";
+                value(m[i].value, depth + 1);
+            }
+            close(depth, '}');
+            break;
+        }
+        }
+    }
+
+    // Before item i of a container opened at `depth`.
+    void separator(std::size_t i, int depth)
+    {
+        if (pretty) {
+            if (i > 0)
+                out += ',';
+            out += newline;
+            indent(depth + 1);
+        } else if (i > 0) {
+            out += ", ";
+        }
+    }
+
+    void close(int depth, char bracket)
+    {
+        if (pretty) {
+            out += newline;
+            indent(depth);
+        }
+        out += bracket;
+    }
+};
+
+std::optional<std::string> write(const Value &value, std::string_view newline)
+{
+    std::string out;
+    Writer writer{out, newline, true};
+    writer.value(value, 0);
+    if (!writer.ok)
+        return std::nullopt;
+    return out;
+}
+
+std::string writeCompact(const Value &value)
+{
+    std::string out;
+    Writer writer{out, {}, false};
+    writer.value(value, 0);
+    return out;
+}
+
+} // namespace json

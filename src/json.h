@@ -1,0 +1,164 @@
+// A small JSON layer for roadbooks: one value type, a strict reader and a writer.
+//
+// Design choices, and why:
+// - Member order is kept. A roadbook goes through the program and must come out with its
+//   members where they were, so an object is a list of members, not a map. A member added
+//   later goes to the end; replacing a member's value leaves it in its place. When the input
+//   repeats a name, the last value wins and stands at the place of the first occurrence.
+// - Integers are exact. A number written without fraction or exponent stays an integer of any
+//   size (int64 inline, longer ones as their decimal digits), so that a 30-digit index plus a
+//   shift is still exact and 5 and 5.0 are written back each in its own kind. Numbers compare
+//   by exact value across the two kinds.
+// - NaN, Infinity and -Infinity are read and written as bare words, since roadbooks written by
+//   other tools carry them.
+// - Values are small (16 bytes) and share their heap parts: strings, arrays and objects are
+//   reference counted and copied on write, so copying a document or a million-point track is
+//   cheap and a copy never changes the original. Object keys read from one file are shared
+//   between the objects that repeat them (every track point repeats "lat" and "lon").
+// - Strings hold UTF-8. The reader accepts the \u escape of an unpaired surrogate and keeps it
+//   (as its three-byte form); such a string cannot be written as UTF-8, so the writer refuses
+//   the whole document rather than write something that is not UTF-8.
+// - The reader is recursive with a fixed depth limit, so no input can overflow the stack.
+// - Single-threaded: reference counts are plain integers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace json
+{
+
+// The order of two numbers; Unordered when either is NaN or not a number.
+enum class Order : std::uint8_t { Less, Equal, Greater, Unordered };
+
+namespace detail
+{
+struct StrRep;
+struct ArrRep;
+struct ObjRep;
+} // namespace detail
+
+// Nesting deeper than this is refused by the reader: deep enough for any real roadbook (far
+// beyond the 512 levels that must work), shallow enough that reading, writing and freeing,
+// which all recurse, stay well inside the default stack even under the sanitizers.
+inline constexpr int kMaxDepth = 1000;
+
+class Value
+{
+public:
+    enum class Type : std::uint8_t { Null, Bool, Integer, Double, String, Array, Object };
+
+    Value() noexcept : tag_(Tag::Null), i_(0) {}
+    Value(std::nullptr_t) noexcept : Value() {}
+    explicit Value(bool b) noexcept : tag_(Tag::Bool), i_(b ? 1 : 0) {}
+    Value(std::int64_t i) noexcept : tag_(Tag::Int), i_(i) {}
+    Value(int i) noexcept : Value(std::int64_t{i}) {}
+    Value(double d) noexcept : tag_(Tag::Double), d_(d) {}
+    Value(std::string_view s);
+    Value(const char *s) : Value(std::string_view(s)) {}
+
+    // An exact integer from its decimal text: an optional sign, then at least one ASCII digit
+    // (leading zeros allowed). Gives none for any other text.
+    static std::optional<Value> integerFromDecimal(std::string_view text);
+    static Value array();
+    static Value object();
+
+    Value(const Value &other) noexcept;
+    Value(Value &&other) noexcept : tag_(other.tag_), i_(other.i_) { other.tag_ = Tag::Null; }
+    Value &operator=(const Value &other) noexcept;
+    Value &operator=(Value &&other) noexcept;
+    ~Value() { release(); }
+
+    Type type() const noexcept;
+    bool isNull() const noexcept { return tag_ == Tag::Null; }
+    bool isBool() const noexcept { return tag_ == Tag::Bool; }
+    bool isInteger() const noexcept { return tag_ == Tag::Int || tag_ == Tag::BigInt; }
+    bool isDouble() const noexcept { return tag_ == Tag::Double; }
+    bool isNumber() const noexcept { return isInteger() || isDouble(); }
+    bool isString() const noexcept { return tag_ == Tag::String; }
+    bool isArray() const noexcept { return tag_ == Tag::Array; }
+    bool isObject() const noexcept { return tag_ == Tag::Object; }
+
+    bool asBool() const noexcept { return i_ != 0; }
+    double asDouble() const noexcept { return d_; }
+    // The integer's value when it is an integer that fits in 64 bits.
+    std::optional<std::int64_t> asInt64() const noexcept;
+    std::string_view asString() const noexcept;
+
+    // Arrays and objects: the number of elements or members (0 for anything else).
+    std::size_t size() const noexcept;
+
+    // Arrays.
+    const Value &at(std::size_t i) const noexcept;
+    void push_back(Value v);
+    void reserve(std::size_t n);
+
+    // Objects.
+    const Value *find(std::string_view key) const noexcept;
+    std::string_view keyAt(std::size_t i) const noexcept;
+    const Value &valueAt(std::size_t i) const noexcept;
+    // Replaces the value of an existing member in its place, or appends a new member.
+    void set(std::string_view key, Value v);
+
+    // Same kind and same value all the way down; doubles compare bit for bit, so NaN is
+    // identical to NaN and -0.0 is not identical to 0.0. For checks of round trips.
+    friend bool identical(const Value &a, const Value &b) noexcept;
+
+private:
+    friend struct Parser;
+    friend struct Writer;
+    friend Order compareNumbers(const Value &a, const Value &b);
+    friend std::optional<Value> addInteger(const Value &integer, std::int64_t delta);
+
+    enum class Tag : std::uint8_t { Null, Bool, Int, BigInt, Double, String, Array, Object };
+
+    explicit Value(Tag tag, void *rep) noexcept : tag_(tag), p_(rep) {}
+    static Value fromDigits(bool negative, std::string_view magnitude);
+    std::string_view bigDigits() const noexcept; // "-123…" of a BigInt
+    void release() noexcept;
+    detail::ArrRep *mutableArray();
+    detail::ObjRep *&mutableObject();
+
+    Tag tag_;
+    union {
+        std::int64_t i_;
+        double d_;
+        void *p_;
+        detail::StrRep *s_;
+        detail::ArrRep *a_;
+        detail::ObjRep *o_;
+    };
+};
+
+// Exact comparison of two numbers (integers of any size and doubles); unordered when either
+// is NaN or not a number at all. Booleans are not numbers.
+Order compareNumbers(const Value &a, const Value &b);
+
+// integer + delta, exactly; none when the value is not an integer.
+std::optional<Value> addInteger(const Value &integer, std::int64_t delta);
+
+// Reads one JSON document (UTF-8, no byte-order mark, nothing but white space around it).
+// On failure gives none and, when asked, a short description of the first error.
+std::optional<Value> parse(std::string_view text, std::string *error = nullptr);
+
+// The result-file layout: two-space indentation, members in order, non-ASCII characters
+// written as themselves, `newline` between lines and none at the end. Gives none when the
+// value holds a string that is not valid UTF-8 (an unpaired surrogate).
+std::optional<std::string> write(const Value &value, std::string_view newline = "\n");
+
+// One line, with ", " and ": " between items, for diagnostics: {"lat": 45.5, "lon": 9.25}.
+// Never fails: an unpaired surrogate is shown as its \u escape.
+std::string writeCompact(const Value &value);
+
+// The writer's form of a double: 45.0, 1e-05, 1e+16, -0.0, NaN, Infinity.
+void appendDouble(std::string &out, double d);
+
+// Reads a decimal floating number as GPX coordinates are written: optional sign, digits with
+// an optional "." (at least one digit), optional exponent; ASCII white space around it is
+// allowed. Locale-independent; values beyond the double range give an infinity or zero.
+std::optional<double> parseDecimal(std::string_view text);
+
+} // namespace json

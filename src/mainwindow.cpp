@@ -1,0 +1,258 @@
+// The window and its pages: look, layout, navigation, file pickers and message boxes.
+#include "mainwindow.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+namespace
+{
+
+// Applies to every widget of the window; a widget's own sheet adds to it.
+const char *const kStileFinestra = R"(
+QWidget { background-color: #d9d9d9; font-family: Arial; }
+QLabel { font-size: 16px; color: black; }
+QLineEdit { background-color: white; border: 1px solid black; border-radius: 6px;
+            padding: 8px; font-size: 16px; min-height: 24px; }
+QPushButton { font-size: 20px; font-weight: bold; border: 1px solid black;
+              border-radius: 10px; padding: 10px; }
+)";
+
+const char *const kStileCrediti = "color: red; font-size: 12px;";
+const char *const kStileTitolo = "font-size: 28px; font-weight: bold;";
+
+QString stilePulsante(const char *sfondo, const char *sfondoHover, const char *testo = nullptr)
+{
+    QString colore = testo ? QStringLiteral(" color: %1;").arg(QLatin1String(testo)) : QString();
+    return QStringLiteral("QPushButton { background-color: %1;%2 }"
+                          " QPushButton:hover { background-color: %3; }")
+        .arg(QLatin1String(sfondo), colore, QLatin1String(sfondoHover));
+}
+
+// No button of the window reacts to Enter in a field: none is a default button.
+QPushButton *nuovoPulsante(const QString &testo, QWidget *pagina)
+{
+    auto *btn = new QPushButton(testo, pagina);
+    btn->setAutoDefault(false);
+    btn->setDefault(false);
+    return btn;
+}
+
+QLineEdit *nuovoCampo(const QString &segnaposto, QWidget *pagina)
+{
+    auto *campo = new QLineEdit(pagina);
+    campo->setPlaceholderText(segnaposto);
+    return campo;
+}
+
+const QString kTitoloRoadbook = QStringLiteral("Seleziona Roadbook");
+const QString kFiltroRoadbook = QStringLiteral("JSON (*.json)");
+const QString kTitoloGpx = QStringLiteral("Seleziona GPX");
+const QString kFiltroGpx = QStringLiteral("GPX (*.gpx)");
+
+} // namespace
+
+MainWindow::MainWindow()
+{
+    setWindowTitle(QStringLiteral("Sentrova"));
+    resize(640, 700);
+    setStyleSheet(QString::fromLatin1(kStileFinestra));
+
+    stack = new QStackedLayout(this);
+    pagina_home = crea_pagina_home();
+    pagina_deviazione = crea_pagina_deviazione();
+    pagina_prolungamento = crea_pagina_prolungamento();
+    stack->addWidget(pagina_home);
+    stack->addWidget(pagina_deviazione);
+    stack->addWidget(pagina_prolungamento);
+}
+
+QWidget *MainWindow::crea_pagina_home()
+{
+    auto *pagina = new QWidget(this);
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(20);
+
+    auto *crediti = new QLabel(QStringLiteral("Sentrova · strumenti per navigatori rally"), pagina);
+    crediti->setStyleSheet(QString::fromLatin1(kStileCrediti));
+    layout->addWidget(crediti, 0, Qt::AlignLeft);
+    layout->addSpacing(20);
+
+    auto *deviazione = nuovoPulsante(QStringLiteral("DEVIAZIONE"), pagina);
+    deviazione->setFixedHeight(130);
+    deviazione->setStyleSheet(stilePulsante("#39cc63", "#32b857"));
+    connect(deviazione, &QPushButton::clicked, this, &MainWindow::apri_schermata_deviazione);
+    layout->addWidget(deviazione);
+    layout->addSpacing(20);
+
+    auto *prolungamento = nuovoPulsante(QStringLiteral("PROLUNGAMENTO"), pagina);
+    prolungamento->setFixedHeight(130);
+    prolungamento->setStyleSheet(stilePulsante("#66e6c2", "#58d1af"));
+    connect(prolungamento, &QPushButton::clicked, this, &MainWindow::apri_schermata_prolungamento);
+    layout->addWidget(prolungamento);
+
+    layout->addStretch(1);
+    return pagina;
+}
+
+// The part both operation pages share: the title and the rows of the two file fields.
+QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&campo_roadbook,
+                                            QPushButton *&btn_roadbook, QLineEdit *&campo_gpx,
+                                            QPushButton *&btn_gpx, QBoxLayout *&layout)
+{
+    auto *pagina = new QWidget(this);
+    layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(18);
+
+    auto *etichetta = new QLabel(titolo, pagina);
+    etichetta->setStyleSheet(QString::fromLatin1(kStileTitolo));
+    layout->addWidget(etichetta, 0, Qt::AlignHCenter);
+
+    auto riga = [&](QLineEdit *&campo, QPushButton *&btn, const QString &segnaposto) {
+        auto *row = new QHBoxLayout;
+        campo = nuovoCampo(segnaposto, pagina);
+        btn = nuovoPulsante(QStringLiteral("..."), pagina);
+        btn->setFixedSize(60, 42);
+        row->addWidget(campo);
+        row->addWidget(btn);
+        layout->addLayout(row);
+    };
+    riga(campo_roadbook, btn_roadbook, QStringLiteral("Roadbook name"));
+    riga(campo_gpx, btn_gpx, QStringLiteral("GPX name"));
+    return pagina;
+}
+
+// The stretch and the bottom row: PROCEDI, then the way back home.
+void MainWindow::aggiungi_pulsanti_operazione(QBoxLayout *layout, const QString &testo_annulla,
+                                              void (MainWindow::*procedi)())
+{
+    QWidget *pagina = layout->parentWidget();
+    layout->addStretch(1);
+    auto *row = new QHBoxLayout;
+    auto *btn_procedi = nuovoPulsante(QStringLiteral("PROCEDI"), pagina);
+    btn_procedi->setFixedHeight(70);
+    btn_procedi->setStyleSheet(stilePulsante("#39cc63", "#32b857"));
+    connect(btn_procedi, &QPushButton::clicked, this, procedi);
+    auto *btn_annulla = nuovoPulsante(testo_annulla, pagina);
+    btn_annulla->setFixedHeight(70);
+    btn_annulla->setStyleSheet(stilePulsante("#e53935", "#d32f2f", "white"));
+    connect(btn_annulla, &QPushButton::clicked, this, &MainWindow::torna_home);
+    row->addWidget(btn_procedi);
+    row->addWidget(btn_annulla);
+    layout->addLayout(row);
+}
+
+QWidget *MainWindow::crea_pagina_deviazione()
+{
+    QBoxLayout *layout = nullptr;
+    QWidget *pagina = crea_pagina_operazione(QStringLiteral("DEVIAZIONE"), campo_roadbook_dev,
+                                             btn_roadbook_dev, campo_gpx_dev, btn_gpx_dev, layout);
+    campo_start_dev = nuovoCampo(QStringLiteral("Start note"), pagina);
+    campo_final_dev = nuovoCampo(QStringLiteral("Final note"), pagina);
+    layout->addWidget(campo_start_dev);
+    layout->addWidget(campo_final_dev);
+    aggiungi_pulsanti_operazione(layout, QStringLiteral("ANNULLA/RESTART"),
+                                 &MainWindow::procedi_deviazione);
+    connect(btn_roadbook_dev, &QPushButton::clicked, this, &MainWindow::scegli_roadbook_dev);
+    connect(btn_gpx_dev, &QPushButton::clicked, this, &MainWindow::scegli_gpx_dev);
+    return pagina;
+}
+
+QWidget *MainWindow::crea_pagina_prolungamento()
+{
+    QBoxLayout *layout = nullptr;
+    QWidget *pagina =
+        crea_pagina_operazione(QStringLiteral("PROLUNGAMENTO"), campo_roadbook_prol,
+                               btn_roadbook_prol, campo_gpx_prol, btn_gpx_prol, layout);
+    aggiungi_pulsanti_operazione(layout, QStringLiteral("ANNULLA"),
+                                 &MainWindow::procedi_prolungamento);
+    connect(btn_roadbook_prol, &QPushButton::clicked, this, &MainWindow::scegli_roadbook_prol);
+    connect(btn_gpx_prol, &QPushButton::clicked, this, &MainWindow::scegli_gpx_prol);
+    return pagina;
+}
+
+void MainWindow::apri_schermata_deviazione()
+{
+    setWindowTitle(QStringLiteral("Sentrova - Deviazione"));
+    stack->setCurrentWidget(pagina_deviazione);
+}
+
+void MainWindow::apri_schermata_prolungamento()
+{
+    setWindowTitle(QStringLiteral("Sentrova - Prolungamento"));
+    stack->setCurrentWidget(pagina_prolungamento);
+}
+
+void MainWindow::torna_home()
+{
+    setWindowTitle(QStringLiteral("Sentrova"));
+    stack->setCurrentWidget(pagina_home);
+}
+
+void MainWindow::scegli_file(QLineEdit *campo, const QString &titolo, const QString &filtro)
+{
+    const QString percorso = QFileDialog::getOpenFileName(this, titolo, QString(), filtro);
+    if (!percorso.isEmpty())
+        campo->setText(percorso);
+}
+
+void MainWindow::scegli_roadbook_dev()
+{
+    scegli_file(campo_roadbook_dev, kTitoloRoadbook, kFiltroRoadbook);
+}
+
+void MainWindow::scegli_gpx_dev()
+{
+    scegli_file(campo_gpx_dev, kTitoloGpx, kFiltroGpx);
+}
+
+void MainWindow::scegli_roadbook_prol()
+{
+    scegli_file(campo_roadbook_prol, kTitoloRoadbook, kFiltroRoadbook);
+}
+
+void MainWindow::scegli_gpx_prol()
+{
+    scegli_file(campo_gpx_prol, kTitoloGpx, kFiltroGpx);
+}
+
+void MainWindow::avviso(const QString &testo)
+{
+    QMessageBox::warning(this, QStringLiteral("Errore"), testo);
+}
+
+void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso)
+{
+    if (!percorso) {
+        avviso(QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
+        return;
+    }
+    QMessageBox::information(this, QStringLiteral("OK"),
+                             QStringLiteral("File salvato correttamente:\n") + *percorso);
+}
+
+bool MainWindow::campi_compilati(std::initializer_list<QString> testi)
+{
+    for (const QString &testo : testi) {
+        if (testo.isEmpty()) {
+            avviso(QStringLiteral("Compila tutti i campi"));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Diagnostics: plain lines on standard output, a fixed label, one space, a value.
+void MainWindow::scrivi_diagnostica(std::string_view etichetta, const std::string &valore)
+{
+    std::cout << etichetta << ' ' << valore << std::endl;
+}

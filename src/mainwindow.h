@@ -1,0 +1,127 @@
+// The one window of Sentrova: three pages (home, deviation, extension) in a stacked layout,
+// the file pickers, and the two operations that splice a GPX track into a roadbook.
+//
+// Member definitions are split by area: mainwindow.cpp (window and pages), routefiles.cpp
+// (roadbook and GPX files, result writing), deviazione.cpp and prolungamento.cpp (the two
+// operations). Every check either passes or shows one warning box and gives its caller an
+// empty answer; the caller then stops without a further message.
+#pragma once
+
+#include "json.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class QBoxLayout;
+
+class MainWindow : public QWidget
+{
+public:
+    MainWindow();
+
+    // Pages and navigation.
+    QWidget *crea_pagina_home();
+    QWidget *crea_pagina_deviazione();
+    QWidget *crea_pagina_prolungamento();
+    void apri_schermata_deviazione();
+    void apri_schermata_prolungamento();
+    void torna_home();
+
+    // File pickers: each fills its field with the chosen path and leaves it alone on cancel.
+    void scegli_roadbook_dev();
+    void scegli_gpx_dev();
+    void scegli_roadbook_prol();
+    void scegli_gpx_prol();
+
+    // Roadbook and GPX files.
+    std::optional<json::Value> controlla_json_valido(const QString &percorso);
+    bool controlla_formato_roadbook(const json::Value &documento);
+    bool nota_esiste(const json::Value &documento, const json::Value &numero) const;
+    std::optional<json::Value> get_idx_nota(const json::Value &documento,
+                                            const json::Value &numero) const;
+    bool controlla_gpx_valido(const QString &percorso);
+    json::Value leggi_punti_gpx(const QString &percorso) const;
+    std::optional<QString> salva_json_deviazione(const json::Value &documento,
+                                                 const QString &percorso_roadbook,
+                                                 json::Value nuova_track,
+                                                 json::Value nuove_note) const;
+    std::optional<QString> salva_json_prolungamento(const json::Value &documento,
+                                                    const QString &percorso_roadbook,
+                                                    json::Value nuova_track,
+                                                    json::Value nuove_note) const;
+
+    // Where the result of a roadbook goes: its directory joined to prefix + its file name,
+    // by the path rules of Windows or of POSIX systems.
+    enum class Piattaforma { Posix, Windows };
+#ifdef Q_OS_WIN
+    static constexpr Piattaforma piattaforma_locale = Piattaforma::Windows;
+#else
+    static constexpr Piattaforma piattaforma_locale = Piattaforma::Posix;
+#endif
+    static QString percorso_risultato(const QString &percorso_roadbook, const QString &prefisso,
+                                      Piattaforma piattaforma = piattaforma_locale);
+
+    // The document's notes when it has any (an array with at least one note), else null.
+    static const json::Value *note_del_documento(const json::Value &documento);
+    // Whether the document's track counts as empty: missing, null, false, 0, "", [] or {}.
+    static bool track_vuota(const json::Value &documento);
+    // A note number as typed: optional sign, then decimal digits, of any length.
+    static std::optional<json::Value> leggi_numero_nota(const QString &testo);
+
+    // Deviation.
+    void procedi_deviazione();
+    json::Value aggiorna_note_deviazione(const json::Value &documento,
+                                         const json::Value &numero_start,
+                                         const json::Value &numero_final, std::int64_t idx_start,
+                                         std::int64_t idx_end, std::int64_t punti_gpx) const;
+
+    // Extension.
+    void procedi_prolungamento();
+    std::optional<json::Value> crea_nota_finale_prolungamento(const json::Value &documento,
+                                                              const json::Value &nuova_track) const;
+
+    QStackedLayout *stack = nullptr;
+    QWidget *pagina_home = nullptr;
+    QWidget *pagina_deviazione = nullptr;
+    QWidget *pagina_prolungamento = nullptr;
+    QLineEdit *campo_roadbook_dev = nullptr;
+    QPushButton *btn_roadbook_dev = nullptr;
+    QLineEdit *campo_gpx_dev = nullptr;
+    QPushButton *btn_gpx_dev = nullptr;
+    QLineEdit *campo_start_dev = nullptr;
+    QLineEdit *campo_final_dev = nullptr;
+    QLineEdit *campo_roadbook_prol = nullptr;
+    QPushButton *btn_roadbook_prol = nullptr;
+    QLineEdit *campo_gpx_prol = nullptr;
+    QPushButton *btn_gpx_prol = nullptr;
+
+private:
+    // Shared steps of the two operations; each shows its own warning when it refuses.
+    void avviso(const QString &testo);
+    bool campi_compilati(std::initializer_list<QString> testi);
+    std::optional<json::Value> carica_roadbook(const QString &percorso);
+    bool controlla_track_e_punti(const json::Value &documento, const json::Value &punti);
+    void mostra_esito_salvataggio(const std::optional<QString> &percorso);
+    static void scrivi_diagnostica(std::string_view etichetta, const std::string &valore);
+
+    std::optional<QString> salva_json(const json::Value &documento,
+                                      const QString &percorso_roadbook, json::Value nuova_track,
+                                      json::Value nuove_note, const QString &prefisso) const;
+
+    // Page building blocks.
+    QWidget *crea_pagina_operazione(const QString &titolo, QLineEdit *&campo_roadbook,
+                                    QPushButton *&btn_roadbook, QLineEdit *&campo_gpx,
+                                    QPushButton *&btn_gpx, QBoxLayout *&layout);
+    void aggiungi_pulsanti_operazione(QBoxLayout *layout, const QString &testo_annulla,
+                                      void (MainWindow::*procedi)());
+    void scegli_file(QLineEdit *campo, const QString &titolo, const QString &filtro);
+};

@@ -1,0 +1,363 @@
+// Roadbook and GPX files: loading and checking a roadbook, finding notes, checking and
+// reading a GPX track, and writing the result roadbook.
+#include "mainwindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+
+const QString kGpx11 = QStringLiteral("http://www.topografix.com/GPX/1/1");
+
+bool fileRegolare(const QString &percorso)
+{
+    QFileInfo info(percorso);
+    return info.exists() && info.isFile();
+}
+
+std::optional<QByteArray> leggiTutto(const QString &percorso)
+{
+    QFile file(percorso);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray dati = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return dati;
+}
+
+// The track points of a GPX file: `trkpt` elements below the root in the GPX 1.1 namespace,
+// or, when there are none, those in no namespace. The file is parsed once; both kinds are
+// gathered on the way and the choice is made at the end.
+struct SelezioneGpx {
+    bool valido = false; // read and well-formed
+    qsizetype elementi = 0;
+    json::Value punti = json::Value::array();
+    bool coordinateIllegibili = false;
+};
+
+SelezioneGpx selezionaTrkpt(const QString &percorso, bool conCoordinate)
+{
+    struct Insieme {
+        qsizetype elementi = 0;
+        json::Value punti = json::Value::array();
+        bool illegibili = false;
+    } gpx11, senzaNamespace;
+
+    SelezioneGpx esito;
+    std::optional<QByteArray> dati = leggiTutto(percorso);
+    if (!dati)
+        return esito;
+    QXmlStreamReader xml(*dati);
+    int profondita = 0;
+    while (!xml.atEnd()) {
+        QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --profondita;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++profondita;
+        if (profondita == 1 || xml.name() != u"trkpt")
+            continue;
+        Insieme *insieme = nullptr;
+        if (xml.namespaceUri() == kGpx11)
+            insieme = &gpx11;
+        else if (xml.namespaceUri().isEmpty())
+            insieme = &senzaNamespace;
+        if (!insieme)
+            continue;
+        ++insieme->elementi;
+        if (!conCoordinate || insieme->illegibili)
+            continue;
+        const QXmlStreamAttributes attributi = xml.attributes();
+        if (!attributi.hasAttribute(QString(), QStringLiteral("lat")) ||
+            !attributi.hasAttribute(QString(), QStringLiteral("lon")))
+            continue;
+        auto numero = [](QStringView testo) -> std::optional<double> {
+            // Only ASCII can spell a coordinate; anything else is unreadable.
+            std::string ascii;
+            ascii.reserve(static_cast<std::size_t>(testo.size()));
+            for (QChar c : testo) {
+                if (c.unicode() > 0x7F)
+                    return std::nullopt;
+                ascii += static_cast<char>(c.unicode());
+            }
+            return json::parseDecimal(ascii);
+        };
+        std::optional<double> lat = numero(attributi.value(QString(), QStringLiteral("lat")));
+        std::optional<double> lon = numero(attributi.value(QString(), QStringLiteral("lon")));
+        if (!lat || !lon) {
+            insieme->illegibili = true;
+            continue;
+        }
+        json::Value punto = json::Value::object();
+        punto.set("lat", *lat);
+        punto.set("lon", *lon);
+        insieme->punti.push_back(std::move(punto));
+    }
+    if (xml.hasError())
+        return esito;
+    Insieme &scelto = gpx11.elementi > 0 ? gpx11 : senzaNamespace;
+    esito.valido = true;
+    esito.elementi = scelto.elementi;
+    esito.punti = std::move(scelto.punti);
+    esito.coordinateIllegibili = scelto.illegibili;
+    return esito;
+}
+
+bool vuoto(const json::Value &v)
+{
+    switch (v.type()) {
+    case json::Value::Type::Null:
+        return true;
+    case json::Value::Type::Bool:
+        return !v.asBool();
+    case json::Value::Type::Integer:
+    case json::Value::Type::Double:
+        return compareNumbers(v, json::Value(0)) == json::Order::Equal;
+    case json::Value::Type::String:
+        return v.asString().empty();
+    case json::Value::Type::Array:
+    case json::Value::Type::Object:
+        return v.size() == 0;
+    }
+    return false;
+}
+
+// The forms of "no notes": an empty array, an empty string or an empty object.
+bool senzaNote(const json::Value &note)
+{
+    return (note.isArray() || note.isString() || note.isObject()) && vuoto(note);
+}
+
+} // namespace
+
+std::optional<json::Value> MainWindow::controlla_json_valido(const QString &percorso)
+{
+    if (!fileRegolare(percorso)) {
+        avviso(QStringLiteral("Roadbook non trovato"));
+        return std::nullopt;
+    }
+    std::optional<json::Value> documento;
+    if (std::optional<QByteArray> dati = leggiTutto(percorso))
+        documento = json::parse(std::string_view(dati->constData(), dati->size()));
+    if (!documento)
+        avviso(QStringLiteral("File JSON non valido"));
+    return documento;
+}
+
+bool MainWindow::controlla_formato_roadbook(const json::Value &documento)
+{
+    bool valido = documento.isObject();
+    if (valido) {
+        const json::Value *track = documento.find("track");
+        const json::Value *note = documento.find("notes");
+        valido = (!track || vuoto(*track) || track->isArray()) &&
+                 (!note || note->isArray() || senzaNote(*note));
+        if (valido && note && note->isArray()) {
+            for (std::size_t i = 0; i < note->size() && valido; ++i)
+                valido = note->at(i).isObject();
+        }
+    }
+    if (!valido)
+        avviso(QStringLiteral("Il roadbook non ha un formato valido"));
+    return valido;
+}
+
+std::optional<json::Value> MainWindow::carica_roadbook(const QString &percorso)
+{
+    std::optional<json::Value> documento = controlla_json_valido(percorso);
+    if (!documento || !controlla_formato_roadbook(*documento))
+        return std::nullopt;
+    return documento;
+}
+
+const json::Value *MainWindow::note_del_documento(const json::Value &documento)
+{
+    const json::Value *note = documento.isObject() ? documento.find("notes") : nullptr;
+    return note && note->isArray() && note->size() > 0 ? note : nullptr;
+}
+
+bool MainWindow::track_vuota(const json::Value &documento)
+{
+    const json::Value *track = documento.isObject() ? documento.find("track") : nullptr;
+    return !track || vuoto(*track);
+}
+
+namespace
+{
+
+// The first note whose `num` is a number (booleans are not) equal to `numero`.
+const json::Value *primaNota(const json::Value &documento, const json::Value &numero)
+{
+    const json::Value *note = MainWindow::note_del_documento(documento);
+    for (std::size_t i = 0; note && i < note->size(); ++i) {
+        const json::Value &nota = note->at(i);
+        const json::Value *num = nota.isObject() ? nota.find("num") : nullptr;
+        if (num && compareNumbers(*num, numero) == json::Order::Equal)
+            return &nota;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool MainWindow::nota_esiste(const json::Value &documento, const json::Value &numero) const
+{
+    return primaNota(documento, numero) != nullptr;
+}
+
+std::optional<json::Value> MainWindow::get_idx_nota(const json::Value &documento,
+                                                    const json::Value &numero) const
+{
+    const json::Value *nota = primaNota(documento, numero);
+    const json::Value *idx = nota ? nota->find("idx") : nullptr;
+    if (!idx)
+        return std::nullopt;
+    return *idx;
+}
+
+std::optional<json::Value> MainWindow::leggi_numero_nota(const QString &testo)
+{
+    return json::Value::integerFromDecimal(testo.toStdString());
+}
+
+bool MainWindow::controlla_gpx_valido(const QString &percorso)
+{
+    if (!fileRegolare(percorso)) {
+        avviso(QStringLiteral("Traccia GPX non trovata"));
+        return false;
+    }
+    SelezioneGpx selezione = selezionaTrkpt(percorso, false);
+    if (!selezione.valido) {
+        avviso(QStringLiteral("File GPX non valido"));
+        return false;
+    }
+    if (selezione.elementi < 2) {
+        avviso(QStringLiteral("GPX non valido o senza punti traccia"));
+        return false;
+    }
+    return true;
+}
+
+json::Value MainWindow::leggi_punti_gpx(const QString &percorso) const
+{
+    SelezioneGpx selezione = selezionaTrkpt(percorso, true);
+    if (!selezione.valido || selezione.coordinateIllegibili)
+        return json::Value::array();
+    return selezione.punti;
+}
+
+QString MainWindow::percorso_risultato(const QString &percorso_roadbook, const QString &prefisso,
+                                       Piattaforma piattaforma)
+{
+    const QString &p = percorso_roadbook;
+    const bool windows = piattaforma == Piattaforma::Windows;
+    auto separatore = [windows](QChar c) { return c == u'/' || (windows && c == u'\\'); };
+    auto prossimo = [&](qsizetype da) {
+        while (da < p.size() && !separatore(p[da]))
+            ++da;
+        return da;
+    };
+    // On Windows a drive, "C:" or "\\server\share", stays with the directory part.
+    qsizetype drive = 0;
+    bool lettera = false;
+    if (windows && p.size() >= 2 && p[1] == u':') {
+        drive = 2;
+        lettera = true;
+    } else if (windows && p.size() > 2 && separatore(p[0]) && separatore(p[1]) &&
+               !separatore(p[2])) {
+        drive = prossimo(prossimo(2) + 1);
+        drive = std::min(drive, p.size());
+    }
+    qsizetype fine = p.size();
+    while (fine > drive && !separatore(p[fine - 1]))
+        --fine;
+    const QString nome = p.mid(fine);
+    // The directory part loses its trailing separators, unless it is nothing but them.
+    qsizetype dir = fine;
+    while (dir > drive && separatore(p[dir - 1]))
+        --dir;
+    if (dir == drive)
+        dir = fine;
+    const QString cartella = p.left(dir);
+    if (cartella.isEmpty() || separatore(cartella.back()) || (lettera && dir == drive))
+        return cartella + prefisso + nome;
+    return cartella + (windows ? u'\\' : u'/') + prefisso + nome;
+}
+
+std::optional<QString> MainWindow::salva_json(const json::Value &documento,
+                                              const QString &percorso_roadbook,
+                                              json::Value nuova_track, json::Value nuove_note,
+                                              const QString &prefisso) const
+{
+    json::Value risultato = documento; // shares its parts; the copy is detached on change
+    risultato.set("track", std::move(nuova_track));
+    risultato.set("notes", std::move(nuove_note));
+#ifdef Q_OS_WIN
+    std::optional<std::string> testo = json::write(risultato, "\r\n");
+#else
+    std::optional<std::string> testo = json::write(risultato, "\n");
+#endif
+    if (!testo)
+        return std::nullopt;
+
+    const QString percorso = percorso_risultato(percorso_roadbook, prefisso);
+    // The input is never written, not even through a link or another name for it.
+    std::error_code errore;
+    if (std::filesystem::equivalent(percorso.toStdString(), percorso_roadbook.toStdString(),
+                                    errore))
+        return std::nullopt;
+    if (QFileInfo(percorso).isDir())
+        return std::nullopt;
+    QSaveFile file(percorso);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    if (file.write(testo->data(), static_cast<qint64>(testo->size())) !=
+        static_cast<qint64>(testo->size())) {
+        file.cancelWriting();
+        return std::nullopt;
+    }
+    if (!file.commit())
+        return std::nullopt;
+    return percorso;
+}
+
+std::optional<QString> MainWindow::salva_json_deviazione(const json::Value &documento,
+                                                         const QString &percorso_roadbook,
+                                                         json::Value nuova_track,
+                                                         json::Value nuove_note) const
+{
+    return salva_json(documento, percorso_roadbook, std::move(nuova_track), std::move(nuove_note),
+                      QStringLiteral("DEV_"));
+}
+
+std::optional<QString> MainWindow::salva_json_prolungamento(const json::Value &documento,
+                                                            const QString &percorso_roadbook,
+                                                            json::Value nuova_track,
+                                                            json::Value nuove_note) const
+{
+    return salva_json(documento, percorso_roadbook, std::move(nuova_track), std::move(nuove_note),
+                      QStringLiteral("PRL_"));
+}
+
+bool MainWindow::controlla_track_e_punti(const json::Value &documento, const json::Value &punti)
+{
+    if (track_vuota(documento)) {
+        avviso(QStringLiteral("Il roadbook non contiene una track valida"));
+        return false;
+    }
+    if (punti.size() < 2) {
+        avviso(QStringLiteral("Il GPX non contiene abbastanza punti"));
+        return false;
+    }
+    return true;
+}

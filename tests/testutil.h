@@ -1,0 +1,72 @@
+// Helpers shared by the tests: closing modal boxes, capturing standard output, fixtures.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+struct Box {
+    QString title;
+    QString text;
+};
+
+// Runs `action`, closing every message box it opens with OK, and gives them in order.
+inline QList<Box> boxesDuring(const std::function<void()> &action)
+{
+    QList<Box> boxes;
+    QTimer timer;
+    timer.setInterval(2);
+    QObject::connect(&timer, &QTimer::timeout, [&boxes] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes.append({box->windowTitle(), box->text()});
+            box->done(QMessageBox::Ok);
+        }
+    });
+    timer.start();
+    action();
+    timer.stop();
+    return boxes;
+}
+
+// Runs `action` and gives what it wrote to std::cout.
+inline std::string stdoutDuring(const std::function<void()> &action)
+{
+    std::ostringstream captured;
+    std::streambuf *old = std::cout.rdbuf(captured.rdbuf());
+    action();
+    std::cout.rdbuf(old);
+    return captured.str();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QString fixture(const QString &name)
+{
+    return QStringLiteral(SENTROVA_TEST_DATA "/") + name;
+}
+
+// Entries of a directory, for checking that nothing stray was left behind.
+inline QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}

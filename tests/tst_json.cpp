@@ -1,0 +1,462 @@
+#include "json.h"
+#include "testutil.h"
+
+#include <QTest>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace
+{
+
+std::string nested(int depth, char open, char close)
+{
+    return std::string(static_cast<std::size_t>(depth), open) +
+           std::string(static_cast<std::size_t>(depth), close);
+}
+
+json::Value parsed(std::string_view text)
+{
+    std::optional<json::Value> v = json::parse(text);
+    if (!v)
+        qFatal("fixture text does not parse: %s", std::string(text).c_str());
+    return *v;
+}
+
+} // namespace
+
+class tst_Json : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reader_data();
+    void reader();
+    void numberLayout_data();
+    void numberLayout();
+    void stringEscapes();
+    void duplicateMemberLastWinsAtFirstPlace();
+    void memberOrderKeptAndSetInPlace();
+    void copiesAreIndependent();
+    void loneSurrogateCannotBeWritten();
+    void writerExampleLayout();
+    void writerOddFixture();
+    void roundTrip_data();
+    void roundTrip();
+    void compareNumbers_data();
+    void compareNumbers();
+    void addInteger_data();
+    void addInteger();
+    void integerFromDecimal_data();
+    void integerFromDecimal();
+    void parseDecimal_data();
+    void parseDecimal();
+};
+
+void tst_Json::reader_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<bool>("accepted");
+
+    auto row = [](const char *name, std::string text, bool ok) {
+        QTest::newRow(name) << text << ok;
+    };
+    row("plain object", R"({"a": [1, 2.5, "x", true, false, null]})", true);
+    row("white space around the document", " \t\r\n{} \n", true);
+    row("NaN and infinities as bare words", "[NaN, Infinity, -Infinity]", true);
+    row("escaped NUL", R"("a\u0000b")", true);
+    row("lone surrogate escape is read", R"("\ud800")", true);
+    row("4-byte UTF-8", "\"\xF0\x9F\x98\x80\"", true);
+    row("512 nested arrays", nested(512, '[', ']'), true);
+    row("nesting at the limit", nested(json::kMaxDepth, '[', ']'), true);
+
+    row("empty input", "", false);
+    row("only white space", "  \n", false);
+    row("byte-order mark", "\xEF\xBB\xBF{}", false);
+    row("truncated object", R"({"a": 1)", false);
+    row("trailing comma in array", "[1,]", false);
+    row("trailing comma in object", R"({"a": 1,})", false);
+    row("trailing garbage", "{} x", false);
+    row("two documents", "{}{}", false);
+    row("leading zero", "01", false);
+    row("bare minus", "-", false);
+    row("plus sign", "+1", false);
+    row("hex number", "0x10", false);
+    row("point without digits", "1.", false);
+    row("exponent without digits", "1e", false);
+    row("lower-case nan", "nan", false);
+    row("negative NaN", "-NaN", false);
+    row("truncated literal", "tru", false);
+    row("single quotes", "'a'", false);
+    row("unquoted member name", "{a: 1}", false);
+    row("missing colon", R"({"a" 1})", false);
+    row("raw control character in string", "\"a\x01b\"", false);
+    row("raw newline in string", "\"a\nb\"", false);
+    row("invalid escape", R"("\x")", false);
+    row("short unicode escape", R"("\u12")", false);
+    row("unterminated string", R"("abc)", false);
+    row("overlong UTF-8", "\"\xC0\xAF\"", false);
+    row("overlong 3-byte UTF-8", "\"\xE0\x80\xAF\"", false);
+    row("encoded surrogate in UTF-8", "\"\xED\xA0\x80\"", false);
+    row("beyond U+10FFFF", "\"\xF4\x90\x80\x80\"", false);
+    row("lone continuation byte", "\"\x80\"", false);
+    row("truncated UTF-8 sequence", "\"\xE2\x82\"", false);
+    row("non-ASCII outside strings",
+        "[1,\xC2\xA0"
+        "2]",
+        false);
+    row("nesting one past the limit", nested(json::kMaxDepth + 1, '[', ']'), false);
+    row("100000 nested arrays", nested(100000, '[', ']'), false);
+    row(
+        "100000 nested objects",
+        [] {
+            std::string s;
+            for (int i = 0; i < 100000; ++i)
+                s += R"({"a":)";
+            return s + "1" + std::string(100000, '}');
+        }(),
+        false);
+}
+
+void tst_Json::reader()
+{
+    QFETCH(std::string, text);
+    QFETCH(bool, accepted);
+    std::string error;
+    std::optional<json::Value> v = json::parse(text, &error);
+    QCOMPARE(v.has_value(), accepted);
+    QCOMPARE(error.empty(), accepted);
+}
+
+void tst_Json::numberLayout_data()
+{
+    QTest::addColumn<std::string>("input");
+    QTest::addColumn<std::string>("written");
+
+    auto row = [](const char *in, const char *out) {
+        QTest::newRow(in) << std::string(in) << std::string(out);
+    };
+    row("45.0", "45.0");
+    row("45", "45");
+    row("7", "7");
+    row("1e-5", "1e-05");
+    row("1e16", "1e+16");
+    row("1.5e16", "1.5e+16");
+    row("1e15", "1000000000000000.0");
+    row("0.0001", "0.0001");
+    row("0.00012", "0.00012");
+    row("1E2", "100.0");
+    row("123.456e-2", "1.23456");
+    row("45.1234560", "45.123456");
+    row("0.1", "0.1");
+    row("-1.5e-07", "-1.5e-07");
+    row("9999999999999998.0", "9999999999999998.0");
+    row("5e-324", "5e-324");
+    row("1.7976931348623157e308", "1.7976931348623157e+308");
+    row("0.0", "0.0");
+    row("-0.0", "-0.0");
+    row("-0", "0");
+    row("1e400", "Infinity");
+    row("-1e400", "-Infinity");
+    row("1e-400", "0.0");
+    row("-1e-400", "-0.0");
+    row("NaN", "NaN");
+    row("-Infinity", "-Infinity");
+    row("123456789012345678901234567890", "123456789012345678901234567890");
+    row("-123456789012345678901234567890", "-123456789012345678901234567890");
+    row("9223372036854775807", "9223372036854775807");
+    row("-9223372036854775808", "-9223372036854775808");
+    row("9223372036854775808", "9223372036854775808");
+}
+
+void tst_Json::numberLayout()
+{
+    QFETCH(std::string, input);
+    QFETCH(std::string, written);
+    json::Value v = parsed(input);
+    QCOMPARE(json::writeCompact(v), written);
+    QCOMPARE(*json::write(v), written);
+    // The kind survives: an integer stays an integer, a floating number stays floating.
+    const bool integerText = input.find_first_of(".eEIN") == std::string::npos;
+    QCOMPARE(v.isInteger(), integerText);
+}
+
+void tst_Json::stringEscapes()
+{
+    json::Value v = parsed(R"("q\"b\\s\/\b\f\n\r\t\u0001\u001f\u007f\u00e9\u20ac\ud83d\ude00")");
+    QCOMPARE(*json::write(v), std::string("\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f"
+                                          "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""));
+}
+
+void tst_Json::duplicateMemberLastWinsAtFirstPlace()
+{
+    QCOMPARE(json::writeCompact(parsed(R"({"a": 1, "b": 2, "a": 3})")),
+             std::string(R"({"a": 3, "b": 2})"));
+    // Large objects find their repeats by another route; the rule is the same.
+    std::string big = "{";
+    for (int i = 0; i < 40; ++i)
+        big += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    big += R"("k3": "last", "k39": "again"})";
+    json::Value v = parsed(big);
+    QCOMPARE(v.size(), std::size_t(40));
+    QCOMPARE(v.keyAt(3), std::string_view("k3"));
+    QCOMPARE(v.valueAt(3).asString(), std::string_view("last"));
+    QCOMPARE(v.valueAt(39).asString(), std::string_view("again"));
+}
+
+void tst_Json::memberOrderKeptAndSetInPlace()
+{
+    json::Value v = parsed(R"({"z": 1, "a": 2, "m": 3})");
+    v.set("a", "replaced");
+    v.set("new", json::Value());
+    QCOMPARE(json::writeCompact(v),
+             std::string(R"({"z": 1, "a": "replaced", "m": 3, "new": null})"));
+}
+
+void tst_Json::copiesAreIndependent()
+{
+    json::Value original = parsed(R"({"track": [{"lat": 1.0}], "notes": []})");
+    const std::string before = json::writeCompact(original);
+    json::Value copy = original;
+    copy.set("track", "changed");
+    json::Value notes = *original.find("notes");
+    notes.push_back(json::Value(1));
+    QCOMPARE(json::writeCompact(original), before);
+    QCOMPARE(json::writeCompact(copy), std::string(R"({"track": "changed", "notes": []})"));
+    QCOMPARE(json::writeCompact(notes), std::string("[1]"));
+}
+
+void tst_Json::loneSurrogateCannotBeWritten()
+{
+    for (const char *text : {R"(["ok", "\ud800"])", R"({"\udfff": 1})", R"("a\ud83dz")"}) {
+        json::Value v = parsed(text);
+        QVERIFY2(!json::write(v), text);
+    }
+    // Diagnostics still show such a string, as its escape.
+    QCOMPARE(json::writeCompact(parsed(R"("a\ud800b")")), std::string(R"("a\ud800b")"));
+}
+
+void tst_Json::writerExampleLayout()
+{
+    json::Value point = json::Value::object();
+    point.set("lat", 45.5);
+    point.set("lon", 9.25);
+    json::Value track = json::Value::array();
+    track.push_back(point);
+    json::Value doc = json::Value::object();
+    doc.set("track", track);
+    doc.set("notes", json::Value::array());
+    QCOMPARE(*json::write(doc), std::string("{\n"
+                                            "  \"track\": [\n"
+                                            "    {\n"
+                                            "      \"lat\": 45.5,\n"
+                                            "      \"lon\": 9.25\n"
+                                            "    }\n"
+                                            "  ],\n"
+                                            "  \"notes\": []\n"
+                                            "}"));
+    QCOMPARE(*json::write(doc, "\r\n"), std::string("{\r\n  \"track\": [\r\n    {\r\n      "
+                                                    "\"lat\": 45.5,\r\n      \"lon\": 9.25\r\n"
+                                                    "    }\r\n  ],\r\n  \"notes\": []\r\n}"));
+}
+
+void tst_Json::writerOddFixture()
+{
+    const QByteArray input = readFile(fixture("odd.json"));
+    const QByteArray expected = readFile(fixture("odd_expected.json"));
+    QVERIFY(!input.isEmpty() && !expected.isEmpty());
+    std::optional<std::string> out = json::write(parsed(input.toStdString()));
+    QVERIFY(out);
+    QCOMPARE(QByteArray::fromStdString(*out), expected);
+}
+
+void tst_Json::roundTrip_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("odd members") << fixture("odd.json");
+    QTest::newRow("deviation example") << fixture("deviazione_rally.json");
+    QTest::newRow("written form") << fixture("odd_expected.json");
+}
+
+void tst_Json::roundTrip()
+{
+    QFETCH(QString, file);
+    const QByteArray input = readFile(file);
+    QVERIFY(!input.isEmpty());
+    json::Value first = parsed(input.toStdString());
+    std::string written = *json::write(first);
+    json::Value second = parsed(written);
+    QVERIFY(identical(first, second));
+    QCOMPARE(*json::write(second), written);
+}
+
+void tst_Json::compareNumbers_data()
+{
+    QTest::addColumn<std::string>("a");
+    QTest::addColumn<std::string>("b");
+    QTest::addColumn<int>("expected"); // -1, 0, 1, or 2 for unordered
+
+    auto row = [](const char *name, const char *a, const char *b, int e) {
+        QTest::newRow(name) << std::string(a) << std::string(b) << e;
+    };
+    row("integer equals its floating twin", "5", "5.0", 0);
+    row("integers by value", "-3", "2", -1);
+    row("integer below a fraction", "3", "3.5", -1);
+    row("negative integer above a lower fraction", "-3", "-3.5", 1);
+    row("no rounding at 2^53 + 1", "9007199254740993", "9007199254740992.0", 1);
+    row("int64 max below 2^63 as double", "9223372036854775807", "9223372036854775808.0", -1);
+    row("big integer equals 2^63 as double", "9223372036854775808", "9223372036854775808.0", 0);
+    row("big integer against 1e30", "1000000000000000000000000000000", "1e30", -1);
+    row("big integers by value", "-123456789012345678901", "-123456789012345678900", -1);
+    row("big and small integer", "123456789012345678901", "7", 1);
+    row("negative big against small double", "-99999999999999999999", "-1.5", -1);
+    row("big integer below Infinity", "123456789012345678901234567890", "Infinity", -1);
+    row("anything above -Infinity", "-123456789012345678901234567890", "-Infinity", 1);
+    row("NaN is unordered", "NaN", "1", 2);
+    row("NaN against NaN", "NaN", "NaN", 2);
+    row("booleans are not numbers", "true", "1", 2);
+    row("strings are not numbers", "\"1\"", "1", 2);
+    row("negative zero equals zero", "-0.0", "0", 0);
+}
+
+void tst_Json::compareNumbers()
+{
+    QFETCH(std::string, a);
+    QFETCH(std::string, b);
+    QFETCH(int, expected);
+    auto code = [](json::Order o) {
+        switch (o) {
+        case json::Order::Less:
+            return -1;
+        case json::Order::Equal:
+            return 0;
+        case json::Order::Greater:
+            return 1;
+        case json::Order::Unordered:
+            break;
+        }
+        return 2;
+    };
+    QCOMPARE(code(json::compareNumbers(parsed(a), parsed(b))), expected);
+    // The reverse comparison agrees.
+    QCOMPARE(code(json::compareNumbers(parsed(b), parsed(a))), expected == 2 ? 2 : -expected);
+}
+
+void tst_Json::addInteger_data()
+{
+    QTest::addColumn<std::string>("integer");
+    QTest::addColumn<qint64>("delta");
+    QTest::addColumn<std::string>("sum");
+
+    auto row = [](const char *name, const char *i, qint64 d, const char *s) {
+        QTest::newRow(name) << std::string(i) << d << std::string(s);
+    };
+    row("small", "12", -5, "7");
+    row("30 digits plus a shift", "123456789012345678901234567890", 5,
+        "123456789012345678901234567895");
+    row("30 digits minus a shift with borrow", "100000000000000000000000000000", -1,
+        "99999999999999999999999999999");
+    row("int64 max plus one", "9223372036854775807", 1, "9223372036854775808");
+    row("int64 min minus one", "-9223372036854775808", -1, "-9223372036854775809");
+    row("big back into int64", "9223372036854775808", -1, "9223372036854775807");
+    row("negative big crosses towards zero", "-9223372036854775809", 9223372036854775807LL, "-2");
+    row("carry through nines", "99999999999999999999", 1, "100000000000000000000");
+}
+
+void tst_Json::addInteger()
+{
+    QFETCH(std::string, integer);
+    QFETCH(qint64, delta);
+    QFETCH(std::string, sum);
+    std::optional<json::Value> result = json::addInteger(parsed(integer), delta);
+    QVERIFY(result);
+    QVERIFY(result->isInteger());
+    QCOMPARE(json::writeCompact(*result), sum);
+    QVERIFY(json::compareNumbers(*result, parsed(sum)) == json::Order::Equal);
+    QVERIFY(!json::addInteger(json::Value(1.0), 1));
+    QVERIFY(!json::addInteger(json::Value(true), 1));
+}
+
+void tst_Json::integerFromDecimal_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value"); // empty: refused
+
+    QTest::newRow("plus sign") << "+2"
+                               << "2";
+    QTest::newRow("leading zeros") << "-0007"
+                                   << "-7";
+    QTest::newRow("negative zero") << "-0"
+                                   << "0";
+    QTest::newRow("twenty digits") << "12345678901234567890"
+                                   << "12345678901234567890";
+    QTest::newRow("fraction") << "2.0"
+                              << "";
+    QTest::newRow("exponent") << "1e3"
+                              << "";
+    QTest::newRow("sign alone") << "-"
+                                << "";
+    QTest::newRow("inner space") << "1 2"
+                                 << "";
+    QTest::newRow("digit-group underscore") << "1_000"
+                                            << "";
+    QTest::newRow("non-ASCII digit") << QString::fromUtf8("\u0663") << "";
+    QTest::newRow("full-width digit") << QString::fromUtf8("\uFF13") << "";
+}
+
+void tst_Json::integerFromDecimal()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    std::optional<json::Value> v = json::Value::integerFromDecimal(text.toStdString());
+    QCOMPARE(v.has_value(), !value.isEmpty());
+    if (v)
+        QCOMPARE(QString::fromStdString(json::writeCompact(*v)), value);
+}
+
+void tst_Json::parseDecimal_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<double>("value");
+
+    auto row = [](const char *name, const char *t, bool ok, double v) {
+        QTest::newRow(name) << std::string(t) << ok << v;
+    };
+    row("integer text", "45", true, 45.0);
+    row("white space around", " \t45.5\n", true, 45.5);
+    row("trailing point", "5.", true, 5.0);
+    row("leading point", ".5", true, 0.5);
+    row("signed exponent", "+1E+2", true, 100.0);
+    row("negative", "-9.25", true, -9.25);
+    row("huge is infinite", "1e400", true, HUGE_VAL);
+    row("tiny is zero", "1e-400", true, 0.0);
+    row("decimal comma", "45,5", false, 0);
+    row("letters", "abc", false, 0);
+    row("empty", "", false, 0);
+    row("point alone", ".", false, 0);
+    row("exponent without digits", "1e", false, 0);
+    row("exponent alone", "e5", false, 0);
+    row("digit-group underscore", "1_0", false, 0);
+    row("nan word", "nan", false, 0);
+    row("inf word", "inf", false, 0);
+    row("infinity word", "Infinity", false, 0);
+    row("hex", "0x10", false, 0);
+    row("inner space", "4 5", false, 0);
+    row("two signs", "+-1", false, 0);
+}
+
+void tst_Json::parseDecimal()
+{
+    QFETCH(std::string, text);
+    QFETCH(bool, readable);
+    QFETCH(double, value);
+    std::optional<double> d = json::parseDecimal(text);
+    QCOMPARE(d.has_value(), readable);
+    if (d)
+        QCOMPARE(*d, value);
+}
+
+QTEST_GUILESS_MAIN(tst_Json)
+#include "tst_json.moc"

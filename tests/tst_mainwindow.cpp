@@ -1,0 +1,273 @@
+#include "mainwindow.h"
+#include "testutil.h"
+
+#include <QBoxLayout>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Picker = void (MainWindow::*)();
+Q_DECLARE_METATYPE(Picker)
+
+namespace
+{
+
+QPushButton *button(QWidget *page, const QString &text)
+{
+    for (QPushButton *b : page->findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    qFatal("no button %s", qPrintable(text));
+}
+
+QColor colourAt(QWidget *w, QPoint p)
+{
+    return w->grab().toImage().pixelColor(p);
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensOnHome();
+    void navigation_data();
+    void navigation();
+    void fieldsKeepTheirText();
+    void picker_data();
+    void picker();
+    void enterDoesNothing();
+    void pageLayout();
+    void styleSheetIsApplied();
+};
+
+void tst_MainWindow::opensOnHome()
+{
+    MainWindow w;
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Sentrova"));
+    QCOMPARE(w.size(), QSize(640, 700));
+    QCOMPARE(w.stack->currentWidget(), w.pagina_home);
+    QCOMPARE(w.stack->count(), 3);
+    QCOMPARE(w.stack->widget(1), w.pagina_deviazione);
+    QCOMPARE(w.stack->widget(2), w.pagina_prolungamento);
+    QVERIFY(!w.parentWidget());
+}
+
+void tst_MainWindow::navigation_data()
+{
+    QTest::addColumn<QString>("homeButton");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("cancelButton");
+    QTest::newRow("deviation") << "DEVIAZIONE"
+                               << "Sentrova - Deviazione" << 1 << "ANNULLA/RESTART";
+    QTest::newRow("extension") << "PROLUNGAMENTO"
+                               << "Sentrova - Prolungamento" << 2 << "ANNULLA";
+}
+
+void tst_MainWindow::navigation()
+{
+    QFETCH(QString, homeButton);
+    QFETCH(QString, title);
+    QFETCH(int, page);
+    QFETCH(QString, cancelButton);
+    MainWindow w;
+    w.show();
+    QTest::mouseClick(button(w.pagina_home, homeButton), Qt::LeftButton);
+    QCOMPARE(w.windowTitle(), title);
+    QCOMPARE(w.stack->currentIndex(), page);
+    QTest::mouseClick(button(w.stack->currentWidget(), cancelButton), Qt::LeftButton);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Sentrova"));
+    QCOMPARE(w.stack->currentWidget(), w.pagina_home);
+}
+
+void tst_MainWindow::fieldsKeepTheirText()
+{
+    MainWindow w;
+    w.show();
+    const QList<QLineEdit *> fields = {w.campo_roadbook_dev,  w.campo_gpx_dev,
+                                       w.campo_start_dev,     w.campo_final_dev,
+                                       w.campo_roadbook_prol, w.campo_gpx_prol};
+    for (int i = 0; i < fields.size(); ++i)
+        fields[i]->setText(QStringLiteral("testo %1").arg(i));
+    for (int round = 0; round < 2; ++round) {
+        w.apri_schermata_deviazione();
+        QTest::mouseClick(button(w.pagina_deviazione, "ANNULLA/RESTART"), Qt::LeftButton);
+        QTest::mouseClick(button(w.pagina_home, "PROLUNGAMENTO"), Qt::LeftButton);
+        QTest::mouseClick(button(w.pagina_prolungamento, "ANNULLA"), Qt::LeftButton);
+    }
+    for (int i = 0; i < fields.size(); ++i)
+        QCOMPARE(fields[i]->text(), QStringLiteral("testo %1").arg(i));
+}
+
+void tst_MainWindow::picker_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("which"); // 0: roadbook button, 1: GPX button
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("choose");
+    for (bool choose : {true, false}) {
+        const char *how = choose ? "chosen" : "cancelled";
+        QTest::addRow("deviation roadbook %s", how) << 1 << 0 << "Seleziona Roadbook"
+                                                    << "JSON (*.json)" << choose;
+        QTest::addRow("deviation GPX %s", how) << 1 << 1 << "Seleziona GPX"
+                                               << "GPX (*.gpx)" << choose;
+        QTest::addRow("extension roadbook %s", how) << 2 << 0 << "Seleziona Roadbook"
+                                                    << "JSON (*.json)" << choose;
+        QTest::addRow("extension GPX %s", how) << 2 << 1 << "Seleziona GPX"
+                                               << "GPX (*.gpx)" << choose;
+    }
+}
+
+void tst_MainWindow::picker()
+{
+    QFETCH(int, page);
+    QFETCH(int, which);
+    QFETCH(QString, caption);
+    QFETCH(QString, filter);
+    QFETCH(bool, choose);
+
+    QTemporaryDir dir;
+    const QString suffix = which == 0 ? ".json" : ".gpx";
+    const QString chosen = dir.filePath("scelto" + suffix);
+    QVERIFY(writeFile(chosen, "x"));
+
+    MainWindow w;
+    w.show();
+    w.stack->setCurrentIndex(page);
+    QLineEdit *field = page == 1 ? (which == 0 ? w.campo_roadbook_dev : w.campo_gpx_dev)
+                                 : (which == 0 ? w.campo_roadbook_prol : w.campo_gpx_prol);
+    QPushButton *btn = page == 1 ? (which == 0 ? w.btn_roadbook_dev : w.btn_gpx_dev)
+                                 : (which == 0 ? w.btn_roadbook_prol : w.btn_gpx_prol);
+    field->setText(QStringLiteral("testo di prima"));
+
+    QString seenCaption;
+    QStringList seenFilters;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seenCaption = dialog->windowTitle();
+        seenFilters = dialog->nameFilters();
+        if (choose) {
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else {
+            dialog->reject();
+        }
+    });
+    timer.start();
+    QTest::mouseClick(btn, Qt::LeftButton);
+    timer.stop();
+
+    QCOMPARE(seenCaption, caption);
+    QCOMPARE(seenFilters, QStringList{filter});
+    QCOMPARE(field->text(), choose ? chosen : QStringLiteral("testo di prima"));
+}
+
+void tst_MainWindow::enterDoesNothing()
+{
+    MainWindow w;
+    w.show();
+    for (QPushButton *b : w.findChildren<QPushButton *>())
+        QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->text()));
+    for (int page : {1, 2}) {
+        w.stack->setCurrentIndex(page);
+        const QString title = w.windowTitle();
+        for (QLineEdit *field : w.stack->currentWidget()->findChildren<QLineEdit *>()) {
+            field->setText(QStringLiteral("qualcosa"));
+            field->setFocus();
+            const QList<Box> boxes = boxesDuring([&] {
+                QTest::keyClick(field, Qt::Key_Return);
+                QTest::keyClick(field, Qt::Key_Enter);
+                QTest::qWait(20);
+            });
+            QVERIFY2(boxes.isEmpty(), qPrintable(field->placeholderText()));
+            QCOMPARE(field->text(), QStringLiteral("qualcosa"));
+            QCOMPARE(w.stack->currentIndex(), page);
+            QCOMPARE(w.windowTitle(), title);
+        }
+    }
+}
+
+void tst_MainWindow::pageLayout()
+{
+    MainWindow w;
+    w.show();
+    auto *home = qobject_cast<QBoxLayout *>(w.pagina_home->layout());
+    QCOMPARE(home->contentsMargins(), QMargins(20, 20, 20, 20));
+    QCOMPARE(home->spacing(), 20);
+    QCOMPARE(button(w.pagina_home, "DEVIAZIONE")->height(), 130);
+    QCOMPARE(button(w.pagina_home, "PROLUNGAMENTO")->height(), 130);
+
+    for (QWidget *page : {w.pagina_deviazione, w.pagina_prolungamento}) {
+        auto *layout = qobject_cast<QBoxLayout *>(page->layout());
+        QCOMPARE(layout->contentsMargins(), QMargins(20, 20, 20, 20));
+        QCOMPARE(layout->spacing(), 18);
+        QCOMPARE(button(page, "PROCEDI")->height(), 70);
+    }
+    QCOMPARE(button(w.pagina_deviazione, "ANNULLA/RESTART")->height(), 70);
+    QCOMPARE(button(w.pagina_prolungamento, "ANNULLA")->height(), 70);
+    for (QPushButton *b :
+         {w.btn_roadbook_dev, w.btn_gpx_dev, w.btn_roadbook_prol, w.btn_gpx_prol}) {
+        QCOMPARE(b->text(), QStringLiteral("..."));
+        QCOMPARE(b->minimumSize(), QSize(60, 42));
+        QCOMPARE(b->maximumSize(), QSize(60, 42));
+    }
+    QCOMPARE(w.campo_roadbook_dev->placeholderText(), QStringLiteral("Roadbook name"));
+    QCOMPARE(w.campo_gpx_dev->placeholderText(), QStringLiteral("GPX name"));
+    QCOMPARE(w.campo_start_dev->placeholderText(), QStringLiteral("Start note"));
+    QCOMPARE(w.campo_final_dev->placeholderText(), QStringLiteral("Final note"));
+    QCOMPARE(w.campo_roadbook_prol->placeholderText(), QStringLiteral("Roadbook name"));
+    QCOMPARE(w.campo_gpx_prol->placeholderText(), QStringLiteral("GPX name"));
+    QCOMPARE(w.pagina_prolungamento->findChildren<QLineEdit *>().size(), 2);
+
+    // Fixed sizes and the stretch hold when the window grows: the bottom row stays at the
+    // bottom, the fields at the top.
+    w.apri_schermata_deviazione();
+    w.resize(900, 1000);
+    QTest::qWait(10);
+    QCOMPARE(button(w.pagina_deviazione, "PROCEDI")->height(), 70);
+    QCOMPARE(button(w.pagina_deviazione, "PROCEDI")->geometry().bottom(), 1000 - 20 - 1);
+    QVERIFY(w.campo_final_dev->geometry().bottom() < 400);
+    QVERIFY(w.campo_roadbook_dev->width() > 700);
+}
+
+void tst_MainWindow::styleSheetIsApplied()
+{
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QPushButton *dev = button(w.pagina_home, "DEVIAZIONE");
+    QPushButton *prol = button(w.pagina_home, "PROLUNGAMENTO");
+    QCOMPARE(colourAt(dev, QPoint(20, dev->height() / 2)), QColor("#39cc63"));
+    QCOMPARE(colourAt(prol, QPoint(20, prol->height() / 2)), QColor("#66e6c2"));
+    QCOMPARE(colourAt(w.pagina_home, QPoint(5, 5)), QColor("#d9d9d9"));
+
+    w.apri_schermata_deviazione();
+    QPushButton *cancel = button(w.pagina_deviazione, "ANNULLA/RESTART");
+    QPushButton *go = button(w.pagina_deviazione, "PROCEDI");
+    QCOMPARE(colourAt(cancel, QPoint(15, cancel->height() / 2)), QColor("#e53935"));
+    QCOMPARE(colourAt(go, QPoint(15, go->height() / 2)), QColor("#39cc63"));
+    QCOMPARE(colourAt(w.campo_start_dev,
+                      QPoint(w.campo_start_dev->width() - 10, w.campo_start_dev->height() / 2)),
+             QColor(Qt::white));
+    // The credit line is red.
+    QLabel *credit = w.pagina_home->findChild<QLabel *>();
+    QVERIFY(credit && !credit->text().isEmpty());
+    QCOMPARE(credit->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
