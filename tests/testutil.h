@@ -70,3 +70,27 @@ inline QStringList entries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
+
+// A GPX 1.1 file whose track holds the given points, each "lat lon" (attribute texts).
+inline QByteArray gpx11(const QStringList &points)
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                     "<trk><trkseg>\n";
+    for (const QString &p : points) {
+        const QStringList ll = p.split(' ');
+        out += "<trkpt lat=\"" + ll.value(0).toUtf8() + "\" lon=\"" + ll.value(1).toUtf8() +
+               "\"><ele>10</ele></trkpt>\n";
+    }
+    return out + "</trkseg></trk></gpx>\n";
+}
+
+// A roadbook of `points` track points {"lat": i, "lon": -i} and the given notes text.
+inline QByteArray roadbookJson(const QByteArray &notes, int points = 10)
+{
+    QByteArray track = "[";
+    for (int i = 0; i < points; ++i)
+        track += (i ? ", " : "") + QByteArray("{\"lat\": ") + QByteArray::number(i) +
+                 ".5, \"lon\": -" + QByteArray::number(i) + ".25}";
+    return "{\"name\": \"prova\", \"track\": " + track + "], \"notes\": " + notes + "}";
+}
