@@ -93,14 +93,7 @@ void MainWindow::procedi_deviazione()
 
     const auto da = static_cast<std::size_t>(*inizio);
     const auto a = static_cast<std::size_t>(*fine);
-    json::Value nuova_track = json::Value::array();
-    nuova_track.reserve(track.size() - (a - da + 1) + punti.size());
-    for (std::size_t i = 0; i < da; ++i)
-        nuova_track.push_back(track.at(i));
-    for (std::size_t i = 0; i < punti.size(); ++i)
-        nuova_track.push_back(punti.at(i));
-    for (std::size_t i = a + 1; i < track.size(); ++i)
-        nuova_track.push_back(track.at(i));
+    json::Value nuova_track = nuova_track_deviazione(track, punti, da, a);
 
     json::Value nuove_note =
         aggiorna_note_deviazione(*documento, *numero_start, *numero_final, *inizio, *fine,
@@ -116,6 +109,20 @@ void MainWindow::procedi_deviazione()
 
     mostra_esito_salvataggio(
         salva_json_deviazione(*documento, roadbook, std::move(nuova_track), std::move(nuove_note)));
+}
+
+json::Value MainWindow::nuova_track_deviazione(const json::Value &track, const json::Value &punti,
+                                               std::size_t da, std::size_t a)
+{
+    json::Value nuova = json::Value::array();
+    nuova.reserve(track.size() - (a - da + 1) + punti.size());
+    for (std::size_t i = 0; i < da; ++i)
+        nuova.push_back(track.at(i));
+    for (std::size_t i = 0; i < punti.size(); ++i)
+        nuova.push_back(punti.at(i));
+    for (std::size_t i = a + 1; i < track.size(); ++i)
+        nuova.push_back(track.at(i));
+    return nuova;
 }
 
 json::Value MainWindow::aggiorna_note_deviazione(const json::Value &documento,

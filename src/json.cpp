@@ -450,7 +450,11 @@ Value Value::fromDigits(bool negative, std::string_view magnitude)
 {
     std::size_t nz = magnitude.find_first_not_of('0');
     magnitude = nz == std::string_view::npos ? std::string_view("0") : magnitude.substr(nz);
-    std::string text = negative ? "-" + std::string(magnitude) : std::string(magnitude);
+    std::string text;
+    text.reserve(magnitude.size() + 1);
+    if (negative)
+        text += '-';
+    text += magnitude;
     std::int64_t i = 0;
     auto r = std::from_chars(text.data(), text.data() + text.size(), i);
     if (r.ec == std::errc() && r.ptr == text.data() + text.size())
@@ -654,42 +658,42 @@ void appendDouble(std::string &out, double d)
         out += std::signbit(d) ? "-0.0" : "0.0";
         return;
     }
-    // Shortest round-trip digits, in the form d.ddde±XX.
-    char buf[32];
-    char *end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;
-    std::string_view sci(buf, static_cast<std::size_t>(end - buf));
-    std::size_t e = sci.find('e');
+    // Shortest round-trip digits, in the form [-]d.ddde±XX.
+    char sci[32];
+    char *end = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr;
+    char *e = std::find(sci, end, 'e');
     int exponent = 0;
-    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
-                    exponent);
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
     if (exponent < -4 || exponent >= 16) {
-        out += sci; // already "1e-05", "1.5e+16"
+        out.append(sci, end); // already "1e-05", "1.5e+16"
         return;
     }
-    std::string_view mantissa = sci.substr(0, e);
-    if (mantissa.front() == '-') {
+    const char *m = sci;
+    if (*m == '-') {
         out += '-';
-        mantissa.remove_prefix(1);
+        ++m;
     }
-    std::string digits;
-    digits += mantissa.front();
-    if (mantissa.size() > 2)
-        digits += mantissa.substr(2);
+    // The significant digits without the point.
+    char digits[24];
+    std::size_t n = 0;
+    digits[n++] = *m;
+    for (const char *q = m + 2; q < e; ++q)
+        digits[n++] = *q;
     if (exponent < 0) {
         out += "0.";
         out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += digits;
+        out.append(digits, n);
         return;
     }
-    auto point = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= point) {
-        out += digits;
-        out.append(point - digits.size(), '0');
+    const auto point = static_cast<std::size_t>(exponent) + 1;
+    if (n <= point) {
+        out.append(digits, n);
+        out.append(point - n, '0');
         out += ".0";
     } else {
-        out.append(digits, 0, point);
-        out += '.';
         out.append(digits, point);
+        out += '.';
+        out.append(digits + point, n - point);
     }
 }
 
@@ -1194,72 +1198,93 @@ struct Writer {
     std::string &out;
     std::string_view newline;
     bool pretty;
+    const Sink *sink = nullptr; // when set, takes the text in pieces of about kChunk bytes
     bool ok = true;
 
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+    void maybeFlush()
+    {
+        if (sink && out.size() >= kChunk) {
+            ok = ok && (*sink)(out);
+            out.clear();
+        }
+    }
+
     void indent(int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+
+    // Bytes written as they are: all but controls, the quotation mark, the backslash, and the
+    // lead byte 0xED, which may start the three-byte form of an unpaired surrogate.
+    static constexpr std::array<bool, 256> kPlain = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[static_cast<std::size_t>(c)] = c >= 0x20 && c != '"' && c != '\\' && c != 0xED;
+        return t;
+    }();
 
     void string(StrRep *rep)
     {
         static constexpr char hex[] = "0123456789abcdef";
-        const char *s = rep->data();
-        const char *e = s + rep->size;
+        const char *q = rep->data();
+        const char *e = q + rep->size;
         out += '"';
-        const char *run = s;
-        for (const char *q = s; q < e; ++q) {
-            auto c = static_cast<unsigned char>(*q);
-            const char *esc = nullptr;
+        while (q < e) {
+            const char *run = q;
+            while (q < e && kPlain[static_cast<unsigned char>(*q)])
+                ++q;
+            out.append(run, q);
+            if (q == e)
+                break;
+            const auto c = static_cast<unsigned char>(*q);
             switch (c) {
             case '"':
-                esc = "\\\"";
+                out += "\\\"";
                 break;
             case '\\':
-                esc = "\\\\";
+                out += "\\\\";
                 break;
             case '\n':
-                esc = "\\n";
+                out += "\\n";
                 break;
             case '\r':
-                esc = "\\r";
+                out += "\\r";
                 break;
             case '\t':
-                esc = "\\t";
+                out += "\\t";
                 break;
             case '\b':
-                esc = "\\b";
+                out += "\\b";
                 break;
             case '\f':
-                esc = "\\f";
+                out += "\\f";
                 break;
-            default:
-                break;
-            }
-            bool surrogate = rep->loneSurrogate && c == 0xED && q + 2 < e &&
-                             static_cast<unsigned char>(q[1]) >= 0xA0;
-            if (!esc && c >= 0x20 && !surrogate)
-                continue;
-            out.append(run, q);
-            if (esc) {
-                out += esc;
-            } else if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            } else {
+            case 0xED:
+                if (!rep->loneSurrogate || static_cast<unsigned char>(q[1]) < 0xA0) {
+                    out += *q;
+                    break;
+                }
                 // The three-byte form of an unpaired surrogate is not UTF-8.
                 if (pretty) {
                     ok = false;
                     return;
                 }
-                unsigned cp = 0xD000 | ((static_cast<unsigned char>(q[1]) & 0x3F) << 6) |
-                              (static_cast<unsigned char>(q[2]) & 0x3F);
-                out += "\\u";
-                for (int shift = 12; shift >= 0; shift -= 4)
-                    out += hex[(cp >> shift) & 15];
-                q += 2;
+                {
+                    unsigned cp = 0xD000 | ((static_cast<unsigned char>(q[1]) & 0x3F) << 6) |
+                                  (static_cast<unsigned char>(q[2]) & 0x3F);
+                    out += "\\u";
+                    for (int shift = 12; shift >= 0; shift -= 4)
+                        out += hex[(cp >> shift) & 15];
+                    q += 2;
+                }
+                break;
+            default: // another control character
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+                break;
             }
-            run = q + 1;
+            ++q;
         }
-        out.append(run, e);
         out += '"';
     }
 
@@ -1297,6 +1322,7 @@ struct Writer {
             for (std::size_t i = 0; i < items.size() && ok; ++i) {
                 separator(i, depth);
                 value(items[i], depth + 1);
+                maybeFlush();
             }
             close(depth, ']');
             break;
@@ -1313,6 +1339,7 @@ struct Writer {
                 string(m[i].key);
                 out += ": ";
                 value(m[i].value, depth + 1);
+                maybeFlush();
             }
             close(depth, '}');
             break;
@@ -1342,6 +1369,38 @@ struct Writer {
         out += bracket;
     }
 };
+
+bool encodable(const Value &value) noexcept
+{
+    switch (value.tag_) {
+    case Value::Tag::String:
+        return !value.s_->loneSurrogate;
+    case Value::Tag::Array:
+        return std::all_of(value.a_->items.begin(), value.a_->items.end(),
+                           [](const Value &v) { return encodable(v); });
+    case Value::Tag::Object: {
+        Member *m = value.o_->items();
+        for (std::uint32_t i = 0; i < value.o_->size; ++i) {
+            if (m[i].key->loneSurrogate || !encodable(m[i].value))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+bool write(const Value &value, std::string_view newline, const Sink &sink)
+{
+    if (!encodable(value))
+        return false;
+    std::string out;
+    out.reserve(Writer::kChunk + 4096);
+    Writer writer{out, newline, true, &sink};
+    writer.value(value, 0);
+    return writer.ok && (out.empty() || sink(out));
+}
 
 std::optional<std::string> write(const Value &value, std::string_view newline)
 {

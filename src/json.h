@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,6 +111,7 @@ public:
 private:
     friend struct Parser;
     friend struct Writer;
+    friend bool encodable(const Value &value) noexcept;
     friend Order compareNumbers(const Value &a, const Value &b);
     friend std::optional<Value> addInteger(const Value &integer, std::int64_t delta);
 
@@ -148,6 +150,15 @@ std::optional<Value> parse(std::string_view text, std::string *error = nullptr);
 // written as themselves, `newline` between lines and none at the end. Gives none when the
 // value holds a string that is not valid UTF-8 (an unpaired surrogate).
 std::optional<std::string> write(const Value &value, std::string_view newline = "\n");
+
+// The same layout, handed to `sink` in pieces as it is made, so that a large document is
+// never held twice in memory. Nothing reaches the sink when the value cannot be encoded;
+// gives false then, or when the sink gives false.
+using Sink = std::function<bool(std::string_view)>;
+bool write(const Value &value, std::string_view newline, const Sink &sink);
+
+// Whether every string and key of the value is valid UTF-8 (holds no unpaired surrogate).
+bool encodable(const Value &value) noexcept;
 
 // One line, with ", " and ": " between items, for diagnostics: {"lat": 45.5, "lon": 9.25}.
 // Never fails: an unpaired surrogate is shown as its \u escape.

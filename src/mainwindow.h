@@ -79,6 +79,9 @@ public:
 
     // Deviation.
     void procedi_deviazione();
+    // The input points before index `da`, the GPX points, then the input points after `a`.
+    static json::Value nuova_track_deviazione(const json::Value &track, const json::Value &punti,
+                                              std::size_t da, std::size_t a);
     json::Value aggiorna_note_deviazione(const json::Value &documento,
                                          const json::Value &numero_start,
                                          const json::Value &numero_final, std::int64_t idx_start,
@@ -86,6 +89,9 @@ public:
 
     // Extension.
     void procedi_prolungamento();
+    // All input points, then the GPX points from the second on.
+    static json::Value nuova_track_prolungamento(const json::Value &track,
+                                                 const json::Value &punti);
     std::optional<json::Value> crea_nota_finale_prolungamento(const json::Value &documento,
                                                               const json::Value &nuova_track) const;
 

@@ -18,13 +18,7 @@ void MainWindow::procedi_prolungamento()
         return;
 
     const json::Value &track = *documento->find("track");
-    json::Value nuova_track = json::Value::array();
-    nuova_track.reserve(track.size() + punti.size() - 1);
-    for (std::size_t i = 0; i < track.size(); ++i)
-        nuova_track.push_back(track.at(i));
-    // The first GPX point is where the track already ends.
-    for (std::size_t i = 1; i < punti.size(); ++i)
-        nuova_track.push_back(punti.at(i));
+    json::Value nuova_track = nuova_track_prolungamento(track, punti);
 
     const json::Value *note = note_del_documento(*documento);
     json::Value nuove_note = note ? *note : json::Value::array();
@@ -44,6 +38,19 @@ void MainWindow::procedi_prolungamento()
 
     mostra_esito_salvataggio(salva_json_prolungamento(*documento, roadbook, std::move(nuova_track),
                                                       std::move(nuove_note)));
+}
+
+json::Value MainWindow::nuova_track_prolungamento(const json::Value &track,
+                                                  const json::Value &punti)
+{
+    json::Value nuova = json::Value::array();
+    nuova.reserve(track.size() + punti.size() - 1);
+    for (std::size_t i = 0; i < track.size(); ++i)
+        nuova.push_back(track.at(i));
+    // The first GPX point is where the track already ends.
+    for (std::size_t i = 1; i < punti.size(); ++i)
+        nuova.push_back(punti.at(i));
+    return nuova;
 }
 
 std::optional<json::Value>

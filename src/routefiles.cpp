@@ -302,28 +302,33 @@ std::optional<QString> MainWindow::salva_json(const json::Value &documento,
     json::Value risultato = documento; // shares its parts; the copy is detached on change
     risultato.set("track", std::move(nuova_track));
     risultato.set("notes", std::move(nuove_note));
-#ifdef Q_OS_WIN
-    std::optional<std::string> testo = json::write(risultato, "\r\n");
-#else
-    std::optional<std::string> testo = json::write(risultato, "\n");
-#endif
-    if (!testo)
-        return std::nullopt;
-
     const QString percorso = percorso_risultato(percorso_roadbook, prefisso);
     // The input is never written, not even through a link or another name for it.
     std::error_code errore;
-    if (std::filesystem::equivalent(percorso.toStdString(), percorso_roadbook.toStdString(),
-                                    errore))
+    if (std::filesystem::equivalent(QFile::encodeName(percorso).toStdString(),
+                                    QFile::encodeName(percorso_roadbook).toStdString(), errore))
         return std::nullopt;
     if (QFileInfo(percorso).isDir())
         return std::nullopt;
+    // QSaveFile writes beside the target and renames over it on commit: an earlier file of
+    // this name survives whole when anything fails, and no partial file is left.
+    // The file is opened with the first piece of text, so a document that cannot be encoded
+    // fails before anything is written.
     QSaveFile file(percorso);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::nullopt;
-    if (file.write(testo->data(), static_cast<qint64>(testo->size())) !=
-        static_cast<qint64>(testo->size())) {
-        file.cancelWriting();
+#ifdef Q_OS_WIN
+    const std::string_view a_capo = "\r\n";
+#else
+    const std::string_view a_capo = "\n";
+#endif
+    const bool scritto = json::write(risultato, a_capo, [&file](std::string_view pezzo) {
+        if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
+            return false;
+        return file.write(pezzo.data(), static_cast<qint64>(pezzo.size())) ==
+               static_cast<qint64>(pezzo.size());
+    });
+    if (!scritto) {
+        if (file.isOpen())
+            file.cancelWriting();
         return std::nullopt;
     }
     if (!file.commit())
