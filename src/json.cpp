@@ -102,7 +102,8 @@ void destroyObj(ObjRep *rep) noexcept
 
 bool sameKey(StrRep *a, std::string_view b) noexcept
 {
-    return a->size == b.size() && std::memcmp(a->data(), b.data(), b.size()) == 0;
+    return a->size == b.size() &&
+           (b.empty() || (a->data()[0] == b[0] && std::memcmp(a->data(), b.data(), b.size()) == 0));
 }
 
 } // namespace
@@ -122,7 +123,7 @@ Value Value::object()
     return Value(Tag::Object, newObj(0));
 }
 
-Value::Value(const Value &other) noexcept : tag_(other.tag_), i_(other.i_)
+void Value::retain() noexcept
 {
     switch (tag_) {
     case Tag::BigInt:
@@ -160,7 +161,7 @@ Value &Value::operator=(Value &&other) noexcept
     return *this;
 }
 
-void Value::release() noexcept
+void Value::releaseHeap() noexcept
 {
     switch (tag_) {
     case Tag::BigInt:
@@ -178,7 +179,6 @@ void Value::release() noexcept
     default:
         break;
     }
-    tag_ = Tag::Null;
 }
 
 Value::Type Value::type() const noexcept
@@ -281,7 +281,7 @@ ObjRep *&Value::mutableObject()
         Member *from = o_->items();
         Member *to = copy->items();
         for (std::uint32_t i = 0; i < o_->size; ++i)
-            new (&to[i]) Member{retain(from[i].key), from[i].value};
+            new (&to[i]) Member{json::retain(from[i].key), from[i].value};
         copy->size = o_->size;
         --o_->refs;
         o_ = copy;
@@ -644,35 +644,37 @@ std::optional<double> parseDecimal(std::string_view text)
     return toDouble(text);
 }
 
-void appendDouble(std::string &out, double d)
+namespace
 {
-    if (std::isnan(d)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(d)) {
-        out += d > 0 ? "Infinity" : "-Infinity";
-        return;
-    }
-    if (d == 0) {
-        out += std::signbit(d) ? "-0.0" : "0.0";
-        return;
-    }
+
+template <std::size_t N> char *put(char *p, const char (&text)[N]) noexcept
+{
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+// Writes the writer's form of d at p (at most 32 bytes) and gives the end.
+char *formatDouble(char *p, double d) noexcept
+{
+    if (std::isnan(d))
+        return put(p, "NaN");
+    if (std::isinf(d))
+        return d > 0 ? put(p, "Infinity") : put(p, "-Infinity");
+    if (d == 0)
+        return std::signbit(d) ? put(p, "-0.0") : put(p, "0.0");
     // Shortest round-trip digits, in the form [-]d.ddde±XX.
     char sci[32];
     char *end = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr;
     char *e = std::find(sci, end, 'e');
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-    if (exponent < -4 || exponent >= 16) {
-        out.append(sci, end); // already "1e-05", "1.5e+16"
-        return;
+    if (exponent < -4 || exponent >= 16) { // already "1e-05", "1.5e+16"
+        std::memcpy(p, sci, static_cast<std::size_t>(end - sci));
+        return p + (end - sci);
     }
     const char *m = sci;
-    if (*m == '-') {
-        out += '-';
-        ++m;
-    }
+    if (*m == '-')
+        *p++ = *m++;
     // The significant digits without the point.
     char digits[24];
     std::size_t n = 0;
@@ -680,21 +682,33 @@ void appendDouble(std::string &out, double d)
     for (const char *q = m + 2; q < e; ++q)
         digits[n++] = *q;
     if (exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out.append(digits, n);
-        return;
+        p = put(p, "0.");
+        for (int z = -exponent - 1; z > 0; --z)
+            *p++ = '0';
+        std::memcpy(p, digits, n);
+        return p + n;
     }
     const auto point = static_cast<std::size_t>(exponent) + 1;
     if (n <= point) {
-        out.append(digits, n);
-        out.append(point - n, '0');
-        out += ".0";
-    } else {
-        out.append(digits, point);
-        out += '.';
-        out.append(digits + point, n - point);
+        std::memcpy(p, digits, n);
+        p += n;
+        for (std::size_t z = n; z < point; ++z)
+            *p++ = '0';
+        return put(p, ".0");
     }
+    std::memcpy(p, digits, point);
+    p += point;
+    *p++ = '.';
+    std::memcpy(p, digits + point, n - point);
+    return p + (n - point);
+}
+
+} // namespace
+
+void appendDouble(std::string &out, double d)
+{
+    char buf[32];
+    out.append(buf, formatDouble(buf, d));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1194,24 +1208,69 @@ std::optional<Value> parse(std::string_view text, std::string *error)
 // ---------------------------------------------------------------------------------------
 // Writer
 
+// The writer fills a buffer through a raw pointer, making room before each piece: millions of
+// small appends to a std::string cost more than the formatting itself.
 struct Writer {
-    std::string &out;
+    Writer(std::string_view newline, bool pretty, const Sink *sink = nullptr)
+        : newline(newline), pretty(pretty), sink(sink)
+    {
+        buf.resize(sink ? kChunk + 4096 : 4096);
+        p = buf.data();
+    }
+
     std::string_view newline;
     bool pretty;
-    const Sink *sink = nullptr; // when set, takes the text in pieces of about kChunk bytes
+    const Sink *sink; // when set, takes the text in pieces of about kChunk bytes
     bool ok = true;
+    std::string buf;
+    char *p;
 
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    // Room for a scalar and its separator; strings and indentation ask for their own.
+    static constexpr std::size_t kScalarRoom = 64;
+
+    std::size_t used() const noexcept { return static_cast<std::size_t>(p - buf.data()); }
+
+    void room(std::size_t n)
+    {
+        if (buf.size() - used() < n) [[unlikely]]
+            grow(n);
+    }
+
+    [[gnu::noinline]] void grow(std::size_t n)
+    {
+        const std::size_t at = used();
+        buf.resize(std::max(buf.size() * 2, at + n));
+        p = buf.data() + at;
+    }
 
     void maybeFlush()
     {
-        if (sink && out.size() >= kChunk) {
-            ok = ok && (*sink)(out);
-            out.clear();
+        if (sink && used() >= kChunk) {
+            ok = ok && (*sink)(std::string_view(buf.data(), used()));
+            p = buf.data();
         }
     }
 
-    void indent(int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+    // What has been written, for the sink or as the whole text.
+    std::string_view text() const noexcept { return {buf.data(), used()}; }
+
+    void raw(std::string_view s)
+    {
+        room(s.size());
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    }
+
+    void lineAndIndent(int depth)
+    {
+        const auto spaces = static_cast<std::size_t>(depth) * 2;
+        room(newline.size() + spaces + kScalarRoom);
+        std::memcpy(p, newline.data(), newline.size());
+        p += newline.size();
+        std::memset(p, ' ', spaces);
+        p += spaces;
+    }
 
     // Bytes written as they are: all but controls, the quotation mark, the backslash, and the
     // lead byte 0xED, which may start the three-byte form of an unpaired surrogate.
@@ -1227,40 +1286,43 @@ struct Writer {
         static constexpr char hex[] = "0123456789abcdef";
         const char *q = rep->data();
         const char *e = q + rep->size;
-        out += '"';
+        // Each byte takes at most six (\u00XX), plus the quotes and what follows.
+        room(rep->size * 6 + kScalarRoom);
+        *p++ = '"';
         while (q < e) {
             const char *run = q;
             while (q < e && kPlain[static_cast<unsigned char>(*q)])
                 ++q;
-            out.append(run, q);
+            std::memcpy(p, run, static_cast<std::size_t>(q - run));
+            p += q - run;
             if (q == e)
                 break;
             const auto c = static_cast<unsigned char>(*q);
             switch (c) {
             case '"':
-                out += "\\\"";
+                p = put(p, "\\\"");
                 break;
             case '\\':
-                out += "\\\\";
+                p = put(p, "\\\\");
                 break;
             case '\n':
-                out += "\\n";
+                p = put(p, "\\n");
                 break;
             case '\r':
-                out += "\\r";
+                p = put(p, "\\r");
                 break;
             case '\t':
-                out += "\\t";
+                p = put(p, "\\t");
                 break;
             case '\b':
-                out += "\\b";
+                p = put(p, "\\b");
                 break;
             case '\f':
-                out += "\\f";
+                p = put(p, "\\f");
                 break;
             case 0xED:
                 if (!rep->loneSurrogate || static_cast<unsigned char>(q[1]) < 0xA0) {
-                    out += *q;
+                    *p++ = *q;
                     break;
                 }
                 // The three-byte form of an unpaired surrogate is not UTF-8.
@@ -1271,43 +1333,42 @@ struct Writer {
                 {
                     unsigned cp = 0xD000 | ((static_cast<unsigned char>(q[1]) & 0x3F) << 6) |
                                   (static_cast<unsigned char>(q[2]) & 0x3F);
-                    out += "\\u";
+                    p = put(p, "\\u");
                     for (int shift = 12; shift >= 0; shift -= 4)
-                        out += hex[(cp >> shift) & 15];
+                        *p++ = hex[(cp >> shift) & 15];
                     q += 2;
                 }
                 break;
             default: // another control character
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
+                p = put(p, "\\u00");
+                *p++ = hex[c >> 4];
+                *p++ = hex[c & 15];
                 break;
             }
             ++q;
         }
-        out += '"';
+        *p++ = '"';
     }
 
     void value(const Value &v, int depth)
     {
         using Tag = Value::Tag;
+        room(kScalarRoom);
         switch (v.tag_) {
         case Tag::Null:
-            out += "null";
+            p = put(p, "null");
             break;
         case Tag::Bool:
-            out += v.i_ ? "true" : "false";
+            p = v.i_ ? put(p, "true") : put(p, "false");
             break;
-        case Tag::Int: {
-            char buf[24];
-            out.append(buf, std::to_chars(buf, buf + sizeof buf, v.i_).ptr);
+        case Tag::Int:
+            p = std::to_chars(p, p + kScalarRoom, v.i_).ptr;
             break;
-        }
         case Tag::BigInt:
-            out += v.bigDigits();
+            raw(v.bigDigits());
             break;
         case Tag::Double:
-            appendDouble(out, v.d_);
+            p = formatDouble(p, v.d_);
             break;
         case Tag::String:
             string(v.s_);
@@ -1315,10 +1376,10 @@ struct Writer {
         case Tag::Array: {
             const auto &items = v.a_->items;
             if (items.empty()) {
-                out += "[]";
+                p = put(p, "[]");
                 break;
             }
-            out += '[';
+            *p++ = '[';
             for (std::size_t i = 0; i < items.size() && ok; ++i) {
                 separator(i, depth);
                 value(items[i], depth + 1);
@@ -1329,15 +1390,15 @@ struct Writer {
         }
         case Tag::Object: {
             if (v.o_->size == 0) {
-                out += "{}";
+                p = put(p, "{}");
                 break;
             }
-            out += '{';
+            *p++ = '{';
             Member *m = v.o_->items();
             for (std::uint32_t i = 0; i < v.o_->size && ok; ++i) {
                 separator(i, depth);
                 string(m[i].key);
-                out += ": ";
+                p = put(p, ": ");
                 value(m[i].value, depth + 1);
                 maybeFlush();
             }
@@ -1350,23 +1411,22 @@ struct Writer {
     // Before item i of a container opened at `depth`.
     void separator(std::size_t i, int depth)
     {
+        room(2);
         if (pretty) {
             if (i > 0)
-                out += ',';
-            out += newline;
-            indent(depth + 1);
+                *p++ = ',';
+            lineAndIndent(depth + 1);
         } else if (i > 0) {
-            out += ", ";
+            p = put(p, ", ");
         }
     }
 
     void close(int depth, char bracket)
     {
-        if (pretty) {
-            out += newline;
-            indent(depth);
-        }
-        out += bracket;
+        if (pretty)
+            lineAndIndent(depth);
+        room(1);
+        *p++ = bracket;
     }
 };
 
@@ -1395,29 +1455,27 @@ bool write(const Value &value, std::string_view newline, const Sink &sink)
 {
     if (!encodable(value))
         return false;
-    std::string out;
-    out.reserve(Writer::kChunk + 4096);
-    Writer writer{out, newline, true, &sink};
+    Writer writer(newline, true, &sink);
     writer.value(value, 0);
-    return writer.ok && (out.empty() || sink(out));
+    return writer.ok && (writer.used() == 0 || sink(writer.text()));
 }
 
 std::optional<std::string> write(const Value &value, std::string_view newline)
 {
-    std::string out;
-    Writer writer{out, newline, true};
+    Writer writer(newline, true);
     writer.value(value, 0);
     if (!writer.ok)
         return std::nullopt;
-    return out;
+    writer.buf.resize(writer.used());
+    return std::move(writer.buf);
 }
 
 std::string writeCompact(const Value &value)
 {
-    std::string out;
-    Writer writer{out, {}, false};
+    Writer writer({}, false);
     writer.value(value, 0);
-    return out;
+    writer.buf.resize(writer.used());
+    return std::move(writer.buf);
 }
 
 } // namespace json

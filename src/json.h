@@ -67,11 +67,19 @@ public:
     static Value array();
     static Value object();
 
-    Value(const Value &other) noexcept;
+    Value(const Value &other) noexcept : tag_(other.tag_), i_(other.i_)
+    {
+        if (onHeap())
+            retain();
+    }
     Value(Value &&other) noexcept : tag_(other.tag_), i_(other.i_) { other.tag_ = Tag::Null; }
     Value &operator=(const Value &other) noexcept;
     Value &operator=(Value &&other) noexcept;
-    ~Value() { release(); }
+    ~Value()
+    {
+        if (onHeap())
+            releaseHeap();
+    }
 
     Type type() const noexcept;
     bool isNull() const noexcept { return tag_ == Tag::Null; }
@@ -115,12 +123,21 @@ private:
     friend Order compareNumbers(const Value &a, const Value &b);
     friend std::optional<Value> addInteger(const Value &integer, std::int64_t delta);
 
-    enum class Tag : std::uint8_t { Null, Bool, Int, BigInt, Double, String, Array, Object };
+    // The kinds from BigInt on keep their data in a shared, reference-counted heap part.
+    enum class Tag : std::uint8_t { Null, Bool, Int, Double, BigInt, String, Array, Object };
+    bool onHeap() const noexcept { return tag_ >= Tag::BigInt; }
 
     explicit Value(Tag tag, void *rep) noexcept : tag_(tag), p_(rep) {}
     static Value fromDigits(bool negative, std::string_view magnitude);
     std::string_view bigDigits() const noexcept; // "-123…" of a BigInt
-    void release() noexcept;
+    void retain() noexcept;
+    void releaseHeap() noexcept;
+    void release() noexcept
+    {
+        if (onHeap())
+            releaseHeap();
+        tag_ = Tag::Null;
+    }
     detail::ArrRep *mutableArray();
     detail::ObjRep *&mutableObject();
 
