@@ -47,8 +47,35 @@ test)
     (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j "$JOBS")
     ;;
+fuzz)
+    secs=${2:-60}
+    need "${BASE_PACKAGES[@]}" clang libclang-rt-14-dev
+    configure_and_build build-fuzz -DSENTROVA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+    for target in json gpx numbers; do
+        # Work on a copy, so that the corpus in the repository only changes by hand.
+        work=$(mktemp -d)
+        cp fuzz/corpus/$target/* "$work"/
+        echo "fuzz_$target: ${secs}s"
+        log="$work.log"
+        if ! (cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 ./fuzz/fuzz_$target \
+            -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+            -print_final_stats=1 "$work" >"$log" 2>&1); then
+            tail -n 40 "$log"
+            echo "fuzz_$target found a failure; the input is in build-fuzz/" >&2
+            exit 1
+        fi
+        grep -E "^Done|peak_rss" "$log"
+        rm -rf "$work" "$log"
+    done
+    ;;
+bench)
+    need "${BASE_PACKAGES[@]}"
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-bench -j "$JOBS" --target sentrova_bench
+    ./build-bench/sentrova_bench "${@:2}"
+    ;;
 *)
-    echo "usage: $0 run | test" >&2
+    echo "usage: $0 run | test | fuzz [SECONDS] | bench [N ...]" >&2
     exit 2
     ;;
 esac

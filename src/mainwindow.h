@@ -49,6 +49,16 @@ public:
     std::optional<json::Value> get_idx_nota(const json::Value &documento,
                                             const json::Value &numero) const;
     bool controlla_gpx_valido(const QString &percorso);
+    // The track points of a GPX text: `trkpt` elements below the root in the GPX 1.1
+    // namespace or, when there are none, those in no namespace. One parse gathers both kinds;
+    // the choice is made at the end. Coordinates are read only when asked for.
+    struct SelezioneGpx {
+        bool valido = false; // well-formed XML, within the bounds on entities
+        qsizetype elementi = 0;
+        json::Value punti = json::Value::array();
+        bool coordinate_illeggibili = false; // a lat or lon that does not read as a number
+    };
+    static SelezioneGpx seleziona_trkpt(const QByteArray &dati, bool con_coordinate);
     json::Value leggi_punti_gpx(const QString &percorso) const;
     std::optional<QString> salva_json_deviazione(const json::Value &documento,
                                                  const QString &percorso_roadbook,

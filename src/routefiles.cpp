@@ -4,8 +4,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QXmlStreamReader>
+
+#include <functional>
 
 #include <filesystem>
 #include <system_error>
@@ -32,17 +35,71 @@ std::optional<QByteArray> leggiTutto(const QString &percorso)
     return dati;
 }
 
-// The track points of a GPX file: `trkpt` elements below the root in the GPX 1.1 namespace,
-// or, when there are none, those in no namespace. The file is parsed once; both kinds are
-// gathered on the way and the choice is made at the end.
-struct SelezioneGpx {
-    bool valido = false; // read and well-formed
-    qsizetype elementi = 0;
-    json::Value punti = json::Value::array();
-    bool coordinateIllegibili = false;
-};
+// Characters that entity references may add to a GPX file in all: far more than any GPX file
+// needs, far too little for an expansion bomb to cost time or memory.
+constexpr qsizetype kMaxEntityExpansion = qsizetype{1} << 20;
 
-SelezioneGpx selezionaTrkpt(const QString &percorso, bool conCoordinate)
+// Whether the entities declared in the DTD, referenced where they stand in the text after it,
+// would add more than kMaxEntityExpansion characters. References inside comments or CDATA
+// are counted too, which only makes the bound stricter.
+bool espansioneEccessiva(const QXmlStreamEntityDeclarations &dichiarazioni, QByteArrayView resto)
+{
+    QHash<QString, QString> valori;
+    for (const QXmlStreamEntityDeclaration &d : dichiarazioni)
+        valori.insert(d.name().toString(), d.value().toString());
+    QHash<QString, qsizetype> lunghezze;
+    // The full length of an entity's expansion; references are expanded in turn. A cycle or
+    // a length over the bound gives a length over the bound.
+    std::function<qsizetype(const QString &, int)> lunghezza = [&](const QString &nome,
+                                                                   int livello) -> qsizetype {
+        if (auto it = lunghezze.constFind(nome); it != lunghezze.constEnd())
+            return *it;
+        if (livello > 64)
+            return kMaxEntityExpansion + 1;
+        const QString valore = valori.value(nome);
+        qsizetype n = 0;
+        for (qsizetype i = 0; i < valore.size() && n <= kMaxEntityExpansion; ++i) {
+            const qsizetype fine = valore[i] == u'&' ? valore.indexOf(u';', i) : -1;
+            const QString rif = fine > i ? valore.mid(i + 1, fine - i - 1) : QString();
+            if (fine > i && valori.contains(rif)) {
+                n += lunghezza(rif, livello + 1);
+                i = fine;
+            } else {
+                ++n;
+            }
+        }
+        lunghezze.insert(nome, n);
+        return n;
+    };
+    qsizetype totale = 0;
+    for (qsizetype i = resto.indexOf('&'); i >= 0 && totale <= kMaxEntityExpansion;
+         i = resto.indexOf('&', i + 1)) {
+        const qsizetype fine = resto.indexOf(';', i);
+        if (fine < 0)
+            break;
+        const QString rif = QString::fromUtf8(resto.sliced(i + 1, fine - i - 1));
+        if (valori.contains(rif))
+            totale += lunghezza(rif, 0);
+    }
+    return totale > kMaxEntityExpansion;
+}
+
+std::optional<double> coordinata(QStringView testo)
+{
+    // Only ASCII can spell a coordinate; anything else is unreadable.
+    std::string ascii;
+    ascii.reserve(static_cast<std::size_t>(testo.size()));
+    for (QChar c : testo) {
+        if (c.unicode() > 0x7F)
+            return std::nullopt;
+        ascii += static_cast<char>(c.unicode());
+    }
+    return json::parseDecimal(ascii);
+}
+
+} // namespace
+
+MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, bool con_coordinate)
 {
     struct Insieme {
         qsizetype elementi = 0;
@@ -51,13 +108,18 @@ SelezioneGpx selezionaTrkpt(const QString &percorso, bool conCoordinate)
     } gpx11, senzaNamespace;
 
     SelezioneGpx esito;
-    std::optional<QByteArray> dati = leggiTutto(percorso);
-    if (!dati)
-        return esito;
-    QXmlStreamReader xml(*dati);
+    QXmlStreamReader xml(dati);
+    xml.setEntityExpansionLimit(static_cast<int>(kMaxEntityExpansion));
     int profondita = 0;
     while (!xml.atEnd()) {
-        QXmlStreamReader::TokenType token = xml.readNext();
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            const auto offset = static_cast<qsizetype>(xml.characterOffset());
+            if (espansioneEccessiva(xml.entityDeclarations(),
+                                    QByteArrayView(dati).sliced(std::min(offset, dati.size()))))
+                return esito;
+            continue;
+        }
         if (token == QXmlStreamReader::EndElement) {
             --profondita;
             continue;
@@ -75,25 +137,16 @@ SelezioneGpx selezionaTrkpt(const QString &percorso, bool conCoordinate)
         if (!insieme)
             continue;
         ++insieme->elementi;
-        if (!conCoordinate || insieme->illegibili)
+        if (!con_coordinate || insieme->illegibili)
             continue;
         const QXmlStreamAttributes attributi = xml.attributes();
         if (!attributi.hasAttribute(QString(), QStringLiteral("lat")) ||
             !attributi.hasAttribute(QString(), QStringLiteral("lon")))
             continue;
-        auto numero = [](QStringView testo) -> std::optional<double> {
-            // Only ASCII can spell a coordinate; anything else is unreadable.
-            std::string ascii;
-            ascii.reserve(static_cast<std::size_t>(testo.size()));
-            for (QChar c : testo) {
-                if (c.unicode() > 0x7F)
-                    return std::nullopt;
-                ascii += static_cast<char>(c.unicode());
-            }
-            return json::parseDecimal(ascii);
-        };
-        std::optional<double> lat = numero(attributi.value(QString(), QStringLiteral("lat")));
-        std::optional<double> lon = numero(attributi.value(QString(), QStringLiteral("lon")));
+        const std::optional<double> lat =
+            coordinata(attributi.value(QString(), QStringLiteral("lat")));
+        const std::optional<double> lon =
+            coordinata(attributi.value(QString(), QStringLiteral("lon")));
         if (!lat || !lon) {
             insieme->illegibili = true;
             continue;
@@ -109,9 +162,12 @@ SelezioneGpx selezionaTrkpt(const QString &percorso, bool conCoordinate)
     esito.valido = true;
     esito.elementi = scelto.elementi;
     esito.punti = std::move(scelto.punti);
-    esito.coordinateIllegibili = scelto.illegibili;
+    esito.coordinate_illeggibili = scelto.illegibili;
     return esito;
 }
+
+namespace
+{
 
 bool vuoto(const json::Value &v)
 {
@@ -236,7 +292,8 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
         avviso(QStringLiteral("Traccia GPX non trovata"));
         return false;
     }
-    SelezioneGpx selezione = selezionaTrkpt(percorso, false);
+    const std::optional<QByteArray> dati = leggiTutto(percorso);
+    const SelezioneGpx selezione = dati ? seleziona_trkpt(*dati, false) : SelezioneGpx();
     if (!selezione.valido) {
         avviso(QStringLiteral("File GPX non valido"));
         return false;
@@ -250,8 +307,11 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
 
 json::Value MainWindow::leggi_punti_gpx(const QString &percorso) const
 {
-    SelezioneGpx selezione = selezionaTrkpt(percorso, true);
-    if (!selezione.valido || selezione.coordinateIllegibili)
+    const std::optional<QByteArray> dati = leggiTutto(percorso);
+    if (!dati)
+        return json::Value::array();
+    const SelezioneGpx selezione = seleziona_trkpt(*dati, true);
+    if (!selezione.valido || selezione.coordinate_illeggibili)
         return json::Value::array();
     return selezione.punti;
 }

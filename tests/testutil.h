@@ -68,7 +68,8 @@ inline QString fixture(const QString &name)
 // Entries of a directory, for checking that nothing stray was left behind.
 inline QStringList entries(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 // A GPX 1.1 file whose track holds the given points, each "lat lon" (attribute texts).

@@ -1,0 +1,30 @@
+// The JSON reader on any bytes. Whatever it accepts, the writer writes, the reader reads back
+// to the same value, and the writer writes again identically.
+#include "json.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    const std::optional<json::Value> first = json::parse(text);
+    if (!first)
+        return 0;
+
+    // The one-line form always writes, and reads back to the same value.
+    const std::optional<json::Value> compact = json::parse(json::writeCompact(*first));
+    if (!compact || !identical(*first, *compact))
+        std::abort();
+
+    const std::optional<std::string> written = json::write(*first);
+    if (written.has_value() != json::encodable(*first))
+        std::abort();
+    if (!written)
+        return 0;
+    const std::optional<json::Value> second = json::parse(*written);
+    if (!second || !identical(*first, *second) || json::write(*second) != written)
+        std::abort();
+    return 0;
+}
