@@ -5,6 +5,7 @@
 #                            AddressSanitizer + UndefinedBehaviorSanitizer)
 #   ./build.sh fuzz [SECS]   build the fuzz targets with clang and run each for SECS seconds
 #   ./build.sh bench         build and run the benchmark on generated roadbooks
+#   ./build.sh package       build the Debian package build/sentrova_*.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -40,7 +41,7 @@ run)
     exec ./build/sentrova
     ;;
 test)
-    need "${BASE_PACKAGES[@]}" clang-format
+    need "${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg
     configure_and_build build
     (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
     configure_and_build build-asan -DSENTROVA_SANITIZE=ON
@@ -68,6 +69,11 @@ fuzz)
         rm -rf "$work" "$log"
     done
     ;;
+package)
+    need "${BASE_PACKAGES[@]}" dpkg
+    configure_and_build build
+    (cd build && cpack -G DEB)
+    ;;
 bench)
     need "${BASE_PACKAGES[@]}"
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -75,7 +81,7 @@ bench)
     ./build-bench/sentrova_bench "${@:2}"
     ;;
 *)
-    echo "usage: $0 run | test | fuzz [SECONDS] | bench [N ...]" >&2
+    echo "usage: $0 run | test | fuzz [SECONDS] | bench [N ...] | package" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -62,6 +63,10 @@ const QString kFiltroGpx = QStringLiteral("GPX (*.gpx)");
 MainWindow::MainWindow()
 {
     setWindowTitle(QStringLiteral("Sentrova"));
+    QIcon icona;
+    icona.addFile(QStringLiteral(":/sentrova-48.png"));
+    icona.addFile(QStringLiteral(":/sentrova-256.png"));
+    setWindowIcon(icona);
     resize(640, 700);
     setStyleSheet(QString::fromLatin1(kStileFinestra));
 
@@ -117,17 +122,22 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
     etichetta->setStyleSheet(QString::fromLatin1(kStileTitolo));
     layout->addWidget(etichetta, 0, Qt::AlignHCenter);
 
-    auto riga = [&](QLineEdit *&campo, QPushButton *&btn, const QString &segnaposto) {
+    auto riga = [&](QLineEdit *&campo, QPushButton *&btn, const QString &segnaposto,
+                    const QString &scopo) {
         auto *row = new QHBoxLayout;
         campo = nuovoCampo(segnaposto, pagina);
         btn = nuovoPulsante(QStringLiteral("..."), pagina);
         btn->setFixedSize(60, 42);
+        // "..." says nothing to a screen reader: name what the button picks.
+        btn->setAccessibleName(scopo);
+        btn->setToolTip(scopo);
         row->addWidget(campo);
         row->addWidget(btn);
         layout->addLayout(row);
     };
-    riga(campo_roadbook, btn_roadbook, QStringLiteral("Roadbook name"));
-    riga(campo_gpx, btn_gpx, QStringLiteral("GPX name"));
+    riga(campo_roadbook, btn_roadbook, QStringLiteral("Roadbook name"),
+         QStringLiteral("Scegli il roadbook"));
+    riga(campo_gpx, btn_gpx, QStringLiteral("GPX name"), QStringLiteral("Scegli il file GPX"));
     return pagina;
 }
 

@@ -46,6 +46,9 @@ private slots:
     void enterDoesNothing();
     void pageLayout();
     void styleSheetIsApplied();
+    void keyboard_data();
+    void keyboard();
+    void pickersAreNamed();
 };
 
 void tst_MainWindow::opensOnHome()
@@ -267,6 +270,67 @@ void tst_MainWindow::styleSheetIsApplied()
     QLabel *credit = w.pagina_home->findChild<QLabel *>();
     QVERIFY(credit && !credit->text().isEmpty());
     QCOMPARE(credit->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+void tst_MainWindow::keyboard_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("order"); // placeholders of fields, texts of buttons
+    QTest::newRow("home") << 0 << QStringList{"DEVIAZIONE", "PROLUNGAMENTO"};
+    QTest::newRow("deviation") << 1 << QStringList{"Roadbook name", "...",
+                                                   "GPX name",      "...",
+                                                   "Start note",    "Final note",
+                                                   "PROCEDI",       "ANNULLA/RESTART"};
+    QTest::newRow("extension") << 2 << QStringList{"Roadbook name", "...",     "GPX name",
+                                                   "...",           "PROCEDI", "ANNULLA"};
+}
+
+// Tab goes through each page in its visual order, and Space on a focused button clicks it.
+void tst_MainWindow::keyboard()
+{
+    QFETCH(int, page);
+    QFETCH(QStringList, order);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.stack->setCurrentIndex(page);
+    QWidget *first = w.stack->currentWidget()->nextInFocusChain();
+    while (!(first->focusPolicy() & Qt::TabFocus) || !first->isVisible())
+        first = first->nextInFocusChain();
+    first->setFocus(Qt::TabFocusReason);
+    QStringList seen;
+    for (int i = 0; i < order.size(); ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (auto *field = qobject_cast<QLineEdit *>(focus))
+            seen << field->placeholderText();
+        else if (auto *b = qobject_cast<QPushButton *>(focus))
+            seen << b->text();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(seen, order);
+    // After the last, Tab comes back to the first.
+    QCOMPARE(QApplication::focusWidget(), first);
+
+    // The last button leads away from the page (home: PROLUNGAMENTO; others: home).
+    QPushButton *last = button(w.stack->currentWidget(), order.last());
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Space);
+    QCOMPARE(w.stack->currentIndex(), page == 0 ? 2 : 0);
+}
+
+void tst_MainWindow::pickersAreNamed()
+{
+    MainWindow w;
+    for (QPushButton *b : {w.btn_roadbook_dev, w.btn_roadbook_prol}) {
+        QCOMPARE(b->accessibleName(), QStringLiteral("Scegli il roadbook"));
+        QCOMPARE(b->toolTip(), QStringLiteral("Scegli il roadbook"));
+    }
+    for (QPushButton *b : {w.btn_gpx_dev, w.btn_gpx_prol}) {
+        QCOMPARE(b->accessibleName(), QStringLiteral("Scegli il file GPX"));
+        QCOMPARE(b->toolTip(), QStringLiteral("Scegli il file GPX"));
+    }
+    QVERIFY(!w.windowIcon().isNull());
 }
 
 QTEST_MAIN(tst_MainWindow)
