@@ -25,8 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int kNotesEvery = 500;
 constexpr int kGpxPoints = 20000;

@@ -1,5 +1,6 @@
 // The GPX selection on any bytes: no crash, the points read never outnumber the selected
-// elements, and reading coordinates changes neither the verdict nor the count.
+// elements, reading coordinates changes neither the verdict nor the count, and the fast
+// scanner gives exactly what the full XML parser gives.
 #include "mainwindow.h"
 
 #include <cstdint>
@@ -8,8 +9,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    using L = MainWindow::LettoreXml;
     const MainWindow::SelezioneGpx test = MainWindow::seleziona_trkpt(bytes, false);
     const MainWindow::SelezioneGpx read = MainWindow::seleziona_trkpt(bytes, true);
+    const MainWindow::SelezioneGpx full = MainWindow::seleziona_trkpt(bytes, true, L::Completo);
+    if (read.valido != full.valido || read.elementi != full.elementi ||
+        read.coordinate_illeggibili != full.coordinate_illeggibili ||
+        !identical(read.punti, full.punti))
+        std::abort();
     if (test.valido != read.valido || test.elementi != read.elementi)
         std::abort();
     if (static_cast<qsizetype>(read.punti.size()) > read.elementi)

@@ -4,8 +4,7 @@
 
 #include <QLineEdit>
 
-namespace
-{
+namespace {
 
 std::string compatto(const std::optional<json::Value> &valore)
 {

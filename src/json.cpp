@@ -12,11 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace json
-{
+namespace json {
 
-namespace detail
-{
+namespace detail {
 
 // Heap parts share one reference-count field at their start. Strings (and the digits of big
 // integers) are immutable; arrays and objects are copied before a change when shared.
@@ -54,8 +52,7 @@ using detail::Member;
 using detail::ObjRep;
 using detail::StrRep;
 
-namespace
-{
+namespace {
 
 StrRep *newStr(std::string_view s, bool loneSurrogate)
 {
@@ -277,7 +274,8 @@ const Value &Value::valueAt(std::size_t i) const noexcept
 ObjRep *&Value::mutableObject()
 {
     if (o_->refs > 1) {
-        ObjRep *copy = newObj(o_->cap);
+        // The copy is made to measure; a member added later grows it.
+        ObjRep *copy = newObj(o_->size > 0 ? o_->size : o_->cap);
         Member *from = o_->items();
         Member *to = copy->items();
         for (std::uint32_t i = 0; i < o_->size; ++i)
@@ -287,6 +285,11 @@ ObjRep *&Value::mutableObject()
         o_ = copy;
     }
     return o_;
+}
+
+void Value::setValueAt(std::size_t i, Value v)
+{
+    mutableObject()->items()[i].value = std::move(v);
 }
 
 void Value::set(std::string_view key, Value v)
@@ -349,8 +352,7 @@ bool identical(const Value &a, const Value &b) noexcept
 // ---------------------------------------------------------------------------------------
 // Exact integers
 
-namespace
-{
+namespace {
 
 // Magnitudes are decimal digit strings without leading zeros ("0" for zero).
 int compareMagnitudes(std::string_view a, std::string_view b) noexcept
@@ -494,8 +496,7 @@ std::optional<Value> addInteger(const Value &integer, std::int64_t delta)
     return Value::fromDigits(b.negative, subtractMagnitudes(b.magnitude, a.magnitude));
 }
 
-namespace
-{
+namespace {
 
 // Exact order of an integer (as signed decimal) against a finite double.
 int compareIntegerWithDouble(const Signed &i, std::optional<std::int64_t> small, double d)
@@ -545,8 +546,7 @@ Order compareNumbers(const Value &a, const Value &b)
 // ---------------------------------------------------------------------------------------
 // Decimal numbers
 
-namespace
-{
+namespace {
 
 bool isDigit(char c) noexcept
 {
@@ -644,8 +644,7 @@ std::optional<double> parseDecimal(std::string_view text)
     return toDouble(text);
 }
 
-namespace
-{
+namespace {
 
 template <std::size_t N> char *put(char *p, const char (&text)[N]) noexcept
 {
@@ -714,8 +713,7 @@ void appendDouble(std::string &out, double d)
 // ---------------------------------------------------------------------------------------
 // Reader
 
-namespace
-{
+namespace {
 
 // Keys repeat across objects (every track point has "lat" and "lon"); a small direct-mapped
 // cache lets objects of one file share one copy of each frequent key.

@@ -29,14 +29,12 @@
 #include <string>
 #include <string_view>
 
-namespace json
-{
+namespace json {
 
 // The order of two numbers; Unordered when either is NaN or not a number.
 enum class Order : std::uint8_t { Less, Equal, Greater, Unordered };
 
-namespace detail
-{
+namespace detail {
 struct StrRep;
 struct ArrRep;
 struct ObjRep;
@@ -111,6 +109,8 @@ public:
     const Value &valueAt(std::size_t i) const noexcept;
     // Replaces the value of an existing member in its place, or appends a new member.
     void set(std::string_view key, Value v);
+    // Replaces the value of member i (i < size()).
+    void setValueAt(std::size_t i, Value v);
 
     // Same kind and same value all the way down; doubles compare bit for bit, so NaN is
     // identical to NaN and -0.0 is not identical to 0.0. For checks of round trips.

@@ -13,8 +13,7 @@
 
 #include <iostream>
 
-namespace
-{
+namespace {
 
 // Applies to every widget of the window; a widget's own sheet adds to it.
 const char *const kStileFinestra = R"(

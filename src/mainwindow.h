@@ -58,7 +58,11 @@ public:
         json::Value punti = json::Value::array();
         bool coordinate_illeggibili = false; // a lat or lon that does not read as a number
     };
-    static SelezioneGpx seleziona_trkpt(const QByteArray &dati, bool con_coordinate);
+    // Veloce tries the fast scanner of the common form first; Completo uses only the full
+    // XML parser. Both give the same selection for every text.
+    enum class LettoreXml { Veloce, Completo };
+    static SelezioneGpx seleziona_trkpt(const QByteArray &dati, bool con_coordinate,
+                                        LettoreXml lettore = LettoreXml::Veloce);
     json::Value leggi_punti_gpx(const QString &percorso) const;
     std::optional<QString> salva_json_deviazione(const json::Value &documento,
                                                  const QString &percorso_roadbook,

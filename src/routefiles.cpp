@@ -1,6 +1,7 @@
 // Roadbook and GPX files: loading and checking a roadbook, finding notes, checking and
 // reading a GPX track, and writing the result roadbook.
 #include "mainwindow.h"
+#include "trkptscan.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,10 +14,10 @@
 #include <filesystem>
 #include <system_error>
 
-namespace
-{
+namespace {
 
-const QString kGpx11 = QStringLiteral("http://www.topografix.com/GPX/1/1");
+constexpr std::string_view kGpx11Utf8 = "http://www.topografix.com/GPX/1/1";
+const QString kGpx11 = QString::fromLatin1(kGpx11Utf8);
 
 bool fileRegolare(const QString &percorso)
 {
@@ -84,6 +85,11 @@ bool espansioneEccessiva(const QXmlStreamEntityDeclarations &dichiarazioni, QByt
     return totale > kMaxEntityExpansion;
 }
 
+std::optional<double> coordinata(std::string_view testo)
+{
+    return json::parseDecimal(testo);
+}
+
 std::optional<double> coordinata(QStringView testo)
 {
     // Only ASCII can spell a coordinate; anything else is unreadable.
@@ -94,20 +100,80 @@ std::optional<double> coordinata(QStringView testo)
             return std::nullopt;
         ascii += static_cast<char>(c.unicode());
     }
-    return json::parseDecimal(ascii);
+    return coordinata(std::string_view(ascii));
 }
 
-} // namespace
-
-MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, bool con_coordinate)
+// Gathers both candidate sets of track points while a reader walks the file: those in the
+// GPX 1.1 namespace and those in none. The choice between them is made at the end.
+class Raccolta
 {
+public:
+    explicit Raccolta(bool conCoordinate) : conCoordinate_(conCoordinate)
+    {
+        modello_.set("lat", 0.0);
+        modello_.set("lon", 0.0);
+    }
+
+    template <typename Testo>
+    void trkpt(bool gpx11, const std::optional<Testo> &lat, const std::optional<Testo> &lon)
+    {
+        Insieme &insieme = gpx11 ? gpx11_ : senzaNamespace_;
+        ++insieme.elementi;
+        if (!conCoordinate_ || insieme.illeggibili || !lat || !lon)
+            return;
+        const std::optional<double> la = coordinata(*lat);
+        const std::optional<double> lo = coordinata(*lon);
+        if (!la || !lo) {
+            insieme.illeggibili = true;
+            return;
+        }
+        // Copies of one model point share its keys, and each takes a single allocation.
+        json::Value punto = modello_;
+        punto.setValueAt(0, *la);
+        punto.setValueAt(1, *lo);
+        insieme.punti.push_back(std::move(punto));
+    }
+
+    MainWindow::SelezioneGpx esito() &&
+    {
+        Insieme &scelto = gpx11_.elementi > 0 ? gpx11_ : senzaNamespace_;
+        MainWindow::SelezioneGpx e;
+        e.valido = true;
+        e.elementi = scelto.elementi;
+        e.punti = std::move(scelto.punti);
+        e.coordinate_illeggibili = scelto.illeggibili;
+        return e;
+    }
+
+private:
     struct Insieme {
         qsizetype elementi = 0;
         json::Value punti = json::Value::array();
-        bool illegibili = false;
-    } gpx11, senzaNamespace;
+        bool illeggibili = false;
+    };
+    bool conCoordinate_;
+    json::Value modello_ = json::Value::object();
+    Insieme gpx11_;
+    Insieme senzaNamespace_;
+};
 
-    SelezioneGpx esito;
+} // namespace
+
+MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, bool con_coordinate,
+                                                     LettoreXml lettore)
+{
+    if (lettore == LettoreXml::Veloce) {
+        Raccolta raccolta(con_coordinate);
+        const auto trovato = [&raccolta](const trkptscan::Trkpt &t) {
+            raccolta.trkpt(t.inNamespace, t.lat, t.lon);
+        };
+        const std::string_view testo(dati.constData(), static_cast<std::size_t>(dati.size()));
+        if (trkptscan::scan(testo, kGpx11Utf8, trovato))
+            return std::move(raccolta).esito();
+    }
+
+    // Everything the fast scanner does not take is read by the full parser, which decides.
+    Raccolta raccolta(con_coordinate);
     QXmlStreamReader xml(dati);
     xml.setEntityExpansionLimit(static_cast<int>(kMaxEntityExpansion));
     int profondita = 0;
@@ -117,7 +183,7 @@ MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, boo
             const auto offset = static_cast<qsizetype>(xml.characterOffset());
             if (espansioneEccessiva(xml.entityDeclarations(),
                                     QByteArrayView(dati).sliced(std::min(offset, dati.size()))))
-                return esito;
+                return SelezioneGpx();
             continue;
         }
         if (token == QXmlStreamReader::EndElement) {
@@ -129,45 +195,23 @@ MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, boo
         ++profondita;
         if (profondita == 1 || xml.name() != u"trkpt")
             continue;
-        Insieme *insieme = nullptr;
-        if (xml.namespaceUri() == kGpx11)
-            insieme = &gpx11;
-        else if (xml.namespaceUri().isEmpty())
-            insieme = &senzaNamespace;
-        if (!insieme)
-            continue;
-        ++insieme->elementi;
-        if (!con_coordinate || insieme->illegibili)
+        const bool gpx11 = xml.namespaceUri() == kGpx11;
+        if (!gpx11 && !xml.namespaceUri().isEmpty())
             continue;
         const QXmlStreamAttributes attributi = xml.attributes();
-        if (!attributi.hasAttribute(QString(), QStringLiteral("lat")) ||
-            !attributi.hasAttribute(QString(), QStringLiteral("lon")))
-            continue;
-        const std::optional<double> lat =
-            coordinata(attributi.value(QString(), QStringLiteral("lat")));
-        const std::optional<double> lon =
-            coordinata(attributi.value(QString(), QStringLiteral("lon")));
-        if (!lat || !lon) {
-            insieme->illegibili = true;
-            continue;
-        }
-        json::Value punto = json::Value::object();
-        punto.set("lat", *lat);
-        punto.set("lon", *lon);
-        insieme->punti.push_back(std::move(punto));
+        auto attributo = [&attributi](const QString &nome) -> std::optional<QStringView> {
+            if (!attributi.hasAttribute(QString(), nome))
+                return std::nullopt;
+            return attributi.value(QString(), nome);
+        };
+        raccolta.trkpt(gpx11, attributo(QStringLiteral("lat")), attributo(QStringLiteral("lon")));
     }
     if (xml.hasError())
-        return esito;
-    Insieme &scelto = gpx11.elementi > 0 ? gpx11 : senzaNamespace;
-    esito.valido = true;
-    esito.elementi = scelto.elementi;
-    esito.punti = std::move(scelto.punti);
-    esito.coordinate_illeggibili = scelto.illegibili;
-    return esito;
+        return SelezioneGpx();
+    return std::move(raccolta).esito();
 }
 
-namespace
-{
+namespace {
 
 bool vuoto(const json::Value &v)
 {
@@ -248,8 +292,7 @@ bool MainWindow::track_vuota(const json::Value &documento)
     return !track || vuoto(*track);
 }
 
-namespace
-{
+namespace {
 
 // The first note whose `num` is a number (booleans are not) equal to `numero`.
 const json::Value *primaNota(const json::Value &documento, const json::Value &numero)

@@ -7,8 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace
-{
+namespace {
 
 // Notes 1 to 5 at the indices 0, 3, 5, 7 and 9 of a ten-point track.
 const QByteArray kNotes = R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 3}, {"num": 3, "idx": 5},

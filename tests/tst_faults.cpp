@@ -12,8 +12,7 @@
 
 #include <sys/stat.h>
 
-namespace
-{
+namespace {
 
 const QByteArray kRoadbook =
     roadbookJson(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 4}, {"num": 3, "idx": 9}])");

@@ -7,8 +7,7 @@
 
 Q_DECLARE_METATYPE(std::string)
 
-namespace
-{
+namespace {
 
 std::string nested(int depth, char open, char close)
 {

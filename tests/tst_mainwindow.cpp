@@ -13,8 +13,7 @@
 using Picker = void (MainWindow::*)();
 Q_DECLARE_METATYPE(Picker)
 
-namespace
-{
+namespace {
 
 QPushButton *button(QWidget *page, const QString &text)
 {

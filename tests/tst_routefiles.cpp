@@ -6,8 +6,7 @@
 
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 QString compact(const json::Value &v)
 {
@@ -36,6 +35,8 @@ private slots:
     void noteLookup();
     void gpx_data();
     void gpx();
+    void readersAgree_data();
+    void readersAgree();
     void outputPath_data();
     void outputPath();
     void saveReplacesExistingFile();
@@ -281,6 +282,83 @@ void tst_RouteFiles::gpx()
         QCOMPARE(boxes[0].text, warning);
     }
     QCOMPARE(compact(w.leggi_punti_gpx(path)), points);
+    // The full XML parser alone gives the same selection as the fast scanner in front of it.
+    if (content != "<missing>") {
+        using L = MainWindow::LettoreXml;
+        const MainWindow::SelezioneGpx fast = MainWindow::seleziona_trkpt(content, true, L::Veloce);
+        const MainWindow::SelezioneGpx full =
+            MainWindow::seleziona_trkpt(content, true, L::Completo);
+        QCOMPARE(fast.valido, full.valido);
+        QCOMPARE(fast.elementi, full.elementi);
+        QCOMPARE(fast.coordinate_illeggibili, full.coordinate_illeggibili);
+        QCOMPARE(compact(fast.punti), compact(full.punti));
+    }
+}
+
+void tst_RouteFiles::readersAgree_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("wellFormed");
+    QTest::addColumn<int>("trkpt");
+
+    const QByteArray pts = "<trkpt lat='1' lon='2'/><trkpt lat=\"3\" lon=\"4\"></trkpt>";
+    auto gpx = [&](const QByteArray &inner, const QByteArray &attrs = "") {
+        return "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"" + attrs + ">" + inner + "</gpx>";
+    };
+    auto row = [](const char *name, const QByteArray &c, bool ok, int n) {
+        QTest::newRow(name) << c << ok << n;
+    };
+    row("declaration, comments, instruction, CDATA",
+        "<?xml version='1.0' encoding='utf-8' standalone='no'?>\n<!-- c --><?pi x?>" +
+            gpx("<!-- in -->" + pts + "<desc><![CDATA[<trkpt lat='9' lon='9'/>]]></desc>") +
+            "\n<!-- after -->\n",
+        true, 2);
+    row("schema attributes and references in text",
+        gpx("<name>a &amp; b &#233; &#x10FFFF; \xC3\xA9</name>" + pts,
+            " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+            "xsi:schemaLocation=\"x y\" xml:lang=\"it\""),
+        true, 2);
+    row("default namespace undeclared below", gpx("<trk xmlns=''>" + pts + "</trk>"), true, 2);
+    row("byte-order mark", "\xEF\xBB\xBF" + gpx(pts), true, 2);
+    row("Latin-1 declaration",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + gpx("<name>\xE9</name>" + pts), true,
+        2);
+    row("non-ASCII element name", gpx("<n\xC3\xA9>x</n\xC3\xA9>" + pts), true, 2);
+    row("entity reference in an attribute", gpx("<trkpt lat='&#49;' lon='2'/>" + pts), true, 3);
+    row("tab in an attribute", gpx("<trkpt lat='\t1' lon='2'/>"), true, 1);
+    row("duplicate attribute", gpx("<trkpt lat='1' lat='2' lon='3'/>" + pts), false, 0);
+    row("same attribute by two prefixes", gpx("<t a:x='1' b:x='2'/>", " xmlns:a='u' xmlns:b='u'"),
+        false, 0);
+    row("unbound prefix", gpx("<q:trkpt lat='1' lon='2'/>" + pts), false, 0);
+    row("mismatched end tag", gpx("<trk></trkseg>" + pts), false, 0);
+    row("two roots", gpx(pts) + "<gpx/>", false, 0);
+    row("text after the root", gpx(pts) + "x", false, 0);
+    row("CDATA end in text", gpx("]]>" + pts), false, 0);
+    row("character reference to NUL", gpx("&#0;" + pts), false, 0);
+    row("U+FFFF in text", gpx("\xEF\xBF\xBF" + pts), false, 0);
+    row("double hyphen in a comment", gpx("<!-- a -- b -->" + pts), false, 0);
+    row("declaration not at the start", " <?xml version='1.0'?>" + gpx(pts), false, 0);
+    row("control character", gpx("\x01" + pts), false, 0);
+    row("truncated tag", gpx(pts).chopped(2), false, 0);
+    row("attribute without space", gpx("<trkpt lat='1'lon='2'/>"), false, 0);
+    row("less-than in an attribute", gpx("<trkpt lat='<1' lon='2'/>"), false, 0);
+}
+
+// The fast scanner and the full XML parser agree on every text, and on the verdict expected.
+void tst_RouteFiles::readersAgree()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, wellFormed);
+    QFETCH(int, trkpt);
+    using L = MainWindow::LettoreXml;
+    const MainWindow::SelezioneGpx fast = MainWindow::seleziona_trkpt(content, true, L::Veloce);
+    const MainWindow::SelezioneGpx full = MainWindow::seleziona_trkpt(content, true, L::Completo);
+    QCOMPARE(full.valido, wellFormed);
+    QCOMPARE(full.elementi, qsizetype(trkpt));
+    QCOMPARE(fast.valido, full.valido);
+    QCOMPARE(fast.elementi, full.elementi);
+    QCOMPARE(fast.coordinate_illeggibili, full.coordinate_illeggibili);
+    QCOMPARE(compact(fast.punti), compact(full.punti));
 }
 
 void tst_RouteFiles::outputPath_data()
