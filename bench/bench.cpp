@@ -20,6 +20,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,10 +31,11 @@ namespace {
 constexpr int kNotesEvery = 500;
 constexpr int kGpxPoints = 20000;
 
-void number(std::string &out, double d)
+// A coordinate or elevation as GPS files carry them (micro-degrees, decimetres), in the
+// writer's form of the number.
+void number(std::string &out, double d, double scale = 1e6)
 {
-    char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, d).ptr);
+    json::appendDouble(out, std::round(d * scale) / scale);
 }
 
 // A roadbook of n points in the result layout, with a note every 500 points.
@@ -48,7 +50,7 @@ std::string roadbook(int n)
         s += ",\n      \"lon\": ";
         number(s, 7.5 + i * 2e-5 + (i % 11) * 1e-7);
         s += ",\n      \"ele\": ";
-        number(s, 200.0 + (i % 1000) * 0.1);
+        number(s, 200.0 + (i % 1000) * 0.1, 10);
         s += i + 1 < n ? "\n    },\n" : "\n    }\n";
     }
     s += "  ],\n  \"notes\": [\n";

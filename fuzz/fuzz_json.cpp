@@ -26,5 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<json::Value> second = json::parse(*written);
     if (!second || !identical(*first, *second) || json::write(*second) != written)
         std::abort();
+
+    // Keeping the text of elements changes nothing either, on the input as it came and on
+    // the written form, where every element can be kept.
+    for (const std::string_view source : {text, std::string_view(*written)}) {
+        const std::optional<json::Value> kept = json::parseKeepingText(std::string(source));
+        if (!kept || json::write(*kept) != written || !identical(*kept, *first))
+            std::abort();
+    }
     return 0;
 }

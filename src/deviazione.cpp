@@ -24,7 +24,8 @@ bool noteNumerate(const json::Value &documento)
 {
     const json::Value *note = MainWindow::note_del_documento(documento);
     for (std::size_t i = 0; note && i < note->size(); ++i) {
-        const json::Value *num = note->at(i).find("num");
+        const json::Value nota = note->at(i);
+        const json::Value *num = nota.find("num");
         if (!num || !num->isNumber())
             return false;
     }
@@ -115,12 +116,9 @@ json::Value MainWindow::nuova_track_deviazione(const json::Value &track, const j
 {
     json::Value nuova = json::Value::array();
     nuova.reserve(track.size() - (a - da + 1) + punti.size());
-    for (std::size_t i = 0; i < da; ++i)
-        nuova.push_back(track.at(i));
-    for (std::size_t i = 0; i < punti.size(); ++i)
-        nuova.push_back(punti.at(i));
-    for (std::size_t i = a + 1; i < track.size(); ++i)
-        nuova.push_back(track.at(i));
+    nuova.append(track, 0, da);
+    nuova.append(punti, 0, punti.size());
+    nuova.append(track, a + 1, track.size());
     return nuova;
 }
 

@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -26,9 +27,30 @@ struct StrRep {
     std::string_view view() noexcept { return {data(), size}; }
 };
 
-struct ArrRep {
+// The text of a document whose arrays keep some elements as text.
+struct SourceRep {
     std::uint32_t refs;
+    std::string text;
+};
+
+struct ArrRep {
+    std::uint32_t refs = 1;
     std::vector<Value> items;
+    SourceRep *source = nullptr; // holds the text of the Raw items, when there are any
+
+    ArrRep() = default;
+    ArrRep(std::vector<Value> values, SourceRep *text) : items(std::move(values)), source(text)
+    {
+        if (source)
+            ++source->refs;
+    }
+    ArrRep(const ArrRep &) = delete;
+    ArrRep &operator=(const ArrRep &) = delete;
+    ~ArrRep()
+    {
+        if (source && --source->refs == 0)
+            delete source;
+    }
 };
 
 struct Member {
@@ -50,6 +72,7 @@ static_assert(sizeof(ObjRep) % alignof(Member) == 0);
 using detail::ArrRep;
 using detail::Member;
 using detail::ObjRep;
+using detail::SourceRep;
 using detail::StrRep;
 
 namespace {
@@ -112,7 +135,22 @@ Value::Value(std::string_view s) : tag_(Tag::String), s_(newStr(s, false)) {}
 
 Value Value::array()
 {
-    return Value(Tag::Array, new ArrRep{1, {}});
+    return Value(Tag::Array, new ArrRep());
+}
+
+Value Value::raw(const char *text, std::size_t length, int depth) noexcept
+{
+    Value v;
+    v.tag_ = Tag::Raw;
+    v.p_ = const_cast<char *>(text);
+    v.meta_ = static_cast<std::uint32_t>(length) |
+              (static_cast<std::uint32_t>(depth) << detail::kRawLengthBits);
+    return v;
+}
+
+std::string_view Value::rawText() const noexcept
+{
+    return {static_cast<const char *>(p_), meta_ & ((1u << detail::kRawLengthBits) - 1)};
 }
 
 Value Value::object()
@@ -152,6 +190,7 @@ Value &Value::operator=(Value &&other) noexcept
     if (this != &other) {
         release();
         tag_ = other.tag_;
+        meta_ = other.meta_;
         i_ = other.i_;
         other.tag_ = Tag::Null;
     }
@@ -194,6 +233,8 @@ Value::Type Value::type() const noexcept
         return Type::String;
     case Tag::Array:
         return Type::Array;
+    case Tag::Raw:
+        return rawText().front() == '[' ? Type::Array : Type::Object;
     case Tag::Object:
         break;
     }
@@ -226,15 +267,37 @@ std::size_t Value::size() const noexcept
     return 0;
 }
 
-const Value &Value::at(std::size_t i) const noexcept
+Value Value::at(std::size_t i) const
 {
-    return a_->items[i];
+    const Value &v = a_->items[i];
+    return v.tag_ == Tag::Raw ? v.materialized() : v;
+}
+
+void Value::append(const Value &array, std::size_t from, std::size_t to)
+{
+    const Value keep = array; // stays alive even when it is this very array
+    ArrRep *rep = mutableArray();
+    SourceRep *source = keep.a_->source;
+    // One text per array: elements of another text are read into values.
+    const bool keepText = !source || !rep->source || rep->source == source;
+    if (source && !rep->source) {
+        rep->source = source;
+        ++source->refs;
+    }
+    const auto &items = keep.a_->items;
+    rep->items.reserve(rep->items.size() + (to - from));
+    for (std::size_t i = from; i < to; ++i) {
+        if (items[i].tag_ == Tag::Raw && !keepText)
+            rep->items.push_back(items[i].materialized());
+        else
+            rep->items.push_back(items[i]);
+    }
 }
 
 ArrRep *Value::mutableArray()
 {
     if (a_->refs > 1) {
-        auto *copy = new ArrRep{1, a_->items};
+        auto *copy = new ArrRep(a_->items, a_->source);
         --a_->refs;
         a_ = copy;
     }
@@ -321,10 +384,17 @@ void Value::set(std::string_view key, Value v)
 bool identical(const Value &a, const Value &b) noexcept
 {
     using Tag = Value::Tag;
+    if (a.tag_ == Tag::Raw || b.tag_ == Tag::Raw) {
+        if (a.tag_ == Tag::Raw && b.tag_ == Tag::Raw && a.rawText() == b.rawText())
+            return true;
+        return identical(a.tag_ == Tag::Raw ? a.materialized() : a,
+                         b.tag_ == Tag::Raw ? b.materialized() : b);
+    }
     if (a.tag_ != b.tag_)
         return false;
     switch (a.tag_) {
     case Tag::Null:
+    case Tag::Raw:
         return true;
     case Tag::Bool:
     case Tag::Int:
@@ -715,6 +785,35 @@ void appendDouble(std::string &out, double d)
 
 namespace {
 
+// Whether the writer gives back exactly the text whole.fraction (the digits of a JSON number
+// without exponent, less its sign) for the double it reads as. True with at most 15 significant
+// digits, no trailing zero after the point but in "X.0", and a magnitude from 0.0001 to below
+// 1e16. Any decimal of at most 15 significant digits in the normal range is the only one of
+// its length that reads as its double, so the shortest round-trip form has the same digits.
+bool canonicalDouble(std::string_view whole, std::string_view fraction) noexcept
+{
+    if (fraction.empty())
+        return false;
+    if (whole == "0") {
+        const std::size_t zeros = fraction.find_first_not_of('0');
+        if (zeros == std::string_view::npos)
+            return fraction == "0"; // 0.0 and -0.0
+        return zeros <= 3 && fraction.back() != '0' && fraction.size() - zeros <= 15;
+    }
+    if (whole.size() > 16)
+        return false;
+    if (fraction == "0")
+        return whole.find_last_not_of('0') + 1 <= 15;
+    return fraction.back() != '0' && whole.size() + fraction.size() <= 15;
+}
+
+// A kept element's length must fit beside its depth in Value::meta_.
+constexpr std::size_t kMaxRawLength = std::size_t{1} << detail::kRawLengthBits;
+
+} // namespace
+
+namespace {
+
 // Keys repeat across objects (every track point has "lat" and "lon"); a small direct-mapped
 // cache lets objects of one file share one copy of each frequent key.
 class KeyCache
@@ -754,15 +853,19 @@ private:
 } // namespace
 
 struct Parser {
-    Parser(std::string_view text) : p(text.data()), end(text.data() + text.size()) {}
+    Parser(std::string_view text, SourceRep *source)
+        : p(text.data()), end(text.data() + text.size()), source(source)
+    {}
 
     const char *p;
     const char *end;
+    SourceRep *source; // when set, elements may be kept as their text in it
     std::string error;
     KeyCache keys;
-    std::vector<Member> members; // members of the objects being read, innermost last
-    std::vector<Value> items;    // elements of the arrays being read, innermost last
-    std::string scratch;         // unescaped text of the string being read
+    std::vector<Member> members;         // members of the objects being read, innermost last
+    std::vector<Value> items;            // elements of the arrays being read, innermost last
+    std::string scratch;                 // unescaped text of the string being read
+    std::vector<std::string_view> spans; // member names of objects only being checked
 
     bool fail(const char *what)
     {
@@ -786,53 +889,61 @@ struct Parser {
         return true;
     }
 
-    bool value(Value &out, int depth)
+    // Reads one value at p. With `out` null the text is only checked. `canon` turns false
+    // when the text is not exactly what the writer makes of it at this depth.
+    bool value(Value *out, int depth, bool &canon)
     {
         if (p == end)
             return fail("unexpected end of input");
         switch (*p) {
         case '{':
-            return object(out, depth + 1);
+            return object(out, depth + 1, canon);
         case '[':
-            return array(out, depth + 1);
+            return array(out, depth + 1, canon);
         case '"': {
             StrRep *rep = nullptr;
-            if (!string(rep, false))
+            if (!string(out ? &rep : nullptr, false, canon, nullptr))
                 return false;
-            out = Value(Value::Tag::String, rep);
+            if (out)
+                *out = Value(Value::Tag::String, rep);
             return true;
         }
         case 't':
             if (!literal("true"))
                 return fail("invalid literal");
-            out = Value(true);
+            if (out)
+                *out = Value(true);
             return true;
         case 'f':
             if (!literal("false"))
                 return fail("invalid literal");
-            out = Value(false);
+            if (out)
+                *out = Value(false);
             return true;
         case 'n':
             if (!literal("null"))
                 return fail("invalid literal");
-            out = Value();
+            if (out)
+                *out = Value();
             return true;
         case 'N':
             if (!literal("NaN"))
                 return fail("invalid literal");
-            out = Value(std::numeric_limits<double>::quiet_NaN());
+            if (out)
+                *out = Value(std::numeric_limits<double>::quiet_NaN());
             return true;
         case 'I':
             if (!literal("Infinity"))
                 return fail("invalid literal");
-            out = Value(HUGE_VAL);
+            if (out)
+                *out = Value(HUGE_VAL);
             return true;
         default:
-            return number(out);
+            return number(out, canon);
         }
     }
 
-    bool number(Value &out)
+    bool number(Value *out, bool &canon)
     {
         const char *start = p;
         if (*p == '-') {
@@ -840,25 +951,30 @@ struct Parser {
             if (p < end && *p == 'I') {
                 if (!literal("Infinity"))
                     return fail("invalid literal");
-                out = Value(-HUGE_VAL);
+                if (out)
+                    *out = Value(-HUGE_VAL);
                 return true;
             }
         }
         if (p == end || !isDigit(*p))
             return fail("invalid value");
+        const char *whole = p;
         if (*p == '0') {
             ++p;
         } else {
             while (p < end && isDigit(*p))
                 ++p;
         }
-        bool integer = true;
+        const std::string_view wholeDigits(whole, static_cast<std::size_t>(p - whole));
+        std::string_view fraction;
+        bool integer = true, exponent = false;
         if (p < end && *p == '.') {
-            ++p;
+            const char *from = ++p;
             if (p == end || !isDigit(*p))
                 return fail("digit expected after the decimal point");
             while (p < end && isDigit(*p))
                 ++p;
+            fraction = std::string_view(from, static_cast<std::size_t>(p - from));
             integer = false;
         }
         if (p < end && (*p == 'e' || *p == 'E')) {
@@ -870,18 +986,25 @@ struct Parser {
             while (p < end && isDigit(*p))
                 ++p;
             integer = false;
+            exponent = true;
         }
         std::string_view text(start, static_cast<std::size_t>(p - start));
+        if (!integer)
+            canon = canon && !exponent && canonicalDouble(wholeDigits, fraction);
+        else if (text == "-0")
+            canon = false; // written 0
+        if (!out)
+            return true;
         if (!integer) {
-            out = Value(toDouble(text));
+            *out = Value(toDouble(text));
             return true;
         }
         std::int64_t i = 0;
         auto r = std::from_chars(text.data(), text.data() + text.size(), i);
         if (r.ec == std::errc())
-            out = Value(i);
+            *out = Value(i);
         else
-            out = Value::fromDigits(text.front() == '-', text.substr(text.front() == '-'));
+            *out = Value::fromDigits(text.front() == '-', text.substr(text.front() == '-'));
         return true;
     }
 
@@ -959,8 +1082,9 @@ struct Parser {
         return 0;
     }
 
-    // At an opening quote; reads the string into a new (or, for keys, shared) rep.
-    bool string(StrRep *&out, bool key)
+    // At an opening quote; reads the string into a new (or, for keys, shared) rep when `out`
+    // is given. A string without escapes is written as it stands; `span` gets its text.
+    bool string(StrRep **out, bool key, bool &canon, std::string_view *span)
     {
         ++p;
         const char *run = p;
@@ -1043,121 +1167,230 @@ struct Parser {
         if (escaped) {
             scratch.append(text);
             text = scratch;
+            canon = false;
         }
         ++p; // closing quote
         if (text.size() > UINT32_MAX)
             return fail("string too long");
-        out = key ? keys.get(text, lone) : newStr(text, lone);
+        if (span)
+            *span = text;
+        if (out)
+            *out = key ? keys.get(text, lone) : newStr(text, lone);
         return true;
     }
 
-    bool array(Value &out, int depth)
+    // Skips white space and tells whether it was the writer's layout: nothing when `indent`
+    // is negative, else a line break and `indent` spaces.
+    bool layout(int indent) noexcept
+    {
+        // The common case first: a line break, the indentation, then no more white space.
+        static const std::string kSpaces(2 * static_cast<std::size_t>(kMaxDepth) + 2, ' ');
+        if (indent >= 0 && end - p > indent + 1 && *p == '\n' &&
+            std::memcmp(p + 1, kSpaces.data(), static_cast<std::size_t>(indent)) == 0) {
+            const char next = p[indent + 1];
+            if (next != ' ' && next != '\n' && next != '\r' && next != '\t') {
+                p += indent + 1;
+                return true;
+            }
+        }
+        const char *from = p;
+        skipSpace();
+        const auto n = static_cast<std::size_t>(p - from);
+        if (indent < 0)
+            return n == 0;
+        if (n != static_cast<std::size_t>(indent) + 1 || *from != '\n')
+            return false;
+        for (const char *q = from + 1; q < p; ++q) {
+            if (*q != ' ')
+                return false;
+        }
+        return true;
+    }
+
+    // Arrays and objects at `depth` (1 for the top level): items stand at 2 * depth spaces,
+    // the closing bracket at 2 * (depth - 1).
+    bool array(Value *out, int depth, bool &canon)
     {
         if (depth > kMaxDepth)
             return fail("nesting too deep");
         ++p;
-        std::size_t base = items.size();
-        skipSpace();
+        const std::size_t base = items.size();
+        // Containers in the writer's layout are kept as their text while that works; after
+        // a run of misses the array is read normally.
+        constexpr int kMissesBeforeGivingUp = 8;
+        int misses = source && out && depth < 255 ? 0 : kMissesBeforeGivingUp;
+        bool usedSource = false;
+        const char *open = p;
+        const bool first = layout(2 * depth);
         if (p < end && *p == ']') {
+            canon = canon && p == open;
             ++p;
         } else {
+            canon = canon && first;
             for (;;) {
-                skipSpace();
-                Value v;
-                if (!value(v, depth))
+                if (p == end)
+                    return fail("unexpected end of input");
+                if (misses < kMissesBeforeGivingUp && (*p == '{' || *p == '[')) {
+                    const char *start = p;
+                    bool kept = true;
+                    if (!value(nullptr, depth, kept))
+                        return false;
+                    const auto length = static_cast<std::size_t>(p - start);
+                    if (kept && length < kMaxRawLength) {
+                        items.push_back(Value::raw(start, length, depth));
+                        usedSource = true;
+                        misses = 0;
+                    } else {
+                        ++misses;
+                        canon = false;
+                        p = start;
+                        Value v;
+                        bool ignored = true;
+                        if (!value(&v, depth, ignored))
+                            return false;
+                        items.push_back(std::move(v));
+                    }
+                } else if (out) {
+                    Value v;
+                    if (!value(&v, depth, canon))
+                        return false;
+                    items.push_back(std::move(v));
+                } else if (!value(nullptr, depth, canon)) {
                     return false;
-                items.push_back(std::move(v));
+                }
+                const char *after = p;
                 skipSpace();
                 if (p < end && *p == ',') {
+                    canon = canon && p == after;
                     ++p;
+                    canon = layout(2 * depth) && canon;
                     continue;
                 }
                 if (p < end && *p == ']') {
-                    ++p;
+                    const char *closing = p;
+                    p = after;
+                    canon = layout(2 * (depth - 1)) && canon;
+                    p = closing + 1;
                     break;
                 }
                 return fail("expected ',' or ']'");
             }
         }
-        auto *rep = new ArrRep{1, {}};
+        if (!out)
+            return true;
+        auto *rep = new ArrRep();
+        if (usedSource) {
+            rep->source = source;
+            ++source->refs;
+        }
         rep->items.reserve(items.size() - base);
         std::move(items.begin() + static_cast<std::ptrdiff_t>(base), items.end(),
                   std::back_inserter(rep->items));
         items.resize(base);
-        out = Value(Value::Tag::Array, rep);
+        *out = Value(Value::Tag::Array, rep);
         return true;
     }
 
-    bool object(Value &out, int depth)
+    bool object(Value *out, int depth, bool &canon)
     {
         if (depth > kMaxDepth)
             return fail("nesting too deep");
         ++p;
-        std::size_t base = members.size();
+        const std::size_t base = members.size();
+        const std::size_t spanBase = spans.size();
         // Repeated names are found by a scan while the object is small, by a map after.
         constexpr std::size_t kScanLimit = 16;
-        std::unordered_map<std::string_view, std::size_t> index;
-        skipSpace();
+        std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index;
+        const char *open = p;
+        const bool first = layout(2 * depth);
         if (p < end && *p == '}') {
+            canon = canon && p == open;
             ++p;
         } else {
+            canon = canon && first;
             for (;;) {
-                skipSpace();
                 if (p == end || *p != '"')
                     return fail("expected a member name");
                 StrRep *key = nullptr;
-                if (!string(key, true))
+                std::string_view name;
+                if (!string(out ? &key : nullptr, true, canon, &name))
                     return false;
-                skipSpace();
+                // The key is owned here until it joins the members.
+                auto keyGuard = [&] {
+                    if (key)
+                        unref(key);
+                };
+                canon = layout(-1) && canon;
                 if (p == end || *p != ':') {
-                    unref(key);
+                    keyGuard();
                     return fail("expected ':'");
                 }
                 ++p;
+                const char *gap = p;
                 skipSpace();
+                canon = canon && p - gap == 1 && *gap == ' ';
                 Value v;
-                if (!value(v, depth)) {
-                    unref(key);
+                if (!value(out ? &v : nullptr, depth, canon)) {
+                    keyGuard();
                     return false;
                 }
-                std::size_t count = members.size() - base;
-                std::size_t found = SIZE_MAX;
-                if (count <= kScanLimit) {
-                    for (std::size_t k = base; k < members.size(); ++k) {
-                        if (members[k].key == key || sameKey(members[k].key, key->view())) {
-                            found = k;
-                            break;
+                if (out) {
+                    const std::size_t count = members.size() - base;
+                    std::size_t found = SIZE_MAX;
+                    if (count <= kScanLimit) {
+                        for (std::size_t k = base; k < members.size(); ++k) {
+                            if (members[k].key == key || sameKey(members[k].key, key->view())) {
+                                found = k;
+                                break;
+                            }
                         }
+                    } else {
+                        if (!index) {
+                            index = std::make_unique<
+                                std::unordered_map<std::string_view, std::size_t>>();
+                            for (std::size_t k = base; k < members.size(); ++k)
+                                index->emplace(members[k].key->view(), k);
+                        }
+                        auto it = index->find(key->view());
+                        if (it != index->end())
+                            found = it->second;
                     }
-                } else {
-                    if (index.empty()) {
-                        for (std::size_t k = base; k < members.size(); ++k)
-                            index.emplace(members[k].key->view(), k);
+                    if (found != SIZE_MAX) {
+                        canon = false; // the name is written once
+                        members[found].value = std::move(v);
+                        unref(key);
+                    } else {
+                        if (index)
+                            index->emplace(key->view(), members.size());
+                        members.push_back(Member{key, std::move(v)});
                     }
-                    auto it = index.find(key->view());
-                    if (it != index.end())
-                        found = it->second;
+                } else if (canon) {
+                    // Only checking: a repeated name just means the text is not kept as is.
+                    for (std::size_t k = spanBase; k < spans.size() && canon; ++k)
+                        canon = spans[k] != name;
+                    spans.push_back(name);
                 }
-                if (found != SIZE_MAX) {
-                    members[found].value = std::move(v);
-                    unref(key);
-                } else {
-                    if (!index.empty())
-                        index.emplace(key->view(), members.size());
-                    members.push_back(Member{key, std::move(v)});
-                }
+                const char *after = p;
                 skipSpace();
                 if (p < end && *p == ',') {
+                    canon = canon && p == after;
                     ++p;
+                    canon = layout(2 * depth) && canon;
                     continue;
                 }
                 if (p < end && *p == '}') {
-                    ++p;
+                    const char *closing = p;
+                    p = after;
+                    canon = layout(2 * (depth - 1)) && canon;
+                    p = closing + 1;
                     break;
                 }
                 return fail("expected ',' or '}'");
             }
         }
+        spans.resize(spanBase);
+        if (!out)
+            return true;
         std::size_t n = members.size() - base;
         if (n > UINT32_MAX)
             return fail("object too large");
@@ -1170,7 +1403,7 @@ struct Parser {
         }
         rep->size = static_cast<std::uint32_t>(n);
         members.resize(base);
-        out = Value(Value::Tag::Object, rep);
+        *out = Value(Value::Tag::Object, rep);
         return true;
     }
 
@@ -1184,12 +1417,15 @@ struct Parser {
     }
 };
 
-std::optional<Value> parse(std::string_view text, std::string *error)
+namespace {
+
+std::optional<Value> parseWith(std::string_view text, SourceRep *source, std::string *error)
 {
-    Parser parser(text);
+    Parser parser(text, source);
     Value result;
     parser.skipSpace();
-    bool ok = parser.value(result, 0);
+    bool canon = true;
+    bool ok = parser.value(&result, 0, canon);
     if (ok) {
         parser.skipSpace();
         if (parser.p != parser.end)
@@ -1201,6 +1437,31 @@ std::optional<Value> parse(std::string_view text, std::string *error)
         return std::nullopt;
     }
     return result;
+}
+
+} // namespace
+
+std::optional<Value> parse(std::string_view text, std::string *error)
+{
+    return parseWith(text, nullptr, error);
+}
+
+std::optional<Value> parseKeepingText(std::string text, std::string *error)
+{
+    auto *source = new SourceRep{1, std::move(text)};
+    std::optional<Value> result = parseWith(source->text, source, error);
+    if (--source->refs == 0) // no element kept its text
+        delete source;
+    return result;
+}
+
+Value Value::materialized() const
+{
+    Parser parser(rawText(), nullptr);
+    Value v;
+    bool canon = true;
+    parser.value(&v, rawDepth(), canon); // the text was read once already: it cannot fail
+    return v;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1368,6 +1629,13 @@ struct Writer {
         case Tag::Double:
             p = formatDouble(p, v.d_);
             break;
+        case Tag::Raw:
+            // Kept text is already in this layout when it stands at the depth it was read at.
+            if (pretty && newline == "\n" && v.rawDepth() == depth)
+                raw(v.rawText());
+            else
+                value(v.materialized(), depth);
+            break;
         case Tag::String:
             string(v.s_);
             break;
@@ -1444,7 +1712,7 @@ bool encodable(const Value &value) noexcept
         }
         return true;
     }
-    default:
+    default: // kept text has no escapes, so no unpaired surrogate either
         return true;
     }
 }

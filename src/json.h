@@ -38,6 +38,9 @@ namespace detail {
 struct StrRep;
 struct ArrRep;
 struct ObjRep;
+struct SourceRep;
+// Bits of Value::meta_ that hold the length of an element kept as text; the rest its depth.
+inline constexpr std::uint32_t kRawLengthBits = 24;
 } // namespace detail
 
 // Nesting deeper than this is refused by the reader: deep enough for any real roadbook (far
@@ -65,12 +68,15 @@ public:
     static Value array();
     static Value object();
 
-    Value(const Value &other) noexcept : tag_(other.tag_), i_(other.i_)
+    Value(const Value &other) noexcept : tag_(other.tag_), meta_(other.meta_), i_(other.i_)
     {
         if (onHeap())
             retain();
     }
-    Value(Value &&other) noexcept : tag_(other.tag_), i_(other.i_) { other.tag_ = Tag::Null; }
+    Value(Value &&other) noexcept : tag_(other.tag_), meta_(other.meta_), i_(other.i_)
+    {
+        other.tag_ = Tag::Null;
+    }
     Value &operator=(const Value &other) noexcept;
     Value &operator=(Value &&other) noexcept;
     ~Value()
@@ -98,10 +104,13 @@ public:
     // Arrays and objects: the number of elements or members (0 for anything else).
     std::size_t size() const noexcept;
 
-    // Arrays.
-    const Value &at(std::size_t i) const noexcept;
+    // Arrays. An element is given by value: elements read in the writer's layout are kept as
+    // their text until they are needed.
+    Value at(std::size_t i) const;
     void push_back(Value v);
     void reserve(std::size_t n);
+    // Appends the elements [from, to) of another array, keeping their text where they have one.
+    void append(const Value &array, std::size_t from, std::size_t to);
 
     // Objects.
     const Value *find(std::string_view key) const noexcept;
@@ -123,8 +132,15 @@ private:
     friend Order compareNumbers(const Value &a, const Value &b);
     friend std::optional<Value> addInteger(const Value &integer, std::int64_t delta);
 
-    // The kinds from BigInt on keep their data in a shared, reference-counted heap part.
-    enum class Tag : std::uint8_t { Null, Bool, Int, Double, BigInt, String, Array, Object };
+    // The kinds from BigInt on keep their data in a shared, reference-counted heap part. Raw
+    // is an array element kept as its text: `p_` points into the text that the array holds a
+    // reference to, `meta_` has its length and the depth it was read at. It never leaves its
+    // array: at() reads it into an ordinary value.
+    enum class Tag : std::uint8_t { Null, Bool, Int, Double, Raw, BigInt, String, Array, Object };
+    static Value raw(const char *text, std::size_t length, int depth) noexcept;
+    std::string_view rawText() const noexcept;
+    int rawDepth() const noexcept { return static_cast<int>(meta_ >> detail::kRawLengthBits); }
+    Value materialized() const;
     bool onHeap() const noexcept { return tag_ >= Tag::BigInt; }
 
     explicit Value(Tag tag, void *rep) noexcept : tag_(tag), p_(rep) {}
@@ -142,6 +158,7 @@ private:
     detail::ObjRep *&mutableObject();
 
     Tag tag_;
+    std::uint32_t meta_ = 0;
     union {
         std::int64_t i_;
         double d_;
@@ -162,6 +179,11 @@ std::optional<Value> addInteger(const Value &integer, std::int64_t delta);
 // Reads one JSON document (UTF-8, no byte-order mark, nothing but white space around it).
 // On failure gives none and, when asked, a short description of the first error.
 std::optional<Value> parse(std::string_view text, std::string *error = nullptr);
+
+// The same, keeping the text: array elements that already stand in the writer's layout stay
+// as their text, which the writer copies as it is. For large files, whose millions of track
+// points then cost neither a value each nor a number conversion each way.
+std::optional<Value> parseKeepingText(std::string text, std::string *error = nullptr);
 
 // The result-file layout: two-space indentation, members in order, non-ASCII characters
 // written as themselves, `newline` between lines and none at the end. Gives none when the

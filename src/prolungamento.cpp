@@ -45,11 +45,9 @@ json::Value MainWindow::nuova_track_prolungamento(const json::Value &track,
 {
     json::Value nuova = json::Value::array();
     nuova.reserve(track.size() + punti.size() - 1);
-    for (std::size_t i = 0; i < track.size(); ++i)
-        nuova.push_back(track.at(i));
+    nuova.append(track, 0, track.size());
     // The first GPX point is where the track already ends.
-    for (std::size_t i = 1; i < punti.size(); ++i)
-        nuova.push_back(punti.at(i));
+    nuova.append(punti, 1, punti.size());
     return nuova;
 }
 

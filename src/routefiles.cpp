@@ -25,6 +25,27 @@ bool fileRegolare(const QString &percorso)
     return info.exists() && info.isFile();
 }
 
+// The whole file, read straight into the string the JSON reader keeps.
+std::optional<std::string> leggiTesto(const QString &percorso)
+{
+    QFile file(percorso);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::string testo;
+    for (;;) {
+        // The size may change while reading; read until the end whatever it said.
+        const std::size_t letti = testo.size();
+        testo.resize(letti + static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 65536);
+        const qint64 n = file.read(testo.data() + letti, static_cast<qint64>(testo.size() - letti));
+        if (n < 0)
+            return std::nullopt;
+        testo.resize(letti + static_cast<std::size_t>(n));
+        if (n == 0 || file.atEnd())
+            break;
+    }
+    return testo;
+}
+
 std::optional<QByteArray> leggiTutto(const QString &percorso)
 {
     QFile file(percorso);
@@ -247,8 +268,8 @@ std::optional<json::Value> MainWindow::controlla_json_valido(const QString &perc
         return std::nullopt;
     }
     std::optional<json::Value> documento;
-    if (std::optional<QByteArray> dati = leggiTutto(percorso))
-        documento = json::parse(std::string_view(dati->constData(), dati->size()));
+    if (std::optional<std::string> testo = leggiTesto(percorso))
+        documento = json::parseKeepingText(std::move(*testo));
     if (!documento)
         avviso(QStringLiteral("File JSON non valido"));
     return documento;
@@ -295,29 +316,29 @@ bool MainWindow::track_vuota(const json::Value &documento)
 namespace {
 
 // The first note whose `num` is a number (booleans are not) equal to `numero`.
-const json::Value *primaNota(const json::Value &documento, const json::Value &numero)
+std::optional<json::Value> primaNota(const json::Value &documento, const json::Value &numero)
 {
     const json::Value *note = MainWindow::note_del_documento(documento);
     for (std::size_t i = 0; note && i < note->size(); ++i) {
-        const json::Value &nota = note->at(i);
+        json::Value nota = note->at(i);
         const json::Value *num = nota.isObject() ? nota.find("num") : nullptr;
         if (num && compareNumbers(*num, numero) == json::Order::Equal)
-            return &nota;
+            return nota;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 } // namespace
 
 bool MainWindow::nota_esiste(const json::Value &documento, const json::Value &numero) const
 {
-    return primaNota(documento, numero) != nullptr;
+    return primaNota(documento, numero).has_value();
 }
 
 std::optional<json::Value> MainWindow::get_idx_nota(const json::Value &documento,
                                                     const json::Value &numero) const
 {
-    const json::Value *nota = primaNota(documento, numero);
+    const std::optional<json::Value> nota = primaNota(documento, numero);
     const json::Value *idx = nota ? nota->find("idx") : nullptr;
     if (!idx)
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -43,6 +44,9 @@ private slots:
     void writerOddFixture();
     void roundTrip_data();
     void roundTrip();
+    void keptText_data();
+    void keptText();
+    void keptTextMovedAndMixed();
     void compareNumbers_data();
     void compareNumbers();
     void addInteger_data();
@@ -288,6 +292,86 @@ void tst_Json::roundTrip()
     json::Value second = parsed(written);
     QVERIFY(identical(first, second));
     QCOMPARE(*json::write(second), written);
+}
+
+void tst_Json::keptText_data()
+{
+    QTest::addColumn<std::string>("text");
+    auto row = [](const char *name, std::string t) { QTest::newRow(name) << t; };
+    // Arrays of containers in the writer's layout are kept as text; each row mixes elements
+    // that may be kept with elements that must be read and written anew.
+    const std::string layout = *json::write(parsed(R"({"track": [
+        {"lat": 45.0, "lon": 9.25, "ele": 1000000000000000.0},
+        {"lat": 0.0001, "lon": -0.0, "ele": 123456789012345.6},
+        [1, "two", null, true, false, NaN, -Infinity, []],
+        {"nested": [{"a": [{"b": {}}]}], "s": "caf\u00e9 \u20ac"}
+    ], "notes": [{"num": 1}, {"num": 2.5}]})"));
+    row("written layout", layout);
+    row("written layout at top level", *json::write(parsed(R"([{"a": 1.5}, [2], {"b": [3.25]}])")));
+    // Each of these differs from the writer's form in one place.
+    auto variant = [&](const char *name, const char *from, const char *to) {
+        std::string t = layout;
+        const std::size_t at = t.find(from);
+        if (at == std::string::npos)
+            qFatal("no %s in the layout", from);
+        t.replace(at, std::strlen(from), to);
+        QTest::newRow(name) << t;
+    };
+    variant("16 significant digits", "123456789012345.6", "1234567890123456.7");
+    variant("trailing zero in the fraction", "9.25", "9.250");
+    variant("below 0.0001", "0.0001", "0.00001");
+    variant("exponent form", "45.0", "4.5e1");
+    variant("integer negative zero", "\"num\": 1", "\"num\": -0");
+    variant("zero with two zeros", "-0.0", "-0.00");
+    variant("escape in a string", "caf\xC3\xA9", "caf\\u00e9");
+    variant("escaped slash", "\"two\"", "\"t\\/o\"");
+    variant("repeated member", "\"lon\": 9.25,", "\"lat\": 9.25,");
+    variant("space before a comma", "9.25,", "9.25 ,");
+    variant("tab in the indentation", "\n      \"lat\": 45.0", "\n\t    \"lat\": 45.0");
+    variant("two spaces after a colon", "\"lat\": 45.0", "\"lat\":  45.0");
+    variant("carriage return", ",\n    {", ",\r\n    {");
+    variant("space inside an empty array", "[]", "[ ]");
+    variant("compact element", "{\n      \"nested\"", "{\"nested\"");
+    std::string many = "[\n";
+    for (int i = 0; i < 20; ++i)
+        many += "  {\"compact\": " + std::to_string(i) + "},\n";
+    row("many compact elements, then one in layout", many + "  {\n    \"a\": 1\n  }\n]");
+}
+
+// Keeping text never changes what is written, nor what is read.
+void tst_Json::keptText()
+{
+    QFETCH(std::string, text);
+    const json::Value plain = parsed(text);
+    const std::optional<json::Value> kept = json::parseKeepingText(text);
+    QVERIFY(kept);
+    QVERIFY(identical(plain, *kept));
+    QCOMPARE(*json::write(*kept), *json::write(plain));
+    QCOMPARE(*json::write(*kept, "\r\n"), *json::write(plain, "\r\n"));
+    QCOMPARE(json::writeCompact(*kept), json::writeCompact(plain));
+}
+
+void tst_Json::keptTextMovedAndMixed()
+{
+    const std::string a = *json::write(parsed(R"({"t": [{"x": 1.5}, {"x": 2.5}, {"x": 3.5}]})"));
+    const std::string b = *json::write(parsed(R"({"t": [{"y": [true]}, {"y": [false]}]})"));
+    const json::Value da = *json::parseKeepingText(a);
+    const json::Value db = *json::parseKeepingText(b);
+    // Elements of two texts in one array, and kept elements at another depth.
+    json::Value mixed = json::Value::array();
+    mixed.append(*da.find("t"), 1, 3);
+    mixed.append(*db.find("t"), 0, 2);
+    json::Value deeper = json::Value::array();
+    deeper.push_back(mixed);
+    deeper.append(*da.find("t"), 0, 1);
+    QCOMPARE(
+        json::writeCompact(deeper),
+        std::string(R"([[{"x": 2.5}, {"x": 3.5}, {"y": [true]}, {"y": [false]}], {"x": 1.5}])"));
+    const json::Value expected = parsed(json::writeCompact(deeper));
+    QCOMPARE(*json::write(deeper), *json::write(expected));
+    QCOMPARE(json::writeCompact(mixed.at(2)), std::string(R"({"y": [true]})"));
+    QVERIFY(mixed.at(0).isObject());
+    QCOMPARE(mixed.at(1).find("x")->asDouble(), 3.5);
 }
 
 void tst_Json::compareNumbers_data()
