@@ -36,6 +36,7 @@ bool noteNumerate(const json::Value &documento)
 
 void MainWindow::procedi_deviazione()
 {
+    const CursoreOccupato occupato;
     const QString roadbook = campo_roadbook_dev->text().trimmed();
     const QString gpx = campo_gpx_dev->text().trimmed();
     const QString start = campo_start_dev->text().trimmed();

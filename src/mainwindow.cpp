@@ -1,6 +1,7 @@
 // The window and its pages: look, layout, navigation, file pickers and message boxes.
 #include "mainwindow.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -234,9 +235,34 @@ void MainWindow::scegli_gpx_prol()
     scegli_file(campo_gpx_prol, kTitoloGpx, kFiltroGpx);
 }
 
+MainWindow::CursoreOccupato::CursoreOccupato()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+MainWindow::CursoreOccupato::~CursoreOccupato()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+namespace {
+
+// A message box in the middle of an operation gets the ordinary pointer while it is open.
+template <typename Box> void conPuntatoreNormale(Box mostra)
+{
+    const bool occupato = QApplication::overrideCursor() != nullptr;
+    if (occupato)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    mostra();
+    if (occupato)
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
 void MainWindow::avviso(const QString &testo)
 {
-    QMessageBox::warning(this, QStringLiteral("Errore"), testo);
+    conPuntatoreNormale([&] { QMessageBox::warning(this, QStringLiteral("Errore"), testo); });
 }
 
 void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso)
@@ -245,8 +271,10 @@ void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso
         avviso(QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
         return;
     }
-    QMessageBox::information(this, QStringLiteral("OK"),
-                             QStringLiteral("File salvato correttamente:\n") + *percorso);
+    conPuntatoreNormale([&] {
+        QMessageBox::information(this, QStringLiteral("OK"),
+                                 QStringLiteral("File salvato correttamente:\n") + *percorso);
+    });
 }
 
 bool MainWindow::campi_compilati(std::initializer_list<QString> testi)

@@ -125,6 +125,16 @@ public:
     QPushButton *btn_gpx_prol = nullptr;
 
 private:
+    // The busy pointer for the length of an operation, put back on every way out.
+    class CursoreOccupato
+    {
+    public:
+        CursoreOccupato();
+        ~CursoreOccupato();
+        CursoreOccupato(const CursoreOccupato &) = delete;
+        CursoreOccupato &operator=(const CursoreOccupato &) = delete;
+    };
+
     // Shared steps of the two operations; each shows its own warning when it refuses.
     void avviso(const QString &testo);
     bool campi_compilati(std::initializer_list<QString> testi);

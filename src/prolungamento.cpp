@@ -6,6 +6,7 @@
 
 void MainWindow::procedi_prolungamento()
 {
+    const CursoreOccupato occupato;
     const QString roadbook = campo_roadbook_prol->text().trimmed();
     const QString gpx = campo_gpx_prol->text().trimmed();
     if (!campi_compilati({roadbook, gpx}))

@@ -16,6 +16,7 @@
 struct Box {
     QString title;
     QString text;
+    int cursor; // the override pointer's shape while the box is open, -1 for none
 };
 
 // Runs `action`, closing every message box it opens with OK, and gives them in order.
@@ -26,7 +27,9 @@ inline QList<Box> boxesDuring(const std::function<void()> &action)
     timer.setInterval(2);
     QObject::connect(&timer, &QTimer::timeout, [&boxes] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            boxes.append({box->windowTitle(), box->text()});
+            const QCursor *override = QApplication::overrideCursor();
+            boxes.append(
+                {box->windowTitle(), box->text(), override ? override->shape() : Qt::ArrowCursor});
             box->done(QMessageBox::Ok);
         }
     });

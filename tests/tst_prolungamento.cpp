@@ -153,6 +153,10 @@ void tst_Prolungamento::handler()
     const QList<Box> boxes = boxesDuring([&] { QTest::mouseClick(procedi(w), Qt::LeftButton); });
 
     QCOMPARE(boxes.size(), 1);
+    // The run shows the busy pointer, the box gets the ordinary one over it, and nothing is
+    // left over after the run.
+    QCOMPARE(boxes[0].cursor, int(Qt::ArrowCursor));
+    QVERIFY(!QApplication::overrideCursor());
     const QString output = dir.filePath("PRL_rally.json");
     if (message == "OK") {
         QCOMPARE(boxes[0].title, QStringLiteral("OK"));
