@@ -245,10 +245,10 @@ private:
         return true;
     }
 
-    bool pseudoAttribute(std::string_view expected, std::string_view &value) noexcept
+    // name = "value", with white space allowed around the equals sign.
+    bool attribute(std::string_view &qname, std::string_view &value) noexcept
     {
-        std::string_view n;
-        if (!name(n) || n != expected)
+        if (!name(qname))
             return false;
         skipSpace();
         if (p_ == end_ || *p_ != '=')
@@ -256,6 +256,12 @@ private:
         ++p_;
         skipSpace();
         return quoted(value);
+    }
+
+    bool pseudoAttribute(std::string_view expected, std::string_view &value) noexcept
+    {
+        std::string_view n;
+        return attribute(n, value) && n == expected;
     }
 
     // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, at the very start.
@@ -417,14 +423,7 @@ private:
                 break;
             }
             Attribute a;
-            if (!space || !name(a.qname))
-                return false;
-            skipSpace();
-            if (p_ == end_ || *p_ != '=')
-                return false;
-            ++p_;
-            skipSpace();
-            if (!quoted(a.value))
+            if (!space || !attribute(a.qname, a.value))
                 return false;
             a.colon = a.qname.find(':');
             for (const Attribute &b : attributes_) {

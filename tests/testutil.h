@@ -1,11 +1,14 @@
 // Helpers shared by the tests: closing modal boxes, capturing standard output, fixtures.
 #pragma once
 
+#include "json.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <QTimer>
 
@@ -47,6 +50,35 @@ inline std::string stdoutDuring(const std::function<void()> &action)
     action();
     std::cout.rdbuf(old);
     return captured.str();
+}
+
+// The button of `page` with this text.
+inline QPushButton *buttonOf(QWidget *page, const QString &text)
+{
+    for (QPushButton *b : page->findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    qFatal("no button %s", qPrintable(text));
+}
+
+// A JSON text that the test knows to be valid.
+inline json::Value parsed(std::string_view text)
+{
+    std::optional<json::Value> v = json::parse(text);
+    if (!v)
+        qFatal("test text does not parse: %s", std::string(text).c_str());
+    return *v;
+}
+
+inline json::Value parsed(const char *text)
+{
+    return parsed(std::string_view(text));
+}
+
+inline json::Value parsed(const QByteArray &text)
+{
+    return parsed(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 inline QByteArray readFile(const QString &path)

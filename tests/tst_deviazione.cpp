@@ -18,20 +18,6 @@ QByteArray threePoints()
     return gpx11({"45.1 9.1", "45.2 9.2", "45.3 9.3"});
 }
 
-QPushButton *procedi(MainWindow &w)
-{
-    for (QPushButton *b : w.pagina_deviazione->findChildren<QPushButton *>()) {
-        if (b->text() == QLatin1String("PROCEDI"))
-            return b;
-    }
-    return nullptr;
-}
-
-json::Value parsed(const QByteArray &text)
-{
-    return *json::parse(std::string_view(text.constData(), text.size()));
-}
-
 } // namespace
 
 class tst_Deviazione : public QObject
@@ -173,7 +159,8 @@ void tst_Deviazione::handler()
     w.campo_gpx_dev->setText(gpxPath);
     w.campo_start_dev->setText(start);
     w.campo_final_dev->setText(final);
-    const QList<Box> boxes = boxesDuring([&] { QTest::mouseClick(procedi(w), Qt::LeftButton); });
+    const QList<Box> boxes = boxesDuring(
+        [&] { QTest::mouseClick(buttonOf(w.pagina_deviazione, "PROCEDI"), Qt::LeftButton); });
 
     QCOMPARE(boxes.size(), 1);
     // The run shows the busy pointer, the box gets the ordinary one over it, and nothing is
@@ -210,8 +197,10 @@ void tst_Deviazione::workedExample()
     w.campo_start_dev->setText("2");
     w.campo_final_dev->setText("4");
     QList<Box> boxes;
-    const std::string out = stdoutDuring(
-        [&] { boxes = boxesDuring([&] { QTest::mouseClick(procedi(w), Qt::LeftButton); }); });
+    const std::string out = stdoutDuring([&] {
+        boxes = boxesDuring(
+            [&] { QTest::mouseClick(buttonOf(w.pagina_deviazione, "PROCEDI"), Qt::LeftButton); });
+    });
 
     const QString result = dir.filePath("DEV_deviazione_rally.json");
     QCOMPARE(boxes.size(), 1);

@@ -60,11 +60,7 @@ Run deviation(const QString &dir, const std::function<void()> &beforeClick = {})
     if (beforeClick)
         beforeClick();
     run.before = entries(dir);
-    QPushButton *procedi = nullptr;
-    for (QPushButton *b : w.pagina_deviazione->findChildren<QPushButton *>()) {
-        if (b->text() == QLatin1String("PROCEDI"))
-            procedi = b;
-    }
+    QPushButton *procedi = buttonOf(w.pagina_deviazione, "PROCEDI");
     run.boxes = boxesDuring([&] { QTest::mouseClick(procedi, Qt::LeftButton); });
     run.after = entries(dir);
     return run;

@@ -16,14 +16,6 @@ std::string nested(int depth, char open, char close)
            std::string(static_cast<std::size_t>(depth), close);
 }
 
-json::Value parsed(std::string_view text)
-{
-    std::optional<json::Value> v = json::parse(text);
-    if (!v)
-        qFatal("fixture text does not parse: %s", std::string(text).c_str());
-    return *v;
-}
-
 } // namespace
 
 class tst_Json : public QObject

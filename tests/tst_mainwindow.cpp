@@ -15,15 +15,6 @@ Q_DECLARE_METATYPE(Picker)
 
 namespace {
 
-QPushButton *button(QWidget *page, const QString &text)
-{
-    for (QPushButton *b : page->findChildren<QPushButton *>()) {
-        if (b->text() == text)
-            return b;
-    }
-    qFatal("no button %s", qPrintable(text));
-}
-
 QColor colourAt(QWidget *w, QPoint p)
 {
     return w->grab().toImage().pixelColor(p);
@@ -83,10 +74,10 @@ void tst_MainWindow::navigation()
     QFETCH(QString, cancelButton);
     MainWindow w;
     w.show();
-    QTest::mouseClick(button(w.pagina_home, homeButton), Qt::LeftButton);
+    QTest::mouseClick(buttonOf(w.pagina_home, homeButton), Qt::LeftButton);
     QCOMPARE(w.windowTitle(), title);
     QCOMPARE(w.stack->currentIndex(), page);
-    QTest::mouseClick(button(w.stack->currentWidget(), cancelButton), Qt::LeftButton);
+    QTest::mouseClick(buttonOf(w.stack->currentWidget(), cancelButton), Qt::LeftButton);
     QCOMPARE(w.windowTitle(), QStringLiteral("Sentrova"));
     QCOMPARE(w.stack->currentWidget(), w.pagina_home);
 }
@@ -102,9 +93,9 @@ void tst_MainWindow::fieldsKeepTheirText()
         fields[i]->setText(QStringLiteral("testo %1").arg(i));
     for (int round = 0; round < 2; ++round) {
         w.apri_schermata_deviazione();
-        QTest::mouseClick(button(w.pagina_deviazione, "ANNULLA/RESTART"), Qt::LeftButton);
-        QTest::mouseClick(button(w.pagina_home, "PROLUNGAMENTO"), Qt::LeftButton);
-        QTest::mouseClick(button(w.pagina_prolungamento, "ANNULLA"), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(w.pagina_deviazione, "ANNULLA/RESTART"), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(w.pagina_home, "PROLUNGAMENTO"), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(w.pagina_prolungamento, "ANNULLA"), Qt::LeftButton);
     }
     for (int i = 0; i < fields.size(); ++i)
         QCOMPARE(fields[i]->text(), QStringLiteral("testo %1").arg(i));
@@ -210,17 +201,17 @@ void tst_MainWindow::pageLayout()
     auto *home = qobject_cast<QBoxLayout *>(w.pagina_home->layout());
     QCOMPARE(home->contentsMargins(), QMargins(20, 20, 20, 20));
     QCOMPARE(home->spacing(), 20);
-    QCOMPARE(button(w.pagina_home, "DEVIAZIONE")->height(), 130);
-    QCOMPARE(button(w.pagina_home, "PROLUNGAMENTO")->height(), 130);
+    QCOMPARE(buttonOf(w.pagina_home, "DEVIAZIONE")->height(), 130);
+    QCOMPARE(buttonOf(w.pagina_home, "PROLUNGAMENTO")->height(), 130);
 
     for (QWidget *page : {w.pagina_deviazione, w.pagina_prolungamento}) {
         auto *layout = qobject_cast<QBoxLayout *>(page->layout());
         QCOMPARE(layout->contentsMargins(), QMargins(20, 20, 20, 20));
         QCOMPARE(layout->spacing(), 18);
-        QCOMPARE(button(page, "PROCEDI")->height(), 70);
+        QCOMPARE(buttonOf(page, "PROCEDI")->height(), 70);
     }
-    QCOMPARE(button(w.pagina_deviazione, "ANNULLA/RESTART")->height(), 70);
-    QCOMPARE(button(w.pagina_prolungamento, "ANNULLA")->height(), 70);
+    QCOMPARE(buttonOf(w.pagina_deviazione, "ANNULLA/RESTART")->height(), 70);
+    QCOMPARE(buttonOf(w.pagina_prolungamento, "ANNULLA")->height(), 70);
     for (QPushButton *b :
          {w.btn_roadbook_dev, w.btn_gpx_dev, w.btn_roadbook_prol, w.btn_gpx_prol}) {
         QCOMPARE(b->text(), QStringLiteral("..."));
@@ -240,8 +231,8 @@ void tst_MainWindow::pageLayout()
     w.apri_schermata_deviazione();
     w.resize(900, 1000);
     QTest::qWait(10);
-    QCOMPARE(button(w.pagina_deviazione, "PROCEDI")->height(), 70);
-    QCOMPARE(button(w.pagina_deviazione, "PROCEDI")->geometry().bottom(), 1000 - 20 - 1);
+    QCOMPARE(buttonOf(w.pagina_deviazione, "PROCEDI")->height(), 70);
+    QCOMPARE(buttonOf(w.pagina_deviazione, "PROCEDI")->geometry().bottom(), 1000 - 20 - 1);
     QVERIFY(w.campo_final_dev->geometry().bottom() < 400);
     QVERIFY(w.campo_roadbook_dev->width() > 700);
 }
@@ -251,15 +242,15 @@ void tst_MainWindow::styleSheetIsApplied()
     MainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QPushButton *dev = button(w.pagina_home, "DEVIAZIONE");
-    QPushButton *prol = button(w.pagina_home, "PROLUNGAMENTO");
+    QPushButton *dev = buttonOf(w.pagina_home, "DEVIAZIONE");
+    QPushButton *prol = buttonOf(w.pagina_home, "PROLUNGAMENTO");
     QCOMPARE(colourAt(dev, QPoint(20, dev->height() / 2)), QColor("#39cc63"));
     QCOMPARE(colourAt(prol, QPoint(20, prol->height() / 2)), QColor("#66e6c2"));
     QCOMPARE(colourAt(w.pagina_home, QPoint(5, 5)), QColor("#d9d9d9"));
 
     w.apri_schermata_deviazione();
-    QPushButton *cancel = button(w.pagina_deviazione, "ANNULLA/RESTART");
-    QPushButton *go = button(w.pagina_deviazione, "PROCEDI");
+    QPushButton *cancel = buttonOf(w.pagina_deviazione, "ANNULLA/RESTART");
+    QPushButton *go = buttonOf(w.pagina_deviazione, "PROCEDI");
     QCOMPARE(colourAt(cancel, QPoint(15, cancel->height() / 2)), QColor("#e53935"));
     QCOMPARE(colourAt(go, QPoint(15, go->height() / 2)), QColor("#39cc63"));
     QCOMPARE(colourAt(w.campo_start_dev,
@@ -312,7 +303,7 @@ void tst_MainWindow::keyboard()
     QCOMPARE(QApplication::focusWidget(), first);
 
     // The last button leads away from the page (home: PROLUNGAMENTO; others: home).
-    QPushButton *last = button(w.stack->currentWidget(), order.last());
+    QPushButton *last = buttonOf(w.stack->currentWidget(), order.last());
     last->setFocus(Qt::TabFocusReason);
     QTest::keyClick(last, Qt::Key_Space);
     QCOMPARE(w.stack->currentIndex(), page == 0 ? 2 : 0);

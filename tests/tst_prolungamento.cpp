@@ -7,24 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-QPushButton *procedi(MainWindow &w)
-{
-    for (QPushButton *b : w.pagina_prolungamento->findChildren<QPushButton *>()) {
-        if (b->text() == QLatin1String("PROCEDI"))
-            return b;
-    }
-    return nullptr;
-}
-
-json::Value parsed(const QByteArray &text)
-{
-    return *json::parse(std::string_view(text.constData(), text.size()));
-}
-
-} // namespace
-
 class tst_Prolungamento : public QObject
 {
     Q_OBJECT
@@ -150,7 +132,8 @@ void tst_Prolungamento::handler()
     w.apri_schermata_prolungamento();
     w.campo_roadbook_prol->setText(roadbookField == "<path>" ? rbPath : roadbookField);
     w.campo_gpx_prol->setText(" " + gpxPath + "\t");
-    const QList<Box> boxes = boxesDuring([&] { QTest::mouseClick(procedi(w), Qt::LeftButton); });
+    const QList<Box> boxes = boxesDuring(
+        [&] { QTest::mouseClick(buttonOf(w.pagina_prolungamento, "PROCEDI"), Qt::LeftButton); });
 
     QCOMPARE(boxes.size(), 1);
     // The run shows the busy pointer, the box gets the ordinary one over it, and nothing is
@@ -189,8 +172,11 @@ void tst_Prolungamento::workedExample()
     w.campo_roadbook_prol->setText(rbPath);
     w.campo_gpx_prol->setText(fixture("prolungamento.gpx"));
     QList<Box> boxes;
-    const std::string out = stdoutDuring(
-        [&] { boxes = boxesDuring([&] { QTest::mouseClick(procedi(w), Qt::LeftButton); }); });
+    const std::string out = stdoutDuring([&] {
+        boxes = boxesDuring([&] {
+            QTest::mouseClick(buttonOf(w.pagina_prolungamento, "PROCEDI"), Qt::LeftButton);
+        });
+    });
     const QString result = dir.filePath("PRL_prolungamento_rally.json");
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, QStringLiteral("OK"));
