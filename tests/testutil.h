@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -100,11 +102,43 @@ inline QString fixture(const QString &name)
     return QStringLiteral(SENTROVA_TEST_DATA "/") + name;
 }
 
+// A roadbook and a GPX file in a fresh directory; "<missing>" leaves a file out.
+struct Inputs {
+    QTemporaryDir dir;
+    QString roadbook = dir.filePath("rally.json");
+    QString gpx = dir.filePath("traccia.gpx");
+
+    bool write(const QByteArray &roadbookText, const QByteArray &gpxText)
+    {
+        return (roadbookText == "<missing>" || writeFile(roadbook, roadbookText)) &&
+               (gpxText == "<missing>" || writeFile(gpx, gpxText));
+    }
+};
+
 // Entries of a directory, for checking that nothing stray was left behind.
 inline QStringList entries(const QString &dir)
 {
     return QDir(dir).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The outcome of one PROCEDI: one box, "OK" naming `output`, or the warning `message` with
+// the directory as it was before. The run showed the busy pointer, the box had the ordinary
+// one over it, and nothing is left of either after the run.
+inline void verifyOutcome(const QList<Box> &boxes, const QString &message, const QString &output,
+                          const QString &dir, const QStringList &before)
+{
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].cursor, int(Qt::ArrowCursor));
+    QVERIFY(!QApplication::overrideCursor());
+    if (message == "OK") {
+        QCOMPARE(boxes[0].title, QStringLiteral("OK"));
+        QCOMPARE(boxes[0].text, "File salvato correttamente:\n" + output);
+    } else {
+        QCOMPARE(boxes[0].title, QStringLiteral("Errore"));
+        QCOMPARE(boxes[0].text, message);
+        QCOMPARE(entries(dir), before);
+    }
 }
 
 // A GPX 1.1 file whose track holds the given points, each "lat lon" (attribute texts).

@@ -143,13 +143,11 @@ void tst_Deviazione::handler()
     QFETCH(QString, final);
     QFETCH(QString, message);
 
-    QTemporaryDir dir;
-    const QString rbPath = dir.filePath("rally.json");
-    const QString gpxPath = dir.filePath("traccia.gpx");
-    if (roadbook != "<missing>")
-        QVERIFY(writeFile(rbPath, roadbook));
-    if (gpx != "<missing>")
-        QVERIFY(writeFile(gpxPath, gpx));
+    Inputs in;
+    QVERIFY(in.write(roadbook, gpx));
+    const QTemporaryDir &dir = in.dir;
+    const QString &rbPath = in.roadbook;
+    const QString &gpxPath = in.gpx;
     const QStringList before = entries(dir.path());
 
     MainWindow w;
@@ -162,21 +160,12 @@ void tst_Deviazione::handler()
     const QList<Box> boxes = boxesDuring(
         [&] { QTest::mouseClick(buttonOf(w.pagina_deviazione, "PROCEDI"), Qt::LeftButton); });
 
-    QCOMPARE(boxes.size(), 1);
-    // The run shows the busy pointer, the box gets the ordinary one over it, and nothing is
-    // left over after the run.
-    QCOMPARE(boxes[0].cursor, int(Qt::ArrowCursor));
-    QVERIFY(!QApplication::overrideCursor());
     const QString output = dir.filePath("DEV_rally.json");
-    if (message == "OK") {
-        QCOMPARE(boxes[0].title, QStringLiteral("OK"));
-        QCOMPARE(boxes[0].text, "File salvato correttamente:\n" + output);
+    verifyOutcome(boxes, message, output, dir.path(), before);
+    if (QTest::currentTestFailed())
+        return;
+    if (message == "OK")
         QVERIFY(json::parse(readFile(output).toStdString()));
-    } else {
-        QCOMPARE(boxes[0].title, QStringLiteral("Errore"));
-        QCOMPARE(boxes[0].text, message);
-        QCOMPARE(entries(dir.path()), before);
-    }
     if (roadbook != "<missing>")
         QCOMPARE(readFile(rbPath), roadbook);
     // The page stays open with its fields as they were.

@@ -118,13 +118,11 @@ void tst_Prolungamento::handler()
     QFETCH(QString, roadbookField);
     QFETCH(QString, message);
 
-    QTemporaryDir dir;
-    const QString rbPath = dir.filePath("rally.json");
-    const QString gpxPath = dir.filePath("traccia.gpx");
-    if (roadbook != "<missing>")
-        QVERIFY(writeFile(rbPath, roadbook));
-    if (gpx != "<missing>")
-        QVERIFY(writeFile(gpxPath, gpx));
+    Inputs in;
+    QVERIFY(in.write(roadbook, gpx));
+    const QTemporaryDir &dir = in.dir;
+    const QString &rbPath = in.roadbook;
+    const QString &gpxPath = in.gpx;
     const QStringList before = entries(dir.path());
 
     MainWindow w;
@@ -135,27 +133,19 @@ void tst_Prolungamento::handler()
     const QList<Box> boxes = boxesDuring(
         [&] { QTest::mouseClick(buttonOf(w.pagina_prolungamento, "PROCEDI"), Qt::LeftButton); });
 
-    QCOMPARE(boxes.size(), 1);
-    // The run shows the busy pointer, the box gets the ordinary one over it, and nothing is
-    // left over after the run.
-    QCOMPARE(boxes[0].cursor, int(Qt::ArrowCursor));
-    QVERIFY(!QApplication::overrideCursor());
     const QString output = dir.filePath("PRL_rally.json");
+    verifyOutcome(boxes, message, output, dir.path(), before);
+    if (QTest::currentTestFailed())
+        return;
     if (message == "OK") {
-        QCOMPARE(boxes[0].title, QStringLiteral("OK"));
-        QCOMPARE(boxes[0].text, "File salvato correttamente:\n" + output);
         const json::Value result = parsed(readFile(output));
         const json::Value original = parsed(roadbook);
         // The input part of the track comes first, unchanged; the first GPX point is not added.
         const json::Value &track = *result.find("track");
-        const json::Value &before = *original.find("track");
-        for (std::size_t i = 0; i < before.size(); ++i)
-            QVERIFY(identical(track.at(i), before.at(i)));
-        QCOMPARE(track.size(), before.size() + w.leggi_punti_gpx(gpxPath).size() - 1);
-    } else {
-        QCOMPARE(boxes[0].title, QStringLiteral("Errore"));
-        QCOMPARE(boxes[0].text, message);
-        QCOMPARE(entries(dir.path()), before);
+        const json::Value &inputTrack = *original.find("track");
+        for (std::size_t i = 0; i < inputTrack.size(); ++i)
+            QVERIFY(identical(track.at(i), inputTrack.at(i)));
+        QCOMPARE(track.size(), inputTrack.size() + w.leggi_punti_gpx(gpxPath).size() - 1);
     }
     if (roadbook != "<missing>")
         QCOMPARE(readFile(rbPath), roadbook);
