@@ -25,7 +25,7 @@ bool fileRegolare(const QString &percorso)
     return info.exists() && info.isFile();
 }
 
-// The whole file, read straight into the string the JSON reader keeps.
+// The whole file, read straight into one string (which the JSON reader then keeps).
 std::optional<std::string> leggiTesto(const QString &percorso)
 {
     QFile file(percorso);
@@ -46,15 +46,15 @@ std::optional<std::string> leggiTesto(const QString &percorso)
     return testo;
 }
 
-std::optional<QByteArray> leggiTutto(const QString &percorso)
+// The track points of the GPX file at `percorso`; not valid when it cannot be read.
+MainWindow::SelezioneGpx selezionaDalFile(const QString &percorso, bool conCoordinate)
 {
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray dati = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return dati;
+    const std::optional<std::string> testo = leggiTesto(percorso);
+    if (!testo)
+        return {};
+    return MainWindow::seleziona_trkpt(
+        QByteArray::fromRawData(testo->data(), static_cast<qsizetype>(testo->size())),
+        conCoordinate);
 }
 
 // Characters that entity references may add to a GPX file in all: far more than any GPX file
@@ -356,8 +356,7 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
         avviso(QStringLiteral("Traccia GPX non trovata"));
         return false;
     }
-    const std::optional<QByteArray> dati = leggiTutto(percorso);
-    const SelezioneGpx selezione = dati ? seleziona_trkpt(*dati, false) : SelezioneGpx();
+    const SelezioneGpx selezione = selezionaDalFile(percorso, false);
     if (!selezione.valido) {
         avviso(QStringLiteral("File GPX non valido"));
         return false;
@@ -371,10 +370,7 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
 
 json::Value MainWindow::leggi_punti_gpx(const QString &percorso) const
 {
-    const std::optional<QByteArray> dati = leggiTutto(percorso);
-    if (!dati)
-        return json::Value::array();
-    const SelezioneGpx selezione = seleziona_trkpt(*dati, true);
+    const SelezioneGpx selezione = selezionaDalFile(percorso, true);
     if (!selezione.valido || selezione.coordinate_illeggibili)
         return json::Value::array();
     return selezione.punti;
