@@ -58,9 +58,11 @@ fuzz)
         cp fuzz/corpus/$target/* "$work"/
         echo "fuzz_$target: ${secs}s"
         log="$work.log"
+        dict=()
+        [ -f "fuzz/$target.dict" ] && dict=(-dict="$PWD/fuzz/$target.dict")
         if ! (cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 ./fuzz/fuzz_$target \
             -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-            -print_final_stats=1 "$work" >"$log" 2>&1); then
+            "${dict[@]}" -print_final_stats=1 "$work" >"$log" 2>&1); then
             tail -n 40 "$log"
             echo "fuzz_$target found a failure; the input is in build-fuzz/" >&2
             exit 1

@@ -28,6 +28,7 @@ private slots:
     void handler_data();
     void handler();
     void workedExample();
+    void resultOfAResult();
     void replacesExistingResult();
     void notesUpdate_data();
     void notesUpdate();
@@ -206,6 +207,27 @@ void tst_Deviazione::workedExample()
                          "Punti track originale: 10\n"
                          "Punti GPX deviazione: 6\n"
                          "Punti nuova track: 11\n"));
+}
+
+// A roadbook already in the result layout (the result of an earlier deviation) comes out
+// byte for byte as an independent writer lays it out.
+void tst_Deviazione::resultOfAResult()
+{
+    QTemporaryDir dir;
+    const QString rbPath = dir.filePath("DEV_deviazione_rally.json");
+    QVERIFY(QFile::copy(fixture("DEV_deviazione_rally.json"), rbPath));
+    MainWindow w;
+    w.campo_roadbook_dev->setText(rbPath);
+    w.campo_gpx_dev->setText(fixture("deviazione.gpx"));
+    w.campo_start_dev->setText("1");
+    w.campo_final_dev->setText("4");
+    QList<Box> boxes;
+    stdoutDuring([&] { boxes = boxesDuring([&] { w.procedi_deviazione(); }); });
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, QStringLiteral("OK"));
+    QCOMPARE(readFile(dir.filePath("DEV_DEV_deviazione_rally.json")),
+             readFile(fixture("DEV_DEV_deviazione_rally.json")));
+    QCOMPARE(readFile(rbPath), readFile(fixture("DEV_deviazione_rally.json")));
 }
 
 void tst_Deviazione::replacesExistingResult()
