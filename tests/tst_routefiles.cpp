@@ -37,6 +37,7 @@ private slots:
     void gpx();
     void readersAgree_data();
     void readersAgree();
+    void readersAgreeOnEdges();
     void outputPath_data();
     void outputPath();
     void saveReplacesExistingFile();
@@ -359,6 +360,68 @@ void tst_RouteFiles::readersAgree()
     QCOMPARE(fast.elementi, full.elementi);
     QCOMPARE(fast.coordinate_illeggibili, full.coordinate_illeggibili);
     QCOMPARE(compact(fast.punti), compact(full.punti));
+}
+
+// Corners of XML where the two readers could part: each text gets the same selection.
+void tst_RouteFiles::readersAgreeOnEdges()
+{
+    const char *const texts[] = {
+        "<gpx><a>\xC2\x85</a><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><a x='\xC2\x85'/><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><a>&#x85;</a><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><a>\xEF\xB7\x90</a><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><a>\x7f</a><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><a>&#xFFFE;</a><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><a>&#xD800;</a><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><a>&#1114111;</a><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><a>&#x110000;</a><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><_a.b-c>x</_a.b-c><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><a:b xmlns:a='u'/><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx xmlns:a=''><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><xmlns:a/><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><a xmlns:xml='http://www.w3.org/XML/1998/namespace'/><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><?pi?><?pi ?><?pi x ?><?xml-stylesheet a?><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><?XmL x?><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><!----><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><!-- - --><trkpt lat='1' lon='2'/></gpx>",
+        "<?xml version='1.0'?><gpx><trkpt lat='1' lon='2'/></gpx>",
+        "<?xml version='1.0' ?><gpx><trkpt lat='1' lon='2'/></gpx>",
+        "<?xml version = '1.0' encoding = 'UTF-8' standalone = 'yes' ?><gpx/>",
+        "<?xml version='1.0'encoding='UTF-8'?><gpx/>",
+        "<?xml version='1.1'?><gpx><trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><trkpt lat='1' lon='2' ></trkpt ><trkpt lat = '3' lon= '4'/></gpx >",
+        "<gpx>\r\n<trkpt lat='1' lon='2'/></gpx>",
+        "<gpx><trkpt lat='1' lon='2'/></gpx>\r\n\t ",
+        "<gpx><trkpt lat='1' lon='2'/><trkpt a:lat='1' xmlns:a='u' lat='5' lon='6'/></gpx>",
+        "<gpx><t xmlns:a='u' xmlns:b='u' a:x='1' b:y='2'/></gpx>",
+        "<gpx><a>]]</a><a>]></a></gpx>",
+        "<gpx><![CDATA[x]]></gpx>",
+        "<gpx>text<trkpt lat='1' lon='2'/>tail</gpx>",
+        "<gpx><trkpt lat='1' lon='2'></gpx>",
+        "<gpx/><!-- after --><?pi after?>",
+        "<gpx:gpx xmlns:gpx='http://www.topografix.com/GPX/1/1'><gpx:trkpt lat='1' "
+        "lon='2'/></gpx:gpx>",
+        "<gpx xmlns='http://www.topografix.com/GPX/1/1'><trkpt xmlns='' lat='1' lon='2'/><trkpt "
+        "lat='3' lon='4'/></gpx>",
+        "<gpx><trkpt lat=\"1\" lon='2\"'/></gpx>",
+        "<gpx><trkpt lat='&lt;' lon='2'/></gpx>",
+        "<a:gpx xmlns:a='x'><a:b/></a:gpx>",
+        "<gpx><a x='1' x ='2'/></gpx>",
+        "<gpx><a\xC3\xA9/></gpx>",
+        "<gpx><a b\xC3\xA9='1'/></gpx>",
+        "<gpx><a>\xF4\x8F\xBF\xBF</a></gpx>",
+        "<gpx><a>\xEF\xBF\xBD</a></gpx>",
+    };
+    using L = MainWindow::LettoreXml;
+    for (const char *text : texts) {
+        const QByteArray content(text);
+        const MainWindow::SelezioneGpx fast = MainWindow::seleziona_trkpt(content, true, L::Veloce);
+        const MainWindow::SelezioneGpx full =
+            MainWindow::seleziona_trkpt(content, true, L::Completo);
+        QVERIFY2(fast.valido == full.valido && fast.elementi == full.elementi &&
+                     compact(fast.punti) == compact(full.punti),
+                 text);
+    }
 }
 
 void tst_RouteFiles::outputPath_data()
