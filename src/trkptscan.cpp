@@ -45,13 +45,23 @@ bool legalCodePoint(unsigned long cp) noexcept
            (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
-// ASCII bytes that stand for themselves in text and attribute values: the printable ones and
-// white space, less the markup characters.
-constexpr std::array<bool, 256> kPlain = [] {
+// ASCII bytes that stand for themselves in text: the printable ones and white space, less
+// the markup characters.
+constexpr std::array<bool, 256> kTextPlain = [] {
     std::array<bool, 256> t{};
     for (int c = 0x20; c < 0x80; ++c)
-        t[static_cast<std::size_t>(c)] = c != '<' && c != '&' && c != ']' && c != '"' && c != '\'';
+        t[static_cast<std::size_t>(c)] = c != '<' && c != '&' && c != ']';
     t['\t'] = t['\n'] = t['\r'] = true;
+    return t;
+}();
+
+// ASCII bytes that stand for themselves in attribute values: the printable ones less the
+// markup characters and the quotes. White space other than the space is changed by
+// attribute-value normalisation, which the full parser does.
+constexpr std::array<bool, 256> kAttributePlain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x80; ++c)
+        t[static_cast<std::size_t>(c)] = c != '<' && c != '&' && c != '"' && c != '\'';
     return t;
 }();
 
@@ -227,16 +237,15 @@ private:
             return false;
         const char quote = *p_++;
         const char *from = p_;
-        while (p_ < end_ && *p_ != quote) {
-            const char c = *p_;
-            // References and the characters that attribute-value normalisation changes are
-            // left to the full parser.
-            if (c == '<' || c == '&' || c == '\t' || c == '\n' || c == '\r')
-                return false;
-            if (kPlain[static_cast<unsigned char>(c)] || c == '"' || c == '\'' || c == ']')
+        for (;;) {
+            while (p_ < end_ && kAttributePlain[static_cast<unsigned char>(*p_)])
                 ++p_;
-            else if (!character())
-                return false;
+            if (p_ == end_ || *p_ == quote)
+                break;
+            if (*p_ == '"' || *p_ == '\'') // the other quote
+                ++p_;
+            else if (static_cast<unsigned char>(*p_) < 0x80 || !character())
+                return false; // markup, references and other white space: the full parser's
         }
         if (p_ == end_)
             return false;
@@ -325,7 +334,7 @@ private:
     bool text() noexcept
     {
         while (p_ < end_ && *p_ != '<') {
-            if (kPlain[static_cast<unsigned char>(*p_)] || *p_ == '"' || *p_ == '\'') {
+            if (kTextPlain[static_cast<unsigned char>(*p_)]) {
                 ++p_;
             } else if (*p_ == '&') {
                 if (!reference())
