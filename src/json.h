@@ -18,6 +18,14 @@
 // - Strings hold UTF-8. The reader accepts the \u escape of an unpaired surrogate and keeps it
 //   (as its three-byte form); such a string cannot be written as UTF-8, so the writer refuses
 //   the whole document rather than write something that is not UTF-8.
+// - Text in the result layout is kept as it is (parseKeepingText). A roadbook written by this
+//   program, or by any writer of the same layout, already has its millions of track points in
+//   the form they will be written in. The reader checks each element of an array, and one that
+//   stands exactly as the writer would write it stays a slice of the text, which the writer
+//   copies. Reading it into values and formatting every number again would cost most of the
+//   time and twice the memory. The check is strict and errs towards "not the same": a double
+//   counts only with at most 15 significant digits in plain notation, since only then does
+//   its text have to be the shortest form that reads back to it.
 // - The reader is recursive with a fixed depth limit, so no input can overflow the stack.
 // - Single-threaded: reference counts are plain integers.
 #pragma once
