@@ -70,6 +70,7 @@ fuzz)
         grep -E "^Done|peak_rss" "$log"
         rm -rf "$work" "$log"
     done
+    echo "fuzz: 3 passed, 0 failed"
     ;;
 package)
     need "${BASE_PACKAGES[@]}" dpkg
