@@ -269,8 +269,13 @@ std::size_t Value::size() const noexcept
 
 Value Value::at(std::size_t i) const
 {
-    const Value &v = a_->items[i];
-    return v.tag_ == Tag::Raw ? v.materialized() : v;
+    // An element kept as text is read once, when first asked for, and stays read: the notes
+    // of a roadbook are looked at by several steps of an operation. The value is the same, so
+    // every array sharing this part may see it.
+    Value &v = a_->items[i];
+    if (v.tag_ == Tag::Raw)
+        v = v.materialized();
+    return v;
 }
 
 void Value::append(const Value &array, std::size_t from, std::size_t to)
@@ -1584,11 +1589,8 @@ struct Writer {
                     *p++ = *q;
                     break;
                 }
-                // The three-byte form of an unpaired surrogate is not UTF-8.
-                if (pretty) {
-                    ok = false;
-                    return;
-                }
+                // The three-byte form of an unpaired surrogate is not UTF-8: shown as its
+                // escape (only one-line text meets it; write() refuses such values first).
                 {
                     unsigned cp = 0xD000 | ((static_cast<unsigned char>(q[1]) & 0x3F) << 6) |
                                   (static_cast<unsigned char>(q[2]) & 0x3F);
@@ -1728,12 +1730,13 @@ bool write(const Value &value, std::string_view newline, const Sink &sink)
 
 std::optional<std::string> write(const Value &value, std::string_view newline)
 {
-    Writer writer(newline, true);
-    writer.value(value, 0);
-    if (!writer.ok)
+    std::string out;
+    if (!write(value, newline, [&out](std::string_view piece) {
+            out.append(piece);
+            return true;
+        }))
         return std::nullopt;
-    writer.buf.resize(writer.used());
-    return std::move(writer.buf);
+    return out;
 }
 
 std::string writeCompact(const Value &value)

@@ -21,8 +21,7 @@ const QString kGpx11 = QString::fromLatin1(kGpx11Utf8);
 
 bool fileRegolare(const QString &percorso)
 {
-    QFileInfo info(percorso);
-    return info.exists() && info.isFile();
+    return QFileInfo(percorso).isFile();
 }
 
 // The whole file, read straight into one string (which the JSON reader then keeps).
