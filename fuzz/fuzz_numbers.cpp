@@ -1,3 +1,4 @@
+#include "coordinate.h"
 // The note-number reader and the coordinate reader on any text, against the forms they
 // must accept: [+-]?[0-9]+ for note numbers, and for coordinates an optional sign, digits
 // with an optional point (one digit at least), an optional exponent, white space around.
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
     }
 
-    const std::optional<double> d = json::parseDecimal(text);
+    const std::optional<double> d = gpx::parseCoordinate(text);
     const std::optional<std::string> form = coordinateForm(text);
     if (d.has_value() != form.has_value())
         std::abort();

@@ -34,6 +34,12 @@ bool noteNumerate(const json::Value &documento)
 
 } // namespace
 
+// A note number as the user types it: an optional sign, then digits only, of any length.
+std::optional<json::Value> MainWindow::leggi_numero_nota(const QString &testo)
+{
+    return json::Value::integerFromDecimal(testo.toStdString());
+}
+
 void MainWindow::procedi_deviazione()
 {
     const CursoreOccupato occupato;

@@ -683,39 +683,8 @@ double toDouble(std::string_view t) noexcept
 
 } // namespace
 
-std::optional<double> parseDecimal(std::string_view text)
+double decimalToDouble(std::string_view text) noexcept
 {
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    std::size_t i = 0, n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    std::size_t digits = 0;
-    for (; i < n && isDigit(text[i]); ++i)
-        ++digits;
-    if (i < n && text[i] == '.') {
-        for (++i; i < n && isDigit(text[i]); ++i)
-            ++digits;
-    }
-    if (digits == 0)
-        return std::nullopt;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        std::size_t expDigits = 0;
-        for (; i < n && isDigit(text[i]); ++i)
-            ++expDigits;
-        if (expDigits == 0)
-            return std::nullopt;
-    }
-    if (i != n)
-        return std::nullopt;
     return toDouble(text);
 }
 
@@ -865,16 +834,16 @@ struct Parser {
     const char *p;
     const char *end;
     SourceRep *source; // when set, elements may be kept as their text in it
-    std::string error;
+    ParseError::Code error = ParseError::Code::None;
     KeyCache keys;
     std::vector<Member> members;         // members of the objects being read, innermost last
     std::vector<Value> items;            // elements of the arrays being read, innermost last
     std::string scratch;                 // unescaped text of the string being read
     std::vector<std::string_view> spans; // member names of objects only being checked
 
-    bool fail(const char *what)
+    bool fail(ParseError::Code what)
     {
-        if (error.empty())
+        if (error == ParseError::Code::None)
             error = what;
         return false;
     }
@@ -899,7 +868,7 @@ struct Parser {
     bool value(Value *out, int depth, bool &canon)
     {
         if (p == end)
-            return fail("unexpected end of input");
+            return fail(ParseError::Code::EndOfInput);
         switch (*p) {
         case '{':
             return object(out, depth + 1, canon);
@@ -915,31 +884,31 @@ struct Parser {
         }
         case 't':
             if (!literal("true"))
-                return fail("invalid literal");
+                return fail(ParseError::Code::InvalidLiteral);
             if (out)
                 *out = Value(true);
             return true;
         case 'f':
             if (!literal("false"))
-                return fail("invalid literal");
+                return fail(ParseError::Code::InvalidLiteral);
             if (out)
                 *out = Value(false);
             return true;
         case 'n':
             if (!literal("null"))
-                return fail("invalid literal");
+                return fail(ParseError::Code::InvalidLiteral);
             if (out)
                 *out = Value();
             return true;
         case 'N':
             if (!literal("NaN"))
-                return fail("invalid literal");
+                return fail(ParseError::Code::InvalidLiteral);
             if (out)
                 *out = Value(std::numeric_limits<double>::quiet_NaN());
             return true;
         case 'I':
             if (!literal("Infinity"))
-                return fail("invalid literal");
+                return fail(ParseError::Code::InvalidLiteral);
             if (out)
                 *out = Value(HUGE_VAL);
             return true;
@@ -955,14 +924,14 @@ struct Parser {
             ++p;
             if (p < end && *p == 'I') {
                 if (!literal("Infinity"))
-                    return fail("invalid literal");
+                    return fail(ParseError::Code::InvalidLiteral);
                 if (out)
                     *out = Value(-HUGE_VAL);
                 return true;
             }
         }
         if (p == end || !isDigit(*p))
-            return fail("invalid value");
+            return fail(ParseError::Code::InvalidValue);
         const char *whole = p;
         if (*p == '0') {
             ++p;
@@ -976,7 +945,7 @@ struct Parser {
         if (p < end && *p == '.') {
             const char *from = ++p;
             if (p == end || !isDigit(*p))
-                return fail("digit expected after the decimal point");
+                return fail(ParseError::Code::DigitExpected);
             while (p < end && isDigit(*p))
                 ++p;
             fraction = std::string_view(from, static_cast<std::size_t>(p - from));
@@ -987,7 +956,7 @@ struct Parser {
             if (p < end && (*p == '+' || *p == '-'))
                 ++p;
             if (p == end || !isDigit(*p))
-                return fail("digit expected in the exponent");
+                return fail(ParseError::Code::DigitExpected);
             while (p < end && isDigit(*p))
                 ++p;
             integer = false;
@@ -1097,12 +1066,12 @@ struct Parser {
         scratch.clear();
         for (;;) {
             if (p == end)
-                return fail("unterminated string");
+                return fail(ParseError::Code::UnterminatedString);
             auto c = static_cast<unsigned char>(*p);
             if (c == '"')
                 break;
             if (c < 0x20)
-                return fail("control character in string");
+                return fail(ParseError::Code::ControlCharacter);
             if (c < 0x80 && c != '\\') {
                 ++p;
                 continue;
@@ -1110,7 +1079,7 @@ struct Parser {
             if (c >= 0x80) {
                 std::size_t len = utf8Length(p);
                 if (len == 0)
-                    return fail("invalid UTF-8");
+                    return fail(ParseError::Code::InvalidUtf8);
                 p += len;
                 continue;
             }
@@ -1118,7 +1087,7 @@ struct Parser {
             scratch.append(run, p);
             escaped = true;
             if (end - p < 2)
-                return fail("unterminated string");
+                return fail(ParseError::Code::UnterminatedString);
             char e = p[1];
             p += 2;
             switch (e) {
@@ -1149,7 +1118,7 @@ struct Parser {
             case 'u': {
                 long cp = hex4(p);
                 if (cp < 0)
-                    return fail("invalid \\u escape");
+                    return fail(ParseError::Code::InvalidUnicodeEscape);
                 p += 4;
                 if (cp >= 0xD800 && cp <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
                     long low = hex4(p + 2);
@@ -1164,7 +1133,7 @@ struct Parser {
                 break;
             }
             default:
-                return fail("invalid escape");
+                return fail(ParseError::Code::InvalidEscape);
             }
             run = p;
         }
@@ -1176,7 +1145,7 @@ struct Parser {
         }
         ++p; // closing quote
         if (text.size() > UINT32_MAX)
-            return fail("string too long");
+            return fail(ParseError::Code::TooLarge);
         if (span)
             *span = text;
         if (out)
@@ -1217,7 +1186,7 @@ struct Parser {
     bool array(Value *out, int depth, bool &canon)
     {
         if (depth > kMaxDepth)
-            return fail("nesting too deep");
+            return fail(ParseError::Code::TooDeep);
         ++p;
         const std::size_t base = items.size();
         // Containers in the writer's layout are kept as their text while that works; after
@@ -1234,7 +1203,7 @@ struct Parser {
             canon = canon && first;
             for (;;) {
                 if (p == end)
-                    return fail("unexpected end of input");
+                    return fail(ParseError::Code::EndOfInput);
                 if (misses < kMissesBeforeGivingUp && (*p == '{' || *p == '[')) {
                     const char *start = p;
                     bool kept = true;
@@ -1278,7 +1247,7 @@ struct Parser {
                     p = closing + 1;
                     break;
                 }
-                return fail("expected ',' or ']'");
+                return fail(ParseError::Code::ExpectedCommaOrBracket);
             }
         }
         if (!out)
@@ -1299,7 +1268,7 @@ struct Parser {
     bool object(Value *out, int depth, bool &canon)
     {
         if (depth > kMaxDepth)
-            return fail("nesting too deep");
+            return fail(ParseError::Code::TooDeep);
         ++p;
         const std::size_t base = members.size();
         const std::size_t spanBase = spans.size();
@@ -1315,7 +1284,7 @@ struct Parser {
             canon = canon && first;
             for (;;) {
                 if (p == end || *p != '"')
-                    return fail("expected a member name");
+                    return fail(ParseError::Code::ExpectedName);
                 StrRep *key = nullptr;
                 std::string_view name;
                 if (!string(out ? &key : nullptr, true, canon, &name))
@@ -1328,7 +1297,7 @@ struct Parser {
                 canon = layout(-1) && canon;
                 if (p == end || *p != ':') {
                     keyGuard();
-                    return fail("expected ':'");
+                    return fail(ParseError::Code::ExpectedColon);
                 }
                 ++p;
                 const char *gap = p;
@@ -1390,7 +1359,7 @@ struct Parser {
                     p = closing + 1;
                     break;
                 }
-                return fail("expected ',' or '}'");
+                return fail(ParseError::Code::ExpectedCommaOrBrace);
             }
         }
         spans.resize(spanBase);
@@ -1398,7 +1367,7 @@ struct Parser {
             return true;
         std::size_t n = members.size() - base;
         if (n > UINT32_MAX)
-            return fail("object too large");
+            return fail(ParseError::Code::TooLarge);
         ObjRep *rep = newObj(static_cast<std::uint32_t>(n));
         Member *to = rep->items();
         for (std::size_t k = 0; k < n; ++k) {
@@ -1424,7 +1393,7 @@ struct Parser {
 
 namespace {
 
-std::optional<Value> parseWith(std::string_view text, SourceRep *source, std::string *error)
+std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseError *error)
 {
     Parser parser(text, source);
     Value result;
@@ -1434,11 +1403,11 @@ std::optional<Value> parseWith(std::string_view text, SourceRep *source, std::st
     if (ok) {
         parser.skipSpace();
         if (parser.p != parser.end)
-            ok = parser.fail("unexpected text after the document");
+            ok = parser.fail(ParseError::Code::TrailingText);
     }
     if (!ok) {
         if (error)
-            *error = parser.error + " at byte " + std::to_string(parser.p - text.data());
+            *error = {parser.error, static_cast<std::size_t>(parser.p - text.data())};
         return std::nullopt;
     }
     return result;
@@ -1446,12 +1415,12 @@ std::optional<Value> parseWith(std::string_view text, SourceRep *source, std::st
 
 } // namespace
 
-std::optional<Value> parse(std::string_view text, std::string *error)
+std::optional<Value> parse(std::string_view text, ParseError *error)
 {
     return parseWith(text, nullptr, error);
 }
 
-std::optional<Value> parseKeepingText(std::string text, std::string *error)
+std::optional<Value> parseKeepingText(std::string text, ParseError *error)
 {
     auto *source = new SourceRep{1, std::move(text)};
     std::optional<Value> result = parseWith(source->text, source, error);

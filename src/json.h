@@ -184,14 +184,40 @@ Order compareNumbers(const Value &a, const Value &b);
 // integer + delta, exactly; none when the value is not an integer.
 std::optional<Value> addInteger(const Value &integer, std::int64_t delta);
 
+// Why and where reading stopped: the kind of the first error and the byte offset in the text
+// at which the reader found it.
+struct ParseError {
+    enum class Code : std::uint8_t {
+        None,
+        EndOfInput,
+        InvalidLiteral,
+        InvalidValue,
+        DigitExpected,
+        ControlCharacter,
+        InvalidUtf8,
+        InvalidEscape,
+        InvalidUnicodeEscape,
+        UnterminatedString,
+        ExpectedCommaOrBracket,
+        ExpectedCommaOrBrace,
+        ExpectedColon,
+        ExpectedName,
+        TooDeep,
+        TooLarge,
+        TrailingText,
+    };
+    Code code = Code::None;
+    std::size_t offset = 0;
+};
+
 // Reads one JSON document (UTF-8, no byte-order mark, nothing but white space around it).
-// On failure gives none and, when asked, a short description of the first error.
-std::optional<Value> parse(std::string_view text, std::string *error = nullptr);
+// On failure gives none and, when asked, where and why it failed.
+std::optional<Value> parse(std::string_view text, ParseError *error = nullptr);
 
 // The same, keeping the text: array elements that already stand in the writer's layout stay
 // as their text, which the writer copies as it is. For large files, whose millions of track
 // points then cost neither a value each nor a number conversion each way.
-std::optional<Value> parseKeepingText(std::string text, std::string *error = nullptr);
+std::optional<Value> parseKeepingText(std::string text, ParseError *error = nullptr);
 
 // The result-file layout: two-space indentation, members in order, non-ASCII characters
 // written as themselves, `newline` between lines and none at the end. Gives none when the
@@ -214,9 +240,9 @@ std::string writeCompact(const Value &value);
 // The writer's form of a double: 45.0, 1e-05, 1e+16, -0.0, NaN, Infinity.
 void appendDouble(std::string &out, double d);
 
-// Reads a decimal floating number as GPX coordinates are written: optional sign, digits with
-// an optional "." (at least one digit), optional exponent; ASCII white space around it is
-// allowed. Locale-independent; values beyond the double range give an infinity or zero.
-std::optional<double> parseDecimal(std::string_view text);
+// The double nearest to a decimal text already known to be well formed (an optional sign,
+// "+" included, digits with an optional point, an optional exponent). Values beyond the
+// double range give an infinity or zero, as the reader does for JSON numbers.
+double decimalToDouble(std::string_view text) noexcept;
 
 } // namespace json

@@ -1,5 +1,6 @@
 // Roadbook and GPX files: loading and checking a roadbook, finding notes, checking and
 // reading a GPX track, and writing the result roadbook.
+#include "coordinate.h"
 #include "mainwindow.h"
 #include "trkptscan.h"
 
@@ -107,7 +108,7 @@ bool espansioneEccessiva(const QXmlStreamEntityDeclarations &dichiarazioni, QByt
 
 std::optional<double> coordinata(std::string_view testo)
 {
-    return json::parseDecimal(testo);
+    return gpx::parseCoordinate(testo);
 }
 
 std::optional<double> coordinata(QStringView testo)
@@ -342,11 +343,6 @@ std::optional<json::Value> MainWindow::get_idx_nota(const json::Value &documento
     if (!idx)
         return std::nullopt;
     return *idx;
-}
-
-std::optional<json::Value> MainWindow::leggi_numero_nota(const QString &testo)
-{
-    return json::Value::integerFromDecimal(testo.toStdString());
 }
 
 bool MainWindow::controlla_gpx_valido(const QString &percorso)

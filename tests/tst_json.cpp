@@ -1,3 +1,4 @@
+#include "coordinate.h"
 #include "json.h"
 #include "testutil.h"
 
@@ -118,10 +119,10 @@ void tst_Json::reader()
 {
     QFETCH(std::string, text);
     QFETCH(bool, accepted);
-    std::string error;
+    json::ParseError error;
     std::optional<json::Value> v = json::parse(text, &error);
     QCOMPARE(v.has_value(), accepted);
-    QCOMPARE(error.empty(), accepted);
+    QCOMPARE(error.code == json::ParseError::Code::None, accepted);
 }
 
 void tst_Json::numberLayout_data()
@@ -527,7 +528,7 @@ void tst_Json::parseDecimal()
     QFETCH(std::string, text);
     QFETCH(bool, readable);
     QFETCH(double, value);
-    std::optional<double> d = json::parseDecimal(text);
+    std::optional<double> d = gpx::parseCoordinate(text);
     QCOMPARE(d.has_value(), readable);
     if (d)
         QCOMPARE(*d, value);
