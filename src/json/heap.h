@@ -9,8 +9,11 @@
 #include "value.h"
 
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace json::detail {
@@ -24,6 +27,9 @@ struct StrRep {
     char *data() noexcept { return reinterpret_cast<char *>(this + 1); }
     std::string_view view() noexcept { return {data(), size}; }
 };
+
+// The longest string: its size is kept in 32 bits.
+inline constexpr std::size_t kMaxStringSize = std::numeric_limits<decltype(StrRep::size)>::max();
 
 // The text of a document whose arrays keep some elements as text.
 struct SourceRep {
@@ -51,22 +57,10 @@ struct ArrRep {
     }
 };
 
-struct Member {
-    StrRep *key;
-    Value value;
-};
-
-// An object is one block: this header, then `cap` members, of which the first `size` live.
-struct alignas(alignof(Member)) ObjRep {
-    std::uint32_t refs;
-    std::uint32_t size;
-    std::uint32_t cap;
-    Member *items() noexcept { return reinterpret_cast<Member *>(this + 1); }
-};
-static_assert(sizeof(ObjRep) % alignof(Member) == 0);
-
 inline StrRep *newStr(std::string_view s, bool loneSurrogate)
 {
+    if (s.size() > kMaxStringSize)
+        throw std::length_error("JSON string too long");
     auto *rep = static_cast<StrRep *>(::operator new(sizeof(StrRep) + s.size() + 1));
     rep->refs = 1;
     rep->size = static_cast<std::uint32_t>(s.size());
@@ -89,6 +83,52 @@ inline void unref(StrRep *rep) noexcept
         ::operator delete(rep);
 }
 
+// An object key: owns one reference to its string and gives it back when it goes. Copies
+// share the string; a moved-from key holds none.
+class KeyRef
+{
+public:
+    KeyRef() noexcept = default;
+    explicit KeyRef(StrRep *adopted) noexcept : rep_(adopted) {} // takes over one reference
+    KeyRef(const KeyRef &other) noexcept : rep_(other.rep_ ? retain(other.rep_) : nullptr) {}
+    KeyRef(KeyRef &&other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
+    KeyRef &operator=(KeyRef other) noexcept
+    {
+        std::swap(rep_, other.rep_);
+        return *this;
+    }
+    ~KeyRef()
+    {
+        if (rep_)
+            unref(rep_);
+    }
+
+    explicit operator bool() const noexcept { return rep_ != nullptr; }
+    StrRep *get() const noexcept { return rep_; }
+    StrRep *operator->() const noexcept { return rep_; }
+    std::string_view view() const noexcept { return rep_->view(); }
+
+private:
+    StrRep *rep_ = nullptr;
+};
+
+struct Member {
+    KeyRef key;
+    Value value;
+};
+
+// An object is one block: this header, then `cap` members, of which the first `size` live.
+struct alignas(alignof(Member)) ObjRep {
+    std::uint32_t refs;
+    std::uint32_t size;
+    std::uint32_t cap;
+    Member *items() noexcept { return reinterpret_cast<Member *>(this + 1); }
+};
+static_assert(sizeof(ObjRep) % alignof(Member) == 0);
+
+// The largest object: its size is kept in 32 bits.
+inline constexpr std::size_t kMaxMembers = std::numeric_limits<decltype(ObjRep::size)>::max();
+
 inline ObjRep *newObj(std::uint32_t cap)
 {
     auto *rep = static_cast<ObjRep *>(::operator new(sizeof(ObjRep) + cap * sizeof(Member)));
@@ -101,10 +141,8 @@ inline ObjRep *newObj(std::uint32_t cap)
 inline void destroyObj(ObjRep *rep) noexcept
 {
     Member *m = rep->items();
-    for (std::uint32_t i = 0; i < rep->size; ++i) {
-        unref(m[i].key);
+    for (std::uint32_t i = 0; i < rep->size; ++i)
         m[i].~Member();
-    }
     ::operator delete(rep);
 }
 

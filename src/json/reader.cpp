@@ -23,15 +23,14 @@ namespace json {
 
 using detail::ArrRep;
 using detail::isDigit;
+using detail::KeyRef;
 using detail::Member;
 using detail::newObj;
 using detail::newStr;
 using detail::ObjRep;
-using detail::retain;
 using detail::sameKey;
 using detail::SourceRep;
 using detail::StrRep;
-using detail::unref;
 
 namespace {
 
@@ -57,9 +56,6 @@ bool canonicalDouble(std::string_view whole, std::string_view fraction) noexcept
     return fraction.back() != '0' && whole.size() + fraction.size() <= 15;
 }
 
-// A kept element's length must fit beside its depth in Value::meta_.
-constexpr std::size_t kMaxRawLength = std::size_t{1} << detail::kRawLengthBits;
-
 } // namespace
 
 namespace {
@@ -69,35 +65,21 @@ namespace {
 class KeyCache
 {
 public:
-    KeyCache() = default;
-    KeyCache(const KeyCache &) = delete;
-    KeyCache &operator=(const KeyCache &) = delete;
-    ~KeyCache()
-    {
-        for (StrRep *rep : slots_) {
-            if (rep)
-                unref(rep);
-        }
-    }
-
-    StrRep *get(std::string_view key, bool loneSurrogate)
+    KeyRef get(std::string_view key, bool loneSurrogate)
     {
         if (key.size() > 32)
-            return newStr(key, loneSurrogate);
+            return KeyRef(newStr(key, loneSurrogate));
         std::uint32_t h = 2166136261u;
         for (char c : key)
             h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        StrRep *&slot = slots_[h % slots_.size()];
-        if (slot && sameKey(slot, key) && slot->loneSurrogate == loneSurrogate)
-            return retain(slot);
-        if (slot)
-            unref(slot);
-        slot = newStr(key, loneSurrogate);
-        return retain(slot);
+        KeyRef &slot = slots_[h % slots_.size()];
+        if (!slot || !sameKey(slot.get(), key) || slot->loneSurrogate != loneSurrogate)
+            slot = KeyRef(newStr(key, loneSurrogate));
+        return slot;
     }
 
 private:
-    std::array<StrRep *, 256> slots_{};
+    std::array<KeyRef, 256> slots_{};
 };
 
 } // namespace
@@ -152,7 +134,7 @@ struct Parser {
             return array(out, depth + 1, canon);
         case '"': {
             StrRep *rep = nullptr;
-            if (!string(out ? &rep : nullptr, false, canon, nullptr))
+            if (!string(out ? &rep : nullptr, nullptr, canon, nullptr))
                 return false;
             if (out)
                 *out = Value(Value::Tag::String, rep);
@@ -332,9 +314,10 @@ struct Parser {
         return 0;
     }
 
-    // At an opening quote; reads the string into a new (or, for keys, shared) rep when `out`
-    // is given. A string without escapes is written as it stands; `span` gets its text.
-    bool string(StrRep **out, bool key, bool &canon, std::string_view *span)
+    // At an opening quote; reads the string into a new rep when `out` is given, or into a
+    // key shared through the cache when `key` is. A string without escapes is written as it
+    // stands; `span` gets its text.
+    bool string(StrRep **out, KeyRef *key, bool &canon, std::string_view *span)
     {
         ++p;
         const char *run = p;
@@ -420,12 +403,14 @@ struct Parser {
             canon = false;
         }
         ++p; // closing quote
-        if (text.size() > UINT32_MAX)
+        if (text.size() > detail::kMaxStringSize)
             return fail(ParseError::Code::TooLarge);
         if (span)
             *span = text;
-        if (out)
-            *out = key ? keys.get(text, lone) : newStr(text, lone);
+        if (key)
+            *key = keys.get(text, lone);
+        else if (out)
+            *out = newStr(text, lone);
         return true;
     }
 
@@ -468,7 +453,7 @@ struct Parser {
         // Containers in the writer's layout are kept as their text while that works; after
         // a run of misses the array is read normally.
         constexpr int kMissesBeforeGivingUp = 8;
-        int misses = source && out && depth < 255 ? 0 : kMissesBeforeGivingUp;
+        int misses = source && out && depth < detail::kRawDepthLimit ? 0 : kMissesBeforeGivingUp;
         bool usedSource = false;
         const char *open = p;
         const bool first = layout(2 * depth);
@@ -486,7 +471,7 @@ struct Parser {
                     if (!value(nullptr, depth, kept))
                         return false;
                     const auto length = static_cast<std::size_t>(p - start);
-                    if (kept && length < kMaxRawLength) {
+                    if (kept && length < detail::kRawLengthLimit) {
                         items.push_back(Value::raw(start, length, depth));
                         usedSource = true;
                         misses = 0;
@@ -561,35 +546,27 @@ struct Parser {
             for (;;) {
                 if (p == end || *p != '"')
                     return fail(ParseError::Code::ExpectedName);
-                StrRep *key = nullptr;
+                KeyRef key;
                 std::string_view name;
-                if (!string(out ? &key : nullptr, true, canon, &name))
+                if (!string(nullptr, out ? &key : nullptr, canon, &name))
                     return false;
-                // The key is owned here until it joins the members.
-                auto keyGuard = [&] {
-                    if (key)
-                        unref(key);
-                };
                 canon = layout(-1) && canon;
-                if (p == end || *p != ':') {
-                    keyGuard();
+                if (p == end || *p != ':')
                     return fail(ParseError::Code::ExpectedColon);
-                }
                 ++p;
                 const char *gap = p;
                 skipSpace();
                 canon = canon && p - gap == 1 && *gap == ' ';
                 Value v;
-                if (!value(out ? &v : nullptr, depth, canon)) {
-                    keyGuard();
+                if (!value(out ? &v : nullptr, depth, canon))
                     return false;
-                }
                 if (out) {
                     const std::size_t count = members.size() - base;
                     std::size_t found = SIZE_MAX;
                     if (count <= kScanLimit) {
                         for (std::size_t k = base; k < members.size(); ++k) {
-                            if (members[k].key == key || sameKey(members[k].key, key->view())) {
+                            if (members[k].key.get() == key.get() ||
+                                sameKey(members[k].key.get(), key.view())) {
                                 found = k;
                                 break;
                             }
@@ -599,20 +576,19 @@ struct Parser {
                             index = std::make_unique<
                                 std::unordered_map<std::string_view, std::size_t>>();
                             for (std::size_t k = base; k < members.size(); ++k)
-                                index->emplace(members[k].key->view(), k);
+                                index->emplace(members[k].key.view(), k);
                         }
-                        auto it = index->find(key->view());
+                        auto it = index->find(key.view());
                         if (it != index->end())
                             found = it->second;
                     }
                     if (found != SIZE_MAX) {
                         canon = false; // the name is written once
                         members[found].value = std::move(v);
-                        unref(key);
                     } else {
                         if (index)
-                            index->emplace(key->view(), members.size());
-                        members.push_back(Member{key, std::move(v)});
+                            index->emplace(key.view(), members.size());
+                        members.push_back(Member{std::move(key), std::move(v)});
                     }
                 } else if (canon) {
                     // Only checking: a repeated name just means the text is not kept as is.
@@ -642,28 +618,18 @@ struct Parser {
         if (!out)
             return true;
         std::size_t n = members.size() - base;
-        if (n > UINT32_MAX)
+        if (n > detail::kMaxMembers)
             return fail(ParseError::Code::TooLarge);
         ObjRep *rep = newObj(static_cast<std::uint32_t>(n));
         Member *to = rep->items();
         for (std::size_t k = 0; k < n; ++k) {
             Member &m = members[base + k];
-            new (&to[k]) Member{m.key, std::move(m.value)};
-            m.key = nullptr;
+            new (&to[k]) Member{std::move(m.key), std::move(m.value)};
         }
         rep->size = static_cast<std::uint32_t>(n);
         members.resize(base);
         *out = Value(Value::Tag::Object, rep);
         return true;
-    }
-
-    ~Parser()
-    {
-        // After a failure, members still on the stack own their keys.
-        for (Member &m : members) {
-            if (m.key)
-                unref(m.key);
-        }
     }
 };
 

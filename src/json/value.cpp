@@ -41,7 +41,7 @@ Value Value::raw(const char *text, std::size_t length, int depth) noexcept
 
 std::string_view Value::rawText() const noexcept
 {
-    return {static_cast<const char *>(p_), meta_ & ((1u << detail::kRawLengthBits) - 1)};
+    return {static_cast<const char *>(p_), meta_ & (detail::kRawLengthLimit - 1)};
 }
 
 Value Value::object()
@@ -214,7 +214,7 @@ const Value *Value::find(std::string_view key) const noexcept
 {
     Member *m = o_->items();
     for (std::uint32_t i = 0; i < o_->size; ++i) {
-        if (sameKey(m[i].key, key))
+        if (sameKey(m[i].key.get(), key))
             return &m[i].value;
     }
     return nullptr;
@@ -238,7 +238,7 @@ ObjRep *&Value::mutableObject()
         Member *from = o_->items();
         Member *to = copy->items();
         for (std::uint32_t i = 0; i < o_->size; ++i)
-            new (&to[i]) Member{detail::retain(from[i].key), from[i].value};
+            new (&to[i]) Member{from[i].key, from[i].value};
         copy->size = o_->size;
         --o_->refs;
         o_ = copy;
@@ -256,7 +256,7 @@ void Value::set(std::string_view key, Value v)
     ObjRep *&rep = mutableObject();
     Member *m = rep->items();
     for (std::uint32_t i = 0; i < rep->size; ++i) {
-        if (sameKey(m[i].key, key)) {
+        if (sameKey(m[i].key.get(), key)) {
             m[i].value = std::move(v);
             return;
         }
@@ -265,7 +265,7 @@ void Value::set(std::string_view key, Value v)
         ObjRep *grown = newObj(std::max<std::uint32_t>(4, rep->cap * 2));
         Member *to = grown->items();
         for (std::uint32_t i = 0; i < rep->size; ++i) {
-            new (&to[i]) Member{m[i].key, std::move(m[i].value)};
+            new (&to[i]) Member{std::move(m[i].key), std::move(m[i].value)};
             m[i].~Member();
         }
         grown->size = rep->size;
@@ -273,7 +273,7 @@ void Value::set(std::string_view key, Value v)
         rep = grown;
         m = to;
     }
-    new (&m[rep->size]) Member{newStr(key, false), std::move(v)};
+    new (&m[rep->size]) Member{detail::KeyRef(newStr(key, false)), std::move(v)};
     ++rep->size;
 }
 

@@ -34,8 +34,13 @@ struct StrRep;
 struct ArrRep;
 struct ObjRep;
 struct SourceRep;
-// Bits of Value::meta_ that hold the length of an element kept as text; the rest its depth.
+// An element kept as text packs its length and the depth it was read at into Value::meta_:
+// the low kRawLengthBits bits hold the length, the others the depth. Longer elements, and
+// elements deeper than the depth bits can tell, are read into values instead.
 inline constexpr std::uint32_t kRawLengthBits = 24;
+inline constexpr std::uint32_t kRawDepthBits = 32 - kRawLengthBits;
+inline constexpr std::size_t kRawLengthLimit = std::size_t{1} << kRawLengthBits; // exclusive
+inline constexpr int kRawDepthLimit = (1 << kRawDepthBits) - 1;                  // exclusive
 } // namespace detail
 
 // Nesting deeper than this is refused by the reader: deep enough for any real roadbook (far
@@ -154,6 +159,7 @@ private:
 
     Tag tag_;
     std::uint32_t meta_ = 0;
+    static_assert(sizeof(meta_) * 8 == detail::kRawLengthBits + detail::kRawDepthBits);
     union {
         std::int64_t i_;
         double d_;

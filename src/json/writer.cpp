@@ -211,7 +211,7 @@ struct Writer {
             Member *m = v.o_->items();
             for (std::uint32_t i = 0; i < v.o_->size && ok; ++i) {
                 separator(i, depth);
-                string(m[i].key);
+                string(m[i].key.get());
                 p = put(p, ": ");
                 value(m[i].value, depth + 1);
                 maybeFlush();
