@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <compare>
+#include <limits>
 
 namespace json {
 
@@ -127,6 +128,15 @@ Value Value::fromDigits(bool negative, std::string_view magnitude)
     if (r.ec == std::errc() && r.ptr == text.data() + text.size())
         return Value(i);
     return Value(Tag::BigInt, newStr(text, false));
+}
+
+double Value::integerToDouble() const noexcept
+{
+    if (tag_ == Tag::Int)
+        return static_cast<double>(i_);
+    if (tag_ == Tag::BigInt)
+        return decimalToDouble(bigDigits());
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 std::optional<Value> Value::integerFromDecimal(std::string_view text)

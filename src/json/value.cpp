@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 
 namespace json {
 
@@ -21,6 +22,36 @@ using detail::sameKey;
 using detail::SourceRep;
 using detail::StrRep;
 using detail::unref;
+
+namespace {
+
+Member *memberNamed(ObjRep *rep, std::string_view key) noexcept
+{
+    Member *m = rep->items();
+    for (std::uint32_t i = 0; i < rep->size; ++i) {
+        if (sameKey(m[i].key.get(), key))
+            return &m[i];
+    }
+    return nullptr;
+}
+
+// An unshared object moved into a block with twice the room.
+ObjRep *grown(ObjRep *rep)
+{
+    if (rep->cap > detail::kMaxMembers / 2)
+        throw std::length_error("JSON object too large");
+    ObjRep *to = newObj(std::max<std::uint32_t>(4, rep->cap * 2));
+    Member *from = rep->items();
+    for (std::uint32_t i = 0; i < rep->size; ++i) {
+        new (&to->items()[i]) Member{std::move(from[i].key), std::move(from[i].value)};
+        from[i].~Member();
+    }
+    to->size = rep->size;
+    ::operator delete(rep);
+    return to;
+}
+
+} // namespace
 
 Value::Value(std::string_view s) : tag_(Tag::String), s_(newStr(s, false)) {}
 
@@ -160,17 +191,27 @@ std::size_t Value::size() const noexcept
 
 Value Value::at(std::size_t i) const
 {
-    // An element kept as text is read once, when first asked for, and stays read: the notes
-    // of a roadbook are looked at by several steps of an operation. The value is the same, so
-    // every array sharing this part may see it.
-    Value &v = a_->items[i];
-    if (v.tag_ == Tag::Raw)
-        v = v.materialized();
-    return v;
+    if (tag_ != Tag::Array || i >= a_->items.size())
+        return Value();
+    Value &item = a_->items[i];
+    if (item.tag_ != Tag::Raw)
+        return item;
+    // The notes of a roadbook are looked at by several steps of an operation, so an element
+    // read from its text stays read, but only in an array part that this copy holds alone:
+    // no other copy ever sees a change.
+    Value read = item.materialized();
+    if (a_->refs == 1)
+        item = read;
+    return read;
 }
 
 void Value::append(const Value &array, std::size_t from, std::size_t to)
 {
+    if (tag_ != Tag::Array || array.tag_ != Tag::Array)
+        return;
+    to = std::min(to, array.a_->items.size());
+    if (from >= to)
+        return;
     const Value keep = array; // stays alive even when it is this very array
     ArrRep *rep = mutableArray();
     SourceRep *source = keep.a_->source;
@@ -202,31 +243,36 @@ ArrRep *Value::mutableArray()
 
 void Value::push_back(Value v)
 {
-    mutableArray()->items.push_back(std::move(v));
+    if (tag_ == Tag::Array)
+        mutableArray()->items.push_back(std::move(v));
 }
 
 void Value::reserve(std::size_t n)
 {
-    mutableArray()->items.reserve(n);
+    if (tag_ == Tag::Array)
+        mutableArray()->items.reserve(n);
 }
 
 const Value *Value::find(std::string_view key) const noexcept
 {
-    Member *m = o_->items();
-    for (std::uint32_t i = 0; i < o_->size; ++i) {
-        if (sameKey(m[i].key.get(), key))
-            return &m[i].value;
-    }
-    return nullptr;
+    if (tag_ != Tag::Object)
+        return nullptr;
+    Member *m = memberNamed(o_, key);
+    return m ? &m->value : nullptr;
 }
 
 std::string_view Value::keyAt(std::size_t i) const noexcept
 {
-    return o_->items()[i].key->view();
+    if (tag_ != Tag::Object || i >= o_->size)
+        return {};
+    return o_->items()[i].key.view();
 }
 
 const Value &Value::valueAt(std::size_t i) const noexcept
 {
+    static const Value none;
+    if (tag_ != Tag::Object || i >= o_->size)
+        return none;
     return o_->items()[i].value;
 }
 
@@ -248,32 +294,22 @@ ObjRep *&Value::mutableObject()
 
 void Value::setValueAt(std::size_t i, Value v)
 {
-    mutableObject()->items()[i].value = std::move(v);
+    if (tag_ == Tag::Object && i < o_->size)
+        mutableObject()->items()[i].value = std::move(v);
 }
 
 void Value::set(std::string_view key, Value v)
 {
+    if (tag_ != Tag::Object)
+        return;
     ObjRep *&rep = mutableObject();
-    Member *m = rep->items();
-    for (std::uint32_t i = 0; i < rep->size; ++i) {
-        if (sameKey(m[i].key.get(), key)) {
-            m[i].value = std::move(v);
-            return;
-        }
+    if (Member *m = memberNamed(rep, key)) {
+        m->value = std::move(v);
+        return;
     }
-    if (rep->size == rep->cap) {
-        ObjRep *grown = newObj(std::max<std::uint32_t>(4, rep->cap * 2));
-        Member *to = grown->items();
-        for (std::uint32_t i = 0; i < rep->size; ++i) {
-            new (&to[i]) Member{std::move(m[i].key), std::move(m[i].value)};
-            m[i].~Member();
-        }
-        grown->size = rep->size;
-        ::operator delete(rep);
-        rep = grown;
-        m = to;
-    }
-    new (&m[rep->size]) Member{detail::KeyRef(newStr(key, false)), std::move(v)};
+    if (rep->size == rep->cap)
+        rep = grown(rep);
+    new (&rep->items()[rep->size]) Member{detail::KeyRef(newStr(key, false)), std::move(v)};
     ++rep->size;
 }
 

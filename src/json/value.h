@@ -95,30 +95,41 @@ public:
     bool isArray() const noexcept { return tag_ == Tag::Array; }
     bool isObject() const noexcept { return tag_ == Tag::Object; }
 
-    bool asBool() const noexcept { return i_ != 0; }
-    double asDouble() const noexcept { return d_; }
+    // Every accessor is defined for every kind and index: asked of a value of another kind,
+    // or past the end, it gives the empty answer of its kind (false, NaN, none, "", null, 0,
+    // no member), and a change asked of a value of another kind, or past the end, changes
+    // nothing. So a caller checks the one thing it needs, never the kind first.
+
+    // The boolean's value; false for anything else.
+    bool asBool() const noexcept { return tag_ == Tag::Bool && i_ != 0; }
+    // The number's value, an integer converted to the nearest double; NaN for anything else.
+    double asDouble() const noexcept { return tag_ == Tag::Double ? d_ : integerToDouble(); }
     // The integer's value when it is an integer that fits in 64 bits.
     std::optional<std::int64_t> asInt64() const noexcept;
+    // The string's text; empty for anything else.
     std::string_view asString() const noexcept;
 
     // Arrays and objects: the number of elements or members (0 for anything else).
     std::size_t size() const noexcept;
 
-    // Arrays. An element is given by value: elements read in the writer's layout are kept as
-    // their text until they are needed.
+    // Arrays. An element is given by value: null past the end or when this is no array.
+    // Elements read in the writer's layout are kept as their text until they are asked for;
+    // an element read keeps its value only in an array part no other copy shares.
     Value at(std::size_t i) const;
     void push_back(Value v);
     void reserve(std::size_t n);
-    // Appends the elements [from, to) of another array, keeping their text where they have one.
+    // Appends the elements [from, to) of another array, keeping their text where they have one;
+    // the range is cut at the end of that array.
     void append(const Value &array, std::size_t from, std::size_t to);
 
-    // Objects.
+    // Objects. find gives null when there is no such member or this is no object; keyAt gives
+    // "" and valueAt a null value past the last member or when this is no object.
     const Value *find(std::string_view key) const noexcept;
     std::string_view keyAt(std::size_t i) const noexcept;
     const Value &valueAt(std::size_t i) const noexcept;
     // Replaces the value of an existing member in its place, or appends a new member.
     void set(std::string_view key, Value v);
-    // Replaces the value of member i (i < size()).
+    // Replaces the value of member i.
     void setValueAt(std::size_t i, Value v);
 
     // Same kind and same value all the way down; doubles compare bit for bit, so NaN is
@@ -145,6 +156,7 @@ private:
 
     explicit Value(Tag tag, void *rep) noexcept : tag_(tag), p_(rep) {}
     static Value fromDigits(bool negative, std::string_view magnitude);
+    double integerToDouble() const noexcept;     // NaN when not an integer
     std::string_view bigDigits() const noexcept; // "-123…" of a BigInt
     void retain() noexcept;
     void releaseHeap() noexcept;
