@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace json {
@@ -157,6 +158,7 @@ private:
     explicit Value(Tag tag, void *rep) noexcept : tag_(tag), p_(rep) {}
     static Value fromDigits(bool negative, std::string_view magnitude);
     double integerToDouble() const noexcept;     // NaN when not an integer
+    std::string integerDigits() const;           // "-123…" of an integer of either form
     std::string_view bigDigits() const noexcept; // "-123…" of a BigInt
     void retain() noexcept;
     void releaseHeap() noexcept;
