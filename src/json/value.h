@@ -36,12 +36,12 @@ struct ArrRep;
 struct ObjRep;
 struct SourceRep;
 // An element kept as text packs its length and the depth it was read at into Value::meta_:
-// the low kRawLengthBits bits hold the length, the others the depth. Longer elements, and
-// elements deeper than the depth bits can tell, are read into values instead.
+// the low kRawLengthBits bits hold the length, the others the depth. An element of
+// kRawLengthLimit bytes or more, or at depth kRawDepthLimit or deeper, is read into values.
 inline constexpr std::uint32_t kRawLengthBits = 24;
 inline constexpr std::uint32_t kRawDepthBits = 32 - kRawLengthBits;
-inline constexpr std::size_t kRawLengthLimit = std::size_t{1} << kRawLengthBits; // exclusive
-inline constexpr int kRawDepthLimit = (1 << kRawDepthBits) - 1;                  // exclusive
+inline constexpr std::size_t kRawLengthLimit = std::size_t{1} << kRawLengthBits;
+inline constexpr int kRawDepthLimit = (1 << kRawDepthBits) - 1;
 } // namespace detail
 
 // Nesting deeper than this is refused by the reader: deep enough for any real roadbook (far
