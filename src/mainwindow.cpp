@@ -16,14 +16,22 @@
 
 namespace {
 
-// Applies to every widget of the window; a widget's own sheet adds to it.
-const char *const kStileFinestra = R"(
+// The look of the three pages; a widget's own sheet adds to it. It is set on each page, not
+// on the window: a sheet on the window would reach every dialog parented to it, and the file
+// picker and the message boxes keep the platform's own look.
+//
+// The focus ring: a focused field or button trades 1 px of padding for a 2 px border in deep
+// blue, which stands out against the grey pages, the white fields and the green, aqua and red
+// buttons alike. Border plus padding stay the same width, so nothing moves when focus does.
+const char *const kStilePagina = R"(
 QWidget { background-color: #d9d9d9; font-family: Arial; }
 QLabel { font-size: 16px; color: black; }
 QLineEdit { background-color: white; border: 1px solid black; border-radius: 6px;
             padding: 8px; font-size: 16px; min-height: 24px; }
 QPushButton { font-size: 20px; font-weight: bold; border: 1px solid black;
               border-radius: 10px; padding: 10px; }
+QLineEdit:focus { border: 2px solid #0d47a1; padding: 7px; }
+QPushButton:focus { border: 2px solid #0d47a1; padding: 9px; }
 )";
 
 const char *const kStileCrediti = "color: red; font-size: 12px;";
@@ -44,6 +52,27 @@ QPushButton *nuovoPulsante(const QString &testo, QWidget *pagina)
     btn->setAutoDefault(false);
     btn->setDefault(false);
     return btn;
+}
+
+QWidget *nuovaPagina(QWidget *finestra)
+{
+    auto *pagina = new QWidget(finestra);
+    pagina->setStyleSheet(QString::fromLatin1(kStilePagina));
+    return pagina;
+}
+
+// Makes `pagina` the current page and gives the keyboard focus to its first field or button,
+// so the user can type (or press Space) at once.
+void mostraPagina(QStackedLayout *stack, QWidget *pagina)
+{
+    stack->setCurrentWidget(pagina);
+    for (QWidget *w = pagina->nextInFocusChain(); w != pagina && pagina->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 QLineEdit *nuovoCampo(const QString &segnaposto, QWidget *pagina)
@@ -68,7 +97,6 @@ MainWindow::MainWindow()
     icona.addFile(QStringLiteral(":/sentrova-256.png"));
     setWindowIcon(icona);
     resize(640, 700);
-    setStyleSheet(QString::fromLatin1(kStileFinestra));
 
     stack = new QStackedLayout(this);
     pagina_home = crea_pagina_home();
@@ -77,11 +105,12 @@ MainWindow::MainWindow()
     stack->addWidget(pagina_home);
     stack->addWidget(pagina_deviazione);
     stack->addWidget(pagina_prolungamento);
+    mostraPagina(stack, pagina_home);
 }
 
 QWidget *MainWindow::crea_pagina_home()
 {
-    auto *pagina = new QWidget(this);
+    auto *pagina = nuovaPagina(this);
     auto *layout = new QVBoxLayout(pagina);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(20);
@@ -113,7 +142,7 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
                                             QPushButton *&btn_roadbook, QLineEdit *&campo_gpx,
                                             QPushButton *&btn_gpx, QBoxLayout *&layout)
 {
-    auto *pagina = new QWidget(this);
+    auto *pagina = nuovaPagina(this);
     layout = new QVBoxLayout(pagina);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(18);
@@ -193,19 +222,19 @@ QWidget *MainWindow::crea_pagina_prolungamento()
 void MainWindow::apri_schermata_deviazione()
 {
     setWindowTitle(QStringLiteral("Sentrova - Deviazione"));
-    stack->setCurrentWidget(pagina_deviazione);
+    mostraPagina(stack, pagina_deviazione);
 }
 
 void MainWindow::apri_schermata_prolungamento()
 {
     setWindowTitle(QStringLiteral("Sentrova - Prolungamento"));
-    stack->setCurrentWidget(pagina_prolungamento);
+    mostraPagina(stack, pagina_prolungamento);
 }
 
 void MainWindow::torna_home()
 {
     setWindowTitle(QStringLiteral("Sentrova"));
-    stack->setCurrentWidget(pagina_home);
+    mostraPagina(stack, pagina_home);
 }
 
 void MainWindow::scegli_file(QLineEdit *campo, const QString &titolo, const QString &filtro)
