@@ -25,7 +25,8 @@ need() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-BASE_PACKAGES=(build-essential cmake qt6-base-dev qt6-qpa-plugins fonts-liberation fontconfig)
+BASE_PACKAGES=(build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-liberation
+    fontconfig)
 
 configure_and_build() { # dir, extra cmake args...
     local dir=$1
@@ -41,7 +42,7 @@ run)
     exec ./build/sentrova
     ;;
 test)
-    need "${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg
+    need "${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg lintian
     configure_and_build build
     (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
     configure_and_build build-asan -DSENTROVA_SANITIZE=ON

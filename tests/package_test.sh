@@ -15,7 +15,7 @@ for f in ./usr/bin/sentrova \
     grep -q " $f\$" <<<"$contents" || { echo "the package lacks $f"; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6widgets6 qt6-qpa-plugins fonts-liberation; do
+for d in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation; do
     grep -q "$d" <<<"$depends" || { echo "the package does not depend on $d"; exit 1; }
 done
 echo "package ok: $(basename "$deb")"
