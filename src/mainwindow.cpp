@@ -2,14 +2,17 @@
 #include "mainwindow.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -73,6 +76,59 @@ void mostraPagina(QStackedLayout *stack, QWidget *pagina)
             return;
         }
     }
+}
+
+// A file dragged from a file manager arrives as a text/uri-list: one URL a line, each line
+// ended by CR LF ("file:///home/u/Tappa%201.json"). Left to itself, QLineEdit would insert
+// that text and its line break at the drop point. On a path field a single local file
+// replaces the whole text with its local path instead, as a pick in the file dialog would.
+// Several files, or a URL that names no local file, are refused and leave the text as it was:
+// the field takes one file, and guessing which of several was meant would be wrong as often
+// as right. A drag that carries no URLs at all (plain text) keeps QLineEdit's own handling.
+class RilascioPercorso : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *oggetto, QEvent *evento) override;
+
+private:
+    static std::optional<QString> percorsoLocale(const QMimeData *dati);
+};
+
+std::optional<QString> RilascioPercorso::percorsoLocale(const QMimeData *dati)
+{
+    const QList<QUrl> urls = dati->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    const QString percorso = urls.front().toLocalFile();
+    if (percorso.isEmpty())
+        return std::nullopt;
+    return percorso;
+}
+
+bool RilascioPercorso::eventFilter(QObject *oggetto, QEvent *evento)
+{
+    const QEvent::Type tipo = evento->type();
+    if (tipo != QEvent::DragEnter && tipo != QEvent::DragMove && tipo != QEvent::Drop)
+        return false;
+    // QDragEnterEvent and QDragMoveEvent derive from QDropEvent.
+    auto *rilascio = static_cast<QDropEvent *>(evento);
+    if (!rilascio->mimeData()->hasUrls())
+        return false;
+    const std::optional<QString> percorso = percorsoLocale(rilascio->mimeData());
+    if (!percorso) {
+        rilascio->ignore();
+        return true;
+    }
+    rilascio->acceptProposedAction();
+    if (tipo == QEvent::Drop) {
+        auto *campo = static_cast<QLineEdit *>(oggetto);
+        campo->setText(*percorso);
+        campo->setFocus(Qt::MouseFocusReason);
+    }
+    return true;
 }
 
 QLineEdit *nuovoCampo(const QString &segnaposto, QWidget *pagina)
@@ -151,6 +207,7 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
     etichetta->setStyleSheet(QString::fromLatin1(kStileTitolo));
     layout->addWidget(etichetta, 0, Qt::AlignHCenter);
 
+    auto *rilascio = new RilascioPercorso(pagina);
     auto riga = [&](QLineEdit *&campo, QPushButton *&btn, const QString &segnaposto,
                     const QString &scopo) {
         auto *row = new QHBoxLayout;
@@ -160,6 +217,7 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
         // "..." says nothing to a screen reader: name what the button picks.
         btn->setAccessibleName(scopo);
         btn->setToolTip(scopo);
+        campo->installEventFilter(rilascio);
         row->addWidget(campo);
         row->addWidget(btn);
         layout->addLayout(row);

@@ -6,10 +6,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using Picker = void (MainWindow::*)();
 Q_DECLARE_METATYPE(Picker)
@@ -46,6 +48,8 @@ private slots:
     void focusRing();
     void firstFieldHasFocus_data();
     void firstFieldHasFocus();
+    void dropOnPathField_data();
+    void dropOnPathField();
 };
 
 void tst_MainWindow::opensOnHome()
@@ -480,6 +484,67 @@ void tst_MainWindow::firstFieldHasFocus()
     auto *field = qobject_cast<QLineEdit *>(focused);
     auto *b = qobject_cast<QPushButton *>(focused);
     QCOMPARE(field ? field->placeholderText() : b ? b->text() : QString(), focus);
+}
+
+void tst_MainWindow::dropOnPathField_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("which");       // 0: roadbook field, 1: GPX field
+    QTest::addColumn<QByteArray>("uris"); // DIR stands for the folder's file URL
+    QTest::addColumn<QString>("text");    // the field's text after the drop; DIR: the folder
+    QTest::addColumn<bool>("accepted");
+    const QString before = QStringLiteral("testo di prima");
+    QTest::newRow("deviation roadbook")
+        << 1 << 0 << QByteArray("DIR/Tappa%201%20%C3%A8.json\r\n") << "DIR/Tappa 1 è.json" << true;
+    QTest::newRow("deviation GPX")
+        << 1 << 1 << QByteArray("DIR/variante.gpx\r\n") << "DIR/variante.gpx" << true;
+    QTest::newRow("extension roadbook")
+        << 2 << 0 << QByteArray("DIR/Tappa%201%20%C3%A8.json\r\n") << "DIR/Tappa 1 è.json" << true;
+    QTest::newRow("extension GPX, no line end")
+        << 2 << 1 << QByteArray("DIR/fine%23tappa.gpx") << "DIR/fine#tappa.gpx" << true;
+    QTest::newRow("several files left out")
+        << 1 << 0 << QByteArray("DIR/a.json\r\nDIR/b.json\r\n") << before << false;
+    QTest::newRow("web address left out")
+        << 2 << 1 << QByteArray("https://example.org/traccia.gpx\r\n") << before << false;
+}
+
+// A file manager's drop: enter, move, drop, carrying the URL list and, as file managers do,
+// the same text as plain text, which Qt's own drop would paste into the field.
+void tst_MainWindow::dropOnPathField()
+{
+    QFETCH(int, page);
+    QFETCH(int, which);
+    QFETCH(QByteArray, uris);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    uris.replace("DIR", QUrl::fromLocalFile(dir.path()).toEncoded());
+    text.replace("DIR", dir.path());
+
+    MainWindow w;
+    w.show();
+    w.stack->setCurrentIndex(page);
+    QLineEdit *field = page == 1 ? (which == 0 ? w.campo_roadbook_dev : w.campo_gpx_dev)
+                                 : (which == 0 ? w.campo_roadbook_prol : w.campo_gpx_prol);
+    field->setText(QStringLiteral("testo di prima"));
+    field->setCursorPosition(5);
+
+    QMimeData data;
+    data.setData("text/uri-list", uris);
+    data.setData("text/plain", uris);
+    const QPoint at(field->width() / 2, field->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &move);
+    QCOMPARE(move.isAccepted(), accepted);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(field, &drop);
+    QCOMPARE(drop.isAccepted(), accepted);
+    QCOMPARE(field->text(), text);
 }
 
 QTEST_MAIN(tst_MainWindow)
