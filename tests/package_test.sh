@@ -27,10 +27,11 @@ for d in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation; 
 done
 command -v lintian >/dev/null || { echo "lintian is not installed"; exit 1; }
 # lintian's note about running as root goes to standard error and is no finding. It exits
-# with 1 when it has findings and above that when it could not look at the package.
+# with 2 when it has findings (checked below, with the findings shown) and with 1 when it could
+# not look at the package.
 rc=0
-report=$(lintian --info --pedantic "$deb" 2>"$out/lintian.err") || rc=$?
-[ "$rc" -le 1 ] || { cat "$out/lintian.err"; echo "lintian failed"; exit 1; }
+report=$(lintian --display-info --pedantic "$deb" 2>"$out/lintian.err") || rc=$?
+[ "$rc" -ne 1 ] || { cat "$out/lintian.err"; echo "lintian failed"; exit 1; }
 [ -n "$report" ] && echo "$report"
 if grep -qE '^[EW]: ' <<<"$report"; then
     echo "lintian finds errors or warnings in $(basename "$deb")"
