@@ -123,8 +123,9 @@ bool RilascioPercorso::eventFilter(QObject *oggetto, QEvent *evento)
         return true;
     }
     rilascio->acceptProposedAction();
-    if (tipo == QEvent::Drop) {
-        auto *campo = static_cast<QLineEdit *>(oggetto);
+    if (tipo != QEvent::Drop)
+        return true;
+    if (auto *campo = qobject_cast<QLineEdit *>(oggetto)) {
         campo->setText(*percorso);
         campo->setFocus(Qt::MouseFocusReason);
     }
