@@ -23,9 +23,10 @@ namespace {
 // on the window: a sheet on the window would reach every dialog parented to it, and the file
 // picker and the message boxes keep the platform's own look.
 //
-// The focus ring: a focused field or button trades 1 px of padding for a 2 px border in deep
-// blue, which stands out against the grey pages, the white fields and the green, aqua and red
-// buttons alike. Border plus padding stay the same width, so nothing moves when focus does.
+// The focus ring: a focused field or button trades 2 px of padding for a 3 px border in a
+// strong blue, which stands out against the thin black line it replaces, the grey pages, the
+// white fields and the green, aqua and red buttons alike. Border plus padding keep their
+// width, so nothing moves when the focus does.
 const char *const kStilePagina = R"(
 QWidget { background-color: #d9d9d9; font-family: Arial; }
 QLabel { font-size: 16px; color: black; }
@@ -33,8 +34,8 @@ QLineEdit { background-color: white; border: 1px solid black; border-radius: 6px
             padding: 8px; font-size: 16px; min-height: 24px; }
 QPushButton { font-size: 20px; font-weight: bold; border: 1px solid black;
               border-radius: 10px; padding: 10px; }
-QLineEdit:focus { border: 2px solid #0d47a1; padding: 7px; }
-QPushButton:focus { border: 2px solid #0d47a1; padding: 9px; }
+QLineEdit:focus { border: 3px solid #1565c0; padding: 6px; }
+QPushButton:focus { border: 3px solid #1565c0; padding: 8px; }
 )";
 
 const char *const kStileCrediti = "color: red; font-size: 12px;";

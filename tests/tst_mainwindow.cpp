@@ -447,7 +447,7 @@ void tst_MainWindow::focusRing()
         QVERIFY2(distance(ring, Qt::black) > 100, qPrintable(ring.name()));
     }
     // Inside the ring the widget is as it was.
-    QCOMPARE(focused.pixelColor(x, 2), plain.pixelColor(x, 2));
+    QCOMPARE(focused.pixelColor(x, 4), plain.pixelColor(x, 4));
 }
 
 void tst_MainWindow::firstFieldHasFocus_data()
