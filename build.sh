@@ -6,6 +6,8 @@
 #   ./build.sh fuzz [SECS]   build the fuzz targets with clang and run each for SECS seconds
 #   ./build.sh bench         build and run the benchmark on generated roadbooks
 #   ./build.sh package       build the Debian package build/sentrova_*.deb
+#   ./build.sh screenshots   render the pages and the file picker into docs/ under a virtual X
+#                            server
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,7 +27,8 @@ need() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-BASE_PACKAGES=(build-essential cmake qt6-base-dev qt6-qpa-plugins fonts-liberation fontconfig)
+BASE_PACKAGES=(build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-liberation
+    fontconfig)
 
 configure_and_build() { # dir, extra cmake args...
     local dir=$1
@@ -41,7 +44,7 @@ run)
     exec ./build/sentrova
     ;;
 test)
-    need "${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg
+    need "${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg lintian
     configure_and_build build
     (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
     configure_and_build build-asan -DSENTROVA_SANITIZE=ON
@@ -77,6 +80,10 @@ package)
     configure_and_build build
     (cd build && cpack -G DEB)
     ;;
+screenshots)
+    need "${BASE_PACKAGES[@]}" xvfb xauth
+    exec tools/screenshots.sh
+    ;;
 bench)
     need "${BASE_PACKAGES[@]}"
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -84,7 +91,7 @@ bench)
     ./build-bench/sentrova_bench "${@:2}"
     ;;
 *)
-    echo "usage: $0 run | test | fuzz [SECONDS] | bench [N ...] | package" >&2
+    echo "usage: $0 run | test | fuzz [SECONDS] | bench [N ...] | package | screenshots" >&2
     exit 2
     ;;
 esac

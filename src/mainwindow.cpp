@@ -2,28 +2,40 @@
 #include "mainwindow.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <iostream>
 
 namespace {
 
-// Applies to every widget of the window; a widget's own sheet adds to it.
-const char *const kStileFinestra = R"(
+// The look of the three pages; a widget's own sheet adds to it. It is set on each page, not
+// on the window: a sheet on the window would reach every dialog parented to it, and the file
+// picker and the message boxes keep the platform's own look.
+//
+// The focus ring: a focused field or button trades 2 px of padding for a 3 px border in a
+// strong blue, which stands out against the thin black line it replaces, the grey pages, the
+// white fields and the green, aqua and red buttons alike. Border plus padding keep their
+// width, so nothing moves when the focus does.
+const char *const kStilePagina = R"(
 QWidget { background-color: #d9d9d9; font-family: Arial; }
 QLabel { font-size: 16px; color: black; }
 QLineEdit { background-color: white; border: 1px solid black; border-radius: 6px;
             padding: 8px; font-size: 16px; min-height: 24px; }
 QPushButton { font-size: 20px; font-weight: bold; border: 1px solid black;
               border-radius: 10px; padding: 10px; }
+QLineEdit:focus { border: 3px solid #1565c0; padding: 6px; }
+QPushButton:focus { border: 3px solid #1565c0; padding: 8px; }
 )";
 
 const char *const kStileCrediti = "color: red; font-size: 12px;";
@@ -44,6 +56,81 @@ QPushButton *nuovoPulsante(const QString &testo, QWidget *pagina)
     btn->setAutoDefault(false);
     btn->setDefault(false);
     return btn;
+}
+
+QWidget *nuovaPagina(QWidget *finestra)
+{
+    auto *pagina = new QWidget(finestra);
+    pagina->setStyleSheet(QString::fromLatin1(kStilePagina));
+    return pagina;
+}
+
+// Makes `pagina` the current page and gives the keyboard focus to its first field or button,
+// so the user can type (or press Space) at once.
+void mostraPagina(QStackedLayout *stack, QWidget *pagina)
+{
+    stack->setCurrentWidget(pagina);
+    for (QWidget *w = pagina->nextInFocusChain(); w != pagina && pagina->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+// A file dragged from a file manager arrives as a text/uri-list: one URL a line, each line
+// ended by CR LF ("file:///home/u/Tappa%201.json"). Left to itself, QLineEdit would insert
+// that text and its line break at the drop point. On a path field a single local file
+// replaces the whole text with its local path instead, as a pick in the file dialog would.
+// Several files, or a URL that names no local file, are refused and leave the text as it was:
+// the field takes one file, and guessing which of several was meant would be wrong as often
+// as right. A drag that carries no URLs at all (plain text) keeps QLineEdit's own handling.
+class RilascioPercorso : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *oggetto, QEvent *evento) override;
+
+private:
+    static std::optional<QString> percorsoLocale(const QMimeData *dati);
+};
+
+std::optional<QString> RilascioPercorso::percorsoLocale(const QMimeData *dati)
+{
+    const QList<QUrl> urls = dati->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    const QString percorso = urls.front().toLocalFile();
+    if (percorso.isEmpty())
+        return std::nullopt;
+    return percorso;
+}
+
+bool RilascioPercorso::eventFilter(QObject *oggetto, QEvent *evento)
+{
+    const QEvent::Type tipo = evento->type();
+    if (tipo != QEvent::DragEnter && tipo != QEvent::DragMove && tipo != QEvent::Drop)
+        return false;
+    // QDragEnterEvent and QDragMoveEvent derive from QDropEvent.
+    auto *rilascio = static_cast<QDropEvent *>(evento);
+    if (!rilascio->mimeData()->hasUrls())
+        return false;
+    const std::optional<QString> percorso = percorsoLocale(rilascio->mimeData());
+    if (!percorso) {
+        rilascio->ignore();
+        return true;
+    }
+    rilascio->acceptProposedAction();
+    if (tipo != QEvent::Drop)
+        return true;
+    if (auto *campo = qobject_cast<QLineEdit *>(oggetto)) {
+        campo->setText(*percorso);
+        campo->setFocus(Qt::MouseFocusReason);
+    }
+    return true;
 }
 
 QLineEdit *nuovoCampo(const QString &segnaposto, QWidget *pagina)
@@ -68,7 +155,6 @@ MainWindow::MainWindow()
     icona.addFile(QStringLiteral(":/sentrova-256.png"));
     setWindowIcon(icona);
     resize(640, 700);
-    setStyleSheet(QString::fromLatin1(kStileFinestra));
 
     stack = new QStackedLayout(this);
     pagina_home = crea_pagina_home();
@@ -77,11 +163,12 @@ MainWindow::MainWindow()
     stack->addWidget(pagina_home);
     stack->addWidget(pagina_deviazione);
     stack->addWidget(pagina_prolungamento);
+    mostraPagina(stack, pagina_home);
 }
 
 QWidget *MainWindow::crea_pagina_home()
 {
-    auto *pagina = new QWidget(this);
+    auto *pagina = nuovaPagina(this);
     auto *layout = new QVBoxLayout(pagina);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(20);
@@ -113,7 +200,7 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
                                             QPushButton *&btn_roadbook, QLineEdit *&campo_gpx,
                                             QPushButton *&btn_gpx, QBoxLayout *&layout)
 {
-    auto *pagina = new QWidget(this);
+    auto *pagina = nuovaPagina(this);
     layout = new QVBoxLayout(pagina);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(18);
@@ -122,6 +209,7 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
     etichetta->setStyleSheet(QString::fromLatin1(kStileTitolo));
     layout->addWidget(etichetta, 0, Qt::AlignHCenter);
 
+    auto *rilascio = new RilascioPercorso(pagina);
     auto riga = [&](QLineEdit *&campo, QPushButton *&btn, const QString &segnaposto,
                     const QString &scopo) {
         auto *row = new QHBoxLayout;
@@ -131,6 +219,7 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
         // "..." says nothing to a screen reader: name what the button picks.
         btn->setAccessibleName(scopo);
         btn->setToolTip(scopo);
+        campo->installEventFilter(rilascio);
         row->addWidget(campo);
         row->addWidget(btn);
         layout->addLayout(row);
@@ -193,19 +282,19 @@ QWidget *MainWindow::crea_pagina_prolungamento()
 void MainWindow::apri_schermata_deviazione()
 {
     setWindowTitle(QStringLiteral("Sentrova - Deviazione"));
-    stack->setCurrentWidget(pagina_deviazione);
+    mostraPagina(stack, pagina_deviazione);
 }
 
 void MainWindow::apri_schermata_prolungamento()
 {
     setWindowTitle(QStringLiteral("Sentrova - Prolungamento"));
-    stack->setCurrentWidget(pagina_prolungamento);
+    mostraPagina(stack, pagina_prolungamento);
 }
 
 void MainWindow::torna_home()
 {
     setWindowTitle(QStringLiteral("Sentrova"));
-    stack->setCurrentWidget(pagina_home);
+    mostraPagina(stack, pagina_home);
 }
 
 void MainWindow::scegli_file(QLineEdit *campo, const QString &titolo, const QString &filtro)

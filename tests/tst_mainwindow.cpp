@@ -2,13 +2,16 @@
 #include "testutil.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using Picker = void (MainWindow::*)();
 Q_DECLARE_METATYPE(Picker)
@@ -39,6 +42,14 @@ private slots:
     void keyboard_data();
     void keyboard();
     void pickersAreNamed();
+    void dialogsKeepTheirOwnLook_data();
+    void dialogsKeepTheirOwnLook();
+    void focusRing_data();
+    void focusRing();
+    void firstFieldHasFocus_data();
+    void firstFieldHasFocus();
+    void dropOnPathField_data();
+    void dropOnPathField();
 };
 
 void tst_MainWindow::opensOnHome()
@@ -321,6 +332,219 @@ void tst_MainWindow::pickersAreNamed()
         QCOMPARE(b->toolTip(), QStringLiteral("Scegli il file GPX"));
     }
     QVERIFY(!w.windowIcon().isNull());
+}
+
+void tst_MainWindow::dialogsKeepTheirOwnLook_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("file picker") << 1 << "...";
+    QTest::newRow("warning box") << 2 << "PROCEDI";
+}
+
+// The pages' sheet stays on the pages: a dialog parented to the window has Qt's own fonts and
+// colours, and none of its buttons is squeezed below its natural size.
+void tst_MainWindow::dialogsKeepTheirOwnLook()
+{
+    QFETCH(int, page);
+    QFETCH(QString, button);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.stack->setCurrentIndex(page);
+
+    bool seen = false;
+    QStringList faults;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        seen = true;
+        const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+        if (buttons.isEmpty())
+            faults << "no buttons";
+        for (QPushButton *b : buttons) {
+            if (!b->isVisible())
+                continue;
+            if (b->font() != QApplication::font(b))
+                faults << b->text() + ": the pages' font";
+            if (b->width() < b->sizeHint().width() || b->height() < b->sizeHint().height())
+                faults << b->text() + ": clipped";
+        }
+        if (dialog->grab().toImage().pixelColor(3, 3) == QColor("#d9d9d9"))
+            faults << "the pages' background";
+        dialog->reject();
+    });
+    timer.start();
+    QTest::mouseClick(buttonOf(w.stack->currentWidget(), button), Qt::LeftButton);
+    timer.stop();
+    QVERIFY(seen);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+}
+
+void tst_MainWindow::focusRing_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("name"); // a field's placeholder or a button's text
+    QTest::newRow("white field") << 1 << "Start note";
+    QTest::newRow("grey picker button") << 2 << "...";
+    QTest::newRow("green home button") << 0 << "DEVIAZIONE";
+    QTest::newRow("aqua home button") << 0 << "PROLUNGAMENTO";
+    QTest::newRow("green PROCEDI") << 1 << "PROCEDI";
+    QTest::newRow("red ANNULLA") << 2 << "ANNULLA";
+}
+
+// A focused field or button wears a ring that differs plainly from its own fill and from the
+// page around it; without focus its border is the thin black line; nothing moves either way.
+void tst_MainWindow::focusRing()
+{
+    QFETCH(int, page);
+    QFETCH(QString, name);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.stack->setCurrentIndex(page);
+    QWidget *target = nullptr;
+    for (QWidget *c : w.stack->currentWidget()->findChildren<QWidget *>()) {
+        auto *field = qobject_cast<QLineEdit *>(c);
+        auto *b = qobject_cast<QPushButton *>(c);
+        if ((field && field->placeholderText() == name) || (b && b->text() == name)) {
+            target = c;
+            break;
+        }
+    }
+    QVERIFY(target);
+    QWidget *other = target->previousInFocusChain();
+    while (!(other->focusPolicy() & Qt::TabFocus) || !other->isVisible())
+        other = other->previousInFocusChain();
+    other->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    const QRect before = target->geometry();
+    const QSize hint = target->sizeHint();
+    const QImage plain = target->grab().toImage();
+
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    QTest::qWait(10);
+    const QImage focused = target->grab().toImage();
+    QCOMPARE(target->geometry(), before);
+    QCOMPARE(target->sizeHint(), hint);
+
+    auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    const int x = target->width() / 2;
+    QCOMPARE(plain.pixelColor(x, 0), QColor(Qt::black));
+    QCOMPARE(plain.pixelColor(x, plain.height() - 1), QColor(Qt::black));
+    const QColor fill = plain.pixelColor(x, 1);
+    for (int y : {0, 1, focused.height() - 2, focused.height() - 1}) {
+        const QColor ring = focused.pixelColor(x, y);
+        QVERIFY2(distance(ring, fill) > 200, qPrintable(ring.name() + " on " + fill.name()));
+        QVERIFY2(distance(ring, QColor("#d9d9d9")) > 200, qPrintable(ring.name()));
+        QVERIFY2(distance(ring, Qt::black) > 100, qPrintable(ring.name()));
+    }
+    // Inside the ring the widget is as it was.
+    QCOMPARE(focused.pixelColor(x, 4), plain.pixelColor(x, 4));
+}
+
+void tst_MainWindow::firstFieldHasFocus_data()
+{
+    QTest::addColumn<QStringList>("clicks"); // button texts, each on the page then shown
+    QTest::addColumn<QString>("focus");      // placeholder or text of the focused widget
+    QTest::addColumn<int>("page");
+    QTest::newRow("window opens") << QStringList{} << "DEVIAZIONE" << 0;
+    QTest::newRow("deviation") << QStringList{"DEVIAZIONE"} << "Roadbook name" << 1;
+    QTest::newRow("extension") << QStringList{"PROLUNGAMENTO"} << "Roadbook name" << 2;
+    QTest::newRow("back home") << QStringList{"PROLUNGAMENTO", "ANNULLA"} << "DEVIAZIONE" << 0;
+    QTest::newRow("deviation again")
+        << QStringList{"DEVIAZIONE", "ANNULLA/RESTART", "DEVIAZIONE"} << "Roadbook name" << 1;
+}
+
+void tst_MainWindow::firstFieldHasFocus()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, focus);
+    QFETCH(int, page);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    for (const QString &text : clicks) {
+        // The field used last on the page must not keep the focus when the page comes back.
+        if (auto *field = w.stack->currentWidget()->findChild<QLineEdit *>())
+            field->setFocus();
+        QTest::mouseClick(buttonOf(w.stack->currentWidget(), text), Qt::LeftButton);
+    }
+    QCOMPARE(w.stack->currentIndex(), page);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QVERIFY(w.stack->currentWidget()->isAncestorOf(focused));
+    auto *field = qobject_cast<QLineEdit *>(focused);
+    auto *b = qobject_cast<QPushButton *>(focused);
+    QCOMPARE(field ? field->placeholderText() : b ? b->text() : QString(), focus);
+}
+
+void tst_MainWindow::dropOnPathField_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("which");       // 0: roadbook field, 1: GPX field
+    QTest::addColumn<QByteArray>("uris"); // DIR stands for the folder's file URL
+    QTest::addColumn<QString>("text");    // the field's text after the drop; DIR: the folder
+    QTest::addColumn<bool>("accepted");
+    const QString before = QStringLiteral("testo di prima");
+    QTest::newRow("deviation roadbook")
+        << 1 << 0 << QByteArray("DIR/Tappa%201%20%C3%A8.json\r\n") << "DIR/Tappa 1 è.json" << true;
+    QTest::newRow("deviation GPX")
+        << 1 << 1 << QByteArray("DIR/variante.gpx\r\n") << "DIR/variante.gpx" << true;
+    QTest::newRow("extension roadbook")
+        << 2 << 0 << QByteArray("DIR/Tappa%201%20%C3%A8.json\r\n") << "DIR/Tappa 1 è.json" << true;
+    QTest::newRow("extension GPX, no line end")
+        << 2 << 1 << QByteArray("DIR/fine%23tappa.gpx") << "DIR/fine#tappa.gpx" << true;
+    QTest::newRow("several files left out")
+        << 1 << 0 << QByteArray("DIR/a.json\r\nDIR/b.json\r\n") << before << false;
+    QTest::newRow("web address left out")
+        << 2 << 1 << QByteArray("https://example.org/traccia.gpx\r\n") << before << false;
+}
+
+// A file manager's drop: enter, move, drop, carrying the URL list and, as file managers do,
+// the same text as plain text, which Qt's own drop would paste into the field.
+void tst_MainWindow::dropOnPathField()
+{
+    QFETCH(int, page);
+    QFETCH(int, which);
+    QFETCH(QByteArray, uris);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    uris.replace("DIR", QUrl::fromLocalFile(dir.path()).toEncoded());
+    text.replace("DIR", dir.path());
+
+    MainWindow w;
+    w.show();
+    w.stack->setCurrentIndex(page);
+    QLineEdit *field = page == 1 ? (which == 0 ? w.campo_roadbook_dev : w.campo_gpx_dev)
+                                 : (which == 0 ? w.campo_roadbook_prol : w.campo_gpx_prol);
+    field->setText(QStringLiteral("testo di prima"));
+    field->setCursorPosition(5);
+
+    QMimeData data;
+    data.setData("text/uri-list", uris);
+    data.setData("text/plain", uris);
+    const QPoint at(field->width() / 2, field->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &move);
+    QCOMPARE(move.isAccepted(), accepted);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(field, &drop);
+    QCOMPARE(drop.isAccepted(), accepted);
+    QCOMPARE(field->text(), text);
 }
 
 QTEST_MAIN(tst_MainWindow)

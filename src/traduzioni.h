@@ -1,0 +1,15 @@
+// Qt's own Italian texts for its standard buttons and dialogs ("Apri", "Annulla" and so on),
+// so that the file picker and the message boxes speak the language of the rest of the program.
+#pragma once
+
+#include <QString>
+
+class QTranslator;
+
+// Where this Qt keeps its translations (qtbase_it.qm and the others).
+QString cartellaTraduzioniQt();
+
+// Loads qtbase_it.qm from `cartella` and installs it in the running application, which then
+// owns it. Gives the translator, or null when the file is missing or unreadable: the program
+// then runs with Qt's English texts.
+QTranslator *installaTraduzioniQt(const QString &cartella = cartellaTraduzioniQt());
