@@ -2,6 +2,7 @@
 // reading a GPX track, and writing the result roadbook.
 #include "coordinate.h"
 #include "dettagli.h"
+#include "gpxcount.h"
 #include "mainwindow.h"
 #include "trkptscan.h"
 
@@ -383,19 +384,11 @@ std::optional<json::Value> MainWindow::get_idx_nota(const json::Value &documento
 
 namespace {
 
-const QString kGpx10 = QStringLiteral("http://www.topografix.com/GPX/1/0");
-
 // What a refused GPX file holds. Counted by a pass of its own that runs only once the file
 // has been refused, so reading an accepted file costs nothing more.
 struct ContenutoGpx {
     QString errore; // why the file is not well-formed XML; empty when it is
-    qsizetype trkpt11 = 0;
-    qsizetype trkptSenzaNamespace = 0;
-    qsizetype trkpt10 = 0;
-    qsizetype trkptAltrove = 0; // in any other namespace
-    QString altroNamespace;     // that of the first of these
-    qsizetype rtept = 0;
-    qsizetype wpt = 0;
+    gpxcount::Counts punti;
 };
 
 QString entitaEccessive()
@@ -475,13 +468,20 @@ QString erroreXml(const QXmlStreamReader &xml, std::string_view testo)
            QStringLiteral(": ") + descrizione + u'.';
 }
 
-ContenutoGpx esaminaGpxRifiutato(const QString &percorso)
+// `benFormato`: the file was refused only for its points, so the quick count can serve.
+ContenutoGpx esaminaGpxRifiutato(const QString &percorso, bool benFormato)
 {
     ContenutoGpx c;
     const std::optional<std::string> testo = leggiTesto(percorso);
     if (!testo) {
         c.errore = dettagli::fileIlleggibile();
         return c;
+    }
+    if (benFormato) {
+        if (std::optional<gpxcount::Counts> punti = gpxcount::count(*testo)) {
+            c.punti = std::move(*punti);
+            return c;
+        }
     }
     const QByteArray dati =
         QByteArray::fromRawData(testo->data(), static_cast<qsizetype>(testo->size()));
@@ -502,22 +502,8 @@ ContenutoGpx esaminaGpxRifiutato(const QString &percorso)
             --profondita;
         } else if (token == QXmlStreamReader::StartElement && ++profondita > 1) {
             const QStringView nome = xml.name();
-            if (nome == u"rtept") {
-                ++c.rtept;
-            } else if (nome == u"wpt") {
-                ++c.wpt;
-            } else if (nome == u"trkpt") {
-                const QStringView ns = xml.namespaceUri();
-                if (ns == kGpx11) {
-                    ++c.trkpt11;
-                } else if (ns.isEmpty()) {
-                    ++c.trkptSenzaNamespace;
-                } else if (ns == kGpx10) {
-                    ++c.trkpt10;
-                } else if (c.trkptAltrove++ == 0) {
-                    c.altroNamespace = ns.toString();
-                }
-            }
+            if (nome == u"trkpt" || nome == u"rtept" || nome == u"wpt")
+                c.punti.add(nome.toUtf8().toStdString(), xml.namespaceUri().toUtf8().toStdString());
         }
     }
     if (xml.hasError())
@@ -526,31 +512,34 @@ ContenutoGpx esaminaGpxRifiutato(const QString &percorso)
 }
 
 // Why a well-formed GPX file gives fewer than two track points.
-QString motivoSenzaPunti(const ContenutoGpx &c)
+QString motivoSenzaPunti(const gpxcount::Counts &c)
 {
-    const qsizetype scelti = c.trkpt11 > 0 ? c.trkpt11 : c.trkptSenzaNamespace;
+    auto quanti = [](std::size_t n, const char *singolare, const char *plurale) {
+        return dettagli::conteggio(static_cast<std::int64_t>(n), singolare, plurale);
+    };
+    const std::size_t scelti = c.trkptGpx11 > 0 ? c.trkptGpx11 : c.trkptNoNamespace;
     if (scelti == 1)
         return QStringLiteral("Il file ha un solo punto traccia (trkpt): ne servono almeno 2.");
-    if (c.trkpt10 > 0)
+    if (c.trkptGpx10 > 0)
         return QStringLiteral("Il file è in formato GPX 1.0 (%1 nello spazio dei nomi di GPX "
                               "1.0), che Sentrova non legge: esportalo come GPX 1.1.")
-            .arg(dettagli::conteggio(c.trkpt10, "punto traccia", "punti traccia"));
+            .arg(quanti(c.trkptGpx10, "punto traccia", "punti traccia"));
     if (c.rtept > 0 || c.wpt > 0) {
         QStringList parti;
         if (c.rtept > 0)
             parti << QStringLiteral("un percorso (%1)")
-                         .arg(dettagli::conteggio(c.rtept, "punto rtept", "punti rtept"));
+                         .arg(quanti(c.rtept, "punto rtept", "punti rtept"));
         if (c.wpt > 0)
             parti << (c.rtept > 0 ? QString() : QStringLiteral("solo ")) +
-                         dettagli::conteggio(c.wpt, "waypoint (wpt)", "waypoint (wpt)");
+                         quanti(c.wpt, "waypoint (wpt)", "waypoint (wpt)");
         return QStringLiteral("Il file contiene %1, non una traccia: esportalo come traccia.")
             .arg(parti.join(QStringLiteral(" e ")));
     }
-    if (c.trkptAltrove > 0)
+    if (c.trkptOther > 0)
         return QStringLiteral("Il file ha %1 nello spazio dei nomi «%2», che Sentrova non legge: "
                               "esportalo come GPX 1.1.")
-            .arg(dettagli::conteggio(c.trkptAltrove, "punto traccia", "punti traccia"),
-                 c.altroNamespace);
+            .arg(quanti(c.trkptOther, "punto traccia", "punti traccia"),
+                 QString::fromStdString(c.otherNamespace));
     return QStringLiteral("Il file non contiene punti traccia (trkpt).");
 }
 
@@ -564,13 +553,13 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
     }
     const SelezioneGpx selezione = selezionaDalFile(percorso, false);
     if (!selezione.valido) {
-        avviso(QStringLiteral("File GPX non valido"), esaminaGpxRifiutato(percorso).errore);
+        avviso(QStringLiteral("File GPX non valido"), esaminaGpxRifiutato(percorso, false).errore);
         return false;
     }
     if (selezione.elementi < 2) {
-        const ContenutoGpx contenuto = esaminaGpxRifiutato(percorso);
+        const ContenutoGpx contenuto = esaminaGpxRifiutato(percorso, true);
         avviso(QStringLiteral("GPX non valido o senza punti traccia"),
-               contenuto.errore.isEmpty() ? motivoSenzaPunti(contenuto) : QString());
+               contenuto.errore.isEmpty() ? motivoSenzaPunti(contenuto.punti) : QString());
         return false;
     }
     return true;

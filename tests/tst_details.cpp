@@ -281,6 +281,9 @@ void tst_Details::refusals_data()
     QTest::newRow("GPX 1.0 track")
         << rb << gpx10(3) << ""
         << "" << noPoints << QStringList{"GPX 1.0", "3 punti traccia", "GPX 1.1"};
+    QTest::newRow("GPX 1.0 track with a DOCTYPE, counted by the full parser")
+        << rb << gpx10(2).replace("<gpx ", "<!DOCTYPE gpx>\n<gpx ") << ""
+        << "" << noPoints << QStringList{"GPX 1.0", "2 punti traccia"};
     QTest::newRow("route only")
         << rb
         << gpxBody(R"(<rte><rtept lat="45" lon="9"/><rtept lat="45.1" lon="9"/>)"
