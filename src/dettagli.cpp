@@ -130,6 +130,11 @@ QString valore(const json::Value &v)
     return QString::fromStdString(json::writeCompact(v));
 }
 
+QString notaInPosizione(std::size_t i)
+{
+    return QStringLiteral("La nota in posizione %1").arg(numero(static_cast<std::int64_t>(i) + 1));
+}
+
 QString tipo(const json::Value &v)
 {
     switch (v.type()) {
@@ -231,8 +236,8 @@ QString erroreJson(std::string_view testo, const json::ParseError &errore)
     if (testo.starts_with("\xEF\xBB\xBF"))
         return QStringLiteral("Il file inizia con un byte-order mark (BOM), che un roadbook non "
                               "può avere: salvalo in UTF-8 senza BOM.");
-    if (testo.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        return QStringLiteral("Il file è vuoto.");
+    if (const std::optional<QString> vuoto = fileVuoto(testo))
+        return *vuoto;
     const std::size_t offset = std::min(errore.offset, testo.size());
     // Outside strings the reader stops at a byte it cannot take without saying why; a byte
     // that begins no UTF-8 sequence is the reason there too.
@@ -245,6 +250,13 @@ QString erroreJson(std::string_view testo, const json::ParseError &errore)
 QString fileIlleggibile()
 {
     return QStringLiteral("Impossibile leggere il file.");
+}
+
+std::optional<QString> fileVuoto(std::string_view testo)
+{
+    if (testo.find_first_not_of(" \t\r\n") != std::string_view::npos)
+        return std::nullopt;
+    return QStringLiteral("Il file è vuoto.");
 }
 
 } // namespace dettagli

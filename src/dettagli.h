@@ -24,6 +24,8 @@ QString numero(std::int64_t n);
 QString conteggio(std::int64_t n, const char *singolare, const char *plurale);
 // A value as the roadbook has it: 5, 5.0, "5", true.
 QString valore(const json::Value &v);
+// "La nota in posizione N", the note at index i of `notes`: people count from 1.
+QString notaInPosizione(std::size_t i);
 // The kind of a value, for saying what stands where something else should: "una lista".
 QString tipo(const json::Value &v);
 
@@ -53,5 +55,7 @@ QString byteNonUtf8(std::string_view testo, std::size_t offset);
 QString erroreJson(std::string_view testo, const json::ParseError &errore);
 // The file could not be read at all.
 QString fileIlleggibile();
+// "Il file è vuoto." when the text holds nothing but white space.
+std::optional<QString> fileVuoto(std::string_view testo);
 
 } // namespace dettagli

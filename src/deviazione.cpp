@@ -42,12 +42,6 @@ bool traLeDue(const json::Value &num, const json::Value &numero_start,
            compareNumbers(num, numero_final) == json::Order::Less;
 }
 
-QString posizioneNota(std::size_t i)
-{
-    return QStringLiteral("La nota in posizione %1")
-        .arg(dettagli::numero(static_cast<std::int64_t>(i) + 1));
-}
-
 // What the roadbook has, when no note carries the number asked for.
 QString dettagliNotaMancante(const json::Value &documento, const json::Value &numero)
 {
@@ -240,9 +234,10 @@ void MainWindow::procedi_deviazione()
         const json::Value nota = note_del_documento(*documento)->at(*senza);
         const json::Value *num = nota.find("num");
         avviso(QStringLiteral("Il roadbook contiene note senza un numero valido"),
-               posizioneNota(*senza) + (num ? QStringLiteral(" ha num %1, che non è un numero.")
-                                                  .arg(dettagli::valore(*num))
-                                            : QStringLiteral(" non ha num.")));
+               dettagli::notaInPosizione(*senza) +
+                   (num ? QStringLiteral(" ha num %1, che non è un numero.")
+                              .arg(dettagli::valore(*num))
+                        : QStringLiteral(" non ha num.")));
         return;
     }
 

@@ -296,8 +296,8 @@ std::optional<QString> difettoDelFormato(const json::Value &documento)
     for (std::size_t i = 0; note && note->isArray() && i < note->size(); ++i) {
         const json::Value nota = note->at(i);
         if (!nota.isObject())
-            return QStringLiteral("La nota in posizione %1 non è un oggetto: è %2.")
-                .arg(dettagli::numero(static_cast<std::int64_t>(i) + 1), dettagli::tipo(nota));
+            return dettagli::notaInPosizione(i) +
+                   QStringLiteral(" non è un oggetto: è %1.").arg(dettagli::tipo(nota));
     }
     return std::nullopt;
 }
@@ -459,8 +459,8 @@ QString erroreXml(const QXmlStreamReader &xml, std::string_view testo)
         if (const std::optional<std::size_t> offset = dettagli::primoByteNonUtf8(testo))
             return dettagli::byteNonUtf8(testo, *offset);
     }
-    if (testo.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        return QStringLiteral("Il file è vuoto.");
+    if (const std::optional<QString> nulla = dettagli::fileVuoto(testo))
+        return *nulla;
     const QString descrizione =
         codificaErrata ? QStringLiteral("il testo non è valido nella codifica del file")
                        : descrizioneErroreXml(xml);
