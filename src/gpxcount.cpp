@@ -92,7 +92,10 @@ struct Walker {
             const bool declaration = attribute == "xmlns" || attribute.starts_with("xmlns:");
             if (!declaration)
                 continue;
-            if (value.find('&') != std::string_view::npos || bindings.size() >= kMaxBindings)
+            // References and line ends or tabs (which the parser turns into spaces) would
+            // make the value differ from the namespace it declares.
+            if (value.find_first_of("&\t\r\n") != std::string_view::npos ||
+                bindings.size() >= kMaxBindings)
                 return false;
             bindings.emplace_back(attribute.size() > 5 ? attribute.substr(6) : std::string_view(),
                                   value);

@@ -3,9 +3,9 @@
 // Runs only on a file already known to be well-formed XML, so it checks nothing: it walks the
 // UTF-8 bytes once, skipping comments, CDATA sections and processing instructions, reading
 // tags with their attributes and resolving element names against the namespace declarations
-// in scope. A DOCTYPE, a reference inside a namespace declaration, an undeclared prefix or an
-// unusual number of declarations in scope make it give up; the caller then counts with the
-// full XML parser, which is an order of magnitude slower on large files.
+// in scope. It gives up on a DOCTYPE, on a namespace declaration holding a reference, a tab
+// or a line end, on an undeclared prefix and on an unusual number of declarations in scope;
+// the caller then counts with the full XML parser, an order of magnitude slower on large files.
 #pragma once
 
 #include <cstddef>

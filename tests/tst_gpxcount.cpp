@@ -104,6 +104,8 @@ void tst_GpxCount::leavesToTheParser_data()
                                     k10 + "\"><trkpt/><trkpt/></gpx>";
     QTest::newRow("reference in a declaration")
         << gpx("<x xmlns=\"http:&#47;&#47;www.topografix.com/GPX/1/0\"><trkpt/></x>");
+    QTest::newRow("tab in a declaration, which the parser reads as a space")
+        << gpx("<x xmlns=\"urn:a\tb\"><trkpt/></x>");
     QTest::newRow("UTF-16") << QByteArray("<\0g\0p\0x\0/\0>\0", 12);
     QTest::newRow("undeclared prefix") << gpx("<p:trkpt/>");
     QByteArray many = "<gpx";
