@@ -195,6 +195,16 @@ void tst_Details::successes_data()
         << QStringList{"Sostituiti 10 punti della track con 3 punti del GPX.",
                        "Note rimosse: 4.5, 2."}
         << noWarning;
+    QByteArray sixty = R"([{"num": 1, "idx": 0})";
+    for (int n = 2; n < 60; ++n)
+        sixty += ", {\"num\": " + QByteArray::number(n) + ", \"idx\": 5}";
+    sixty += R"(, {"num": 60, "idx": 9}])";
+    QStringList first50;
+    for (int n = 2; n < 52; ++n)
+        first50 << QString::number(n);
+    QTest::newRow("many removed notes: the first 50 listed, the rest counted")
+        << road(sixty) << gpxBetween(0, 0, 9, 0) << "1"
+        << "60" << QStringList{"Note rimosse: " + first50.join(", ") + " e altre 8."} << noWarning;
     QTest::newRow("one point replaced")
         << road(R"([{"num": 1, "idx": 4}, {"num": 2, "idx": 4}])") << gpxBetween(4, 0, 4, 0) << "1"
         << "2" << QStringList{"Sostituito 1 punto della track con 3 punti del GPX."} << noWarning;
