@@ -1,5 +1,6 @@
 // Deviation: the stretch of track from the start note's point to the final note's point is
 // replaced by the GPX track, and the notes are brought into line with the new track.
+#include "dettagli.h"
 #include "mainwindow.h"
 
 #include <QLineEdit>
@@ -20,16 +21,145 @@ std::optional<std::int64_t> indiceValido(const std::optional<json::Value> &idx, 
     return i;
 }
 
-bool noteNumerate(const json::Value &documento)
+// The position of the first note whose `num` is missing or not a number (booleans are not).
+std::optional<std::size_t> primaNotaSenzaNumero(const json::Value &documento)
 {
     const json::Value *note = MainWindow::note_del_documento(documento);
     for (std::size_t i = 0; note && i < note->size(); ++i) {
         const json::Value nota = note->at(i);
         const json::Value *num = nota.find("num");
         if (!num || !num->isNumber())
-            return false;
+            return i;
     }
-    return true;
+    return std::nullopt;
+}
+
+// The notes that a deviation removes: those numbered strictly between the two.
+bool traLeDue(const json::Value &num, const json::Value &numero_start,
+              const json::Value &numero_final)
+{
+    return compareNumbers(numero_start, num) == json::Order::Less &&
+           compareNumbers(num, numero_final) == json::Order::Less;
+}
+
+// What the roadbook has, when no note carries the number asked for.
+QString dettagliNotaMancante(const json::Value &documento, const json::Value &numero)
+{
+    const QString nessuna =
+        QStringLiteral("Nessuna nota ha il numero %1. ").arg(dettagli::valore(numero));
+    const json::Value *note = MainWindow::note_del_documento(documento);
+    if (!note)
+        return nessuna + QStringLiteral("Il roadbook non ha note.");
+    std::optional<json::Value> basso;
+    std::optional<json::Value> alto;
+    for (std::size_t i = 0; i < note->size(); ++i) {
+        const json::Value nota = note->at(i);
+        const json::Value *num = nota.isObject() ? nota.find("num") : nullptr;
+        if (!num || compareNumbers(*num, *num) != json::Order::Equal)
+            continue; // not a number, or NaN
+        if (!basso || compareNumbers(*num, *basso) == json::Order::Less)
+            basso = *num;
+        if (!alto || compareNumbers(*num, *alto) == json::Order::Greater)
+            alto = *num;
+    }
+    const QString quante =
+        nessuna + QStringLiteral("Il roadbook ha ") +
+        dettagli::conteggio(static_cast<std::int64_t>(note->size()), "nota", "note");
+    if (!basso)
+        return quante + QStringLiteral(", nessuna con un numero.");
+    return quante + QStringLiteral(": numero più basso %1, più alto %2.")
+                        .arg(dettagli::valore(*basso), dettagli::valore(*alto));
+}
+
+// The `idx` a note has, against the track it should point into.
+QString dettagliIndice(const json::Value &numero, const std::optional<json::Value> &idx,
+                       std::size_t punti)
+{
+    const auto n = static_cast<std::int64_t>(punti);
+    const QString track =
+        QStringLiteral("la track ha %1 (indici da 0 a %2)")
+            .arg(dettagli::conteggio(n, "punto", "punti"), dettagli::numero(n - 1));
+    if (!idx)
+        return QStringLiteral("La nota %1 non ha idx; %2.").arg(dettagli::valore(numero), track);
+    return QStringLiteral("La nota %1 ha idx %2; %3.")
+        .arg(dettagli::valore(numero), dettagli::valore(*idx), track);
+}
+
+// At most this many numbers of removed notes are listed; the rest are counted.
+constexpr qsizetype kNoteElencate = 50;
+
+QString noteRimosse(const json::Value &documento, const json::Value &numero_start,
+                    const json::Value &numero_final)
+{
+    QStringList numeri;
+    qsizetype altre = 0;
+    const json::Value *note = MainWindow::note_del_documento(documento);
+    for (std::size_t i = 0; note && i < note->size(); ++i) {
+        const json::Value nota = note->at(i);
+        const json::Value *num = nota.find("num");
+        if (!traLeDue(*num, numero_start, numero_final))
+            continue;
+        if (numeri.size() < kNoteElencate)
+            numeri << dettagli::valore(*num);
+        else
+            ++altre;
+    }
+    if (numeri.isEmpty())
+        return QStringLiteral("Nessuna nota rimossa.");
+    QString elenco = numeri.join(QStringLiteral(", "));
+    if (altre > 0)
+        elenco += QStringLiteral(" e altre %1").arg(dettagli::numero(altre));
+    return (numeri.size() == 1 ? QStringLiteral("Nota rimossa: ")
+                               : QStringLiteral("Note rimosse: ")) +
+           elenco + u'.';
+}
+
+// What a deviation did: the points replaced, the notes removed, and how well the GPX track
+// meets the road at both ends. Only the four points at the junctions are looked at.
+QString esitoDeviazione(const json::Value &documento, const json::Value &track,
+                        const json::Value &punti, std::size_t da, std::size_t a,
+                        const json::Value &numero_start, const json::Value &numero_final)
+{
+    const auto sostituiti = static_cast<std::int64_t>(a - da + 1);
+    QStringList righe;
+    righe << QStringLiteral("%1 %2 della track con %3 del GPX.")
+                 .arg(sostituiti == 1 ? QStringLiteral("Sostituito") : QStringLiteral("Sostituiti"),
+                      dettagli::conteggio(sostituiti, "punto", "punti"),
+                      dettagli::conteggio(static_cast<std::int64_t>(punti.size()), "punto",
+                                          "punti"));
+    righe << noteRimosse(documento, numero_start, numero_final);
+
+    const json::Value primo = punti.at(0);
+    const json::Value ultimo = punti.at(punti.size() - 1);
+    const json::Value punto_start = track.at(da);
+    const json::Value punto_end = track.at(a);
+    const QString nota_start = dettagli::valore(numero_start);
+    const QString nota_final = dettagli::valore(numero_final);
+    const std::optional<double> inizio = dettagli::distanza(punto_start, primo);
+    const std::optional<double> fine = dettagli::distanza(ultimo, punto_end);
+    if (inizio)
+        righe << QStringLiteral("Il primo punto del GPX è a %1 dal punto della nota %2.")
+                     .arg(dettagli::testoDistanza(*inizio), nota_start);
+    if (fine)
+        righe << QStringLiteral("L'ultimo punto del GPX è a %1 dal punto della nota %2.")
+                     .arg(dettagli::testoDistanza(*fine), nota_final);
+    if (inizio && dettagli::oltreCinquantaMetri(*inizio))
+        righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla nota %2")
+                     .arg(dettagli::testoDistanza(*inizio), nota_start);
+    if (fine && dettagli::oltreCinquantaMetri(*fine))
+        righe << QStringLiteral("Attenzione: il GPX finisce a %1 dalla nota %2")
+                     .arg(dettagli::testoDistanza(*fine), nota_final);
+
+    // Run backwards, the GPX would start at the final note and end at the start note: the
+    // junctions are long one way round and short the other.
+    const std::optional<double> inizio_rovescio = dettagli::distanza(primo, punto_end);
+    const std::optional<double> fine_rovescia = dettagli::distanza(ultimo, punto_start);
+    if (inizio && fine && inizio_rovescio && fine_rovescia) {
+        const double dritto = *inizio + *fine;
+        if (dritto > 100 && *inizio_rovescio + *fine_rovescia < dritto / 4)
+            righe << QStringLiteral("Attenzione: il GPX sembra percorso al contrario");
+    }
+    return righe.join(u'\n');
 }
 
 } // namespace
@@ -63,11 +193,13 @@ void MainWindow::procedi_deviazione()
     if (!documento || !controlla_gpx_valido(gpx))
         return;
     if (!nota_esiste(*documento, *numero_start)) {
-        avviso(QStringLiteral("Non esiste la nota iniziale specificata"));
+        avviso(QStringLiteral("Non esiste la nota iniziale specificata"),
+               dettagliNotaMancante(*documento, *numero_start));
         return;
     }
     if (!nota_esiste(*documento, *numero_final)) {
-        avviso(QStringLiteral("Non esiste la nota finale specificata"));
+        avviso(QStringLiteral("Non esiste la nota finale specificata"),
+               dettagliNotaMancante(*documento, *numero_final));
         return;
     }
     const std::optional<json::Value> idx_start = get_idx_nota(*documento, *numero_start);
@@ -81,20 +213,31 @@ void MainWindow::procedi_deviazione()
     const json::Value &track = *documento->find("track");
     const std::optional<std::int64_t> inizio = indiceValido(idx_start, track.size());
     if (!inizio) {
-        avviso(QStringLiteral("La nota iniziale non ha un indice valido"));
+        avviso(QStringLiteral("La nota iniziale non ha un indice valido"),
+               dettagliIndice(*numero_start, idx_start, track.size()));
         return;
     }
     const std::optional<std::int64_t> fine = indiceValido(idx_end, track.size());
     if (!fine) {
-        avviso(QStringLiteral("La nota finale non ha un indice valido"));
+        avviso(QStringLiteral("La nota finale non ha un indice valido"),
+               dettagliIndice(*numero_final, idx_end, track.size()));
         return;
     }
     if (*inizio > *fine) {
-        avviso(QStringLiteral("La nota finale precede la nota iniziale nella track"));
+        avviso(QStringLiteral("La nota finale precede la nota iniziale nella track"),
+               QStringLiteral("La nota iniziale %1 ha idx %2, la nota finale %3 ha idx %4.")
+                   .arg(dettagli::valore(*numero_start), dettagli::valore(*idx_start),
+                        dettagli::valore(*numero_final), dettagli::valore(*idx_end)));
         return;
     }
-    if (!noteNumerate(*documento)) {
-        avviso(QStringLiteral("Il roadbook contiene note senza un numero valido"));
+    if (const std::optional<std::size_t> senza = primaNotaSenzaNumero(*documento)) {
+        const json::Value nota = note_del_documento(*documento)->at(*senza);
+        const json::Value *num = nota.find("num");
+        avviso(QStringLiteral("Il roadbook contiene note senza un numero valido"),
+               dettagli::notaInPosizione(*senza) +
+                   (num ? QStringLiteral(" ha num %1, che non è un numero.")
+                              .arg(dettagli::valore(*num))
+                        : QStringLiteral(" non ha num.")));
         return;
     }
 
@@ -114,8 +257,11 @@ void MainWindow::procedi_deviazione()
     scrivi_diagnostica("Punti GPX deviazione:", std::to_string(punti.size()));
     scrivi_diagnostica("Punti nuova track:", std::to_string(nuova_track.size()));
 
+    const QString esito =
+        esitoDeviazione(*documento, track, punti, da, a, *numero_start, *numero_final);
     mostra_esito_salvataggio(
-        salva_json_deviazione(*documento, roadbook, std::move(nuova_track), std::move(nuove_note)));
+        salva_json_deviazione(*documento, roadbook, std::move(nuova_track), std::move(nuove_note)),
+        esito);
 }
 
 json::Value MainWindow::nuova_track_deviazione(const json::Value &track, const json::Value &punti,
@@ -149,10 +295,9 @@ json::Value MainWindow::aggiorna_note_deviazione(const json::Value &documento,
             risultato.push_back(nota);
             continue;
         }
-        const json::Order rispetto_final = compareNumbers(*num, numero_final);
-        if (compareNumbers(numero_start, *num) == json::Order::Less &&
-            rispetto_final == json::Order::Less)
+        if (traLeDue(*num, numero_start, numero_final))
             continue;
+        const json::Order rispetto_final = compareNumbers(*num, numero_final);
         json::Value copia = nota;
         if (rispetto_final == json::Order::Equal) {
             copia.set("idx", nuovo_end);

@@ -349,21 +349,38 @@ template <typename Box> void conPuntatoreNormale(Box mostra)
 
 } // namespace
 
-void MainWindow::avviso(const QString &testo)
+// Every box: the toolkit's standard modal box with its icon, title, fixed text and a single
+// OK button; what can be said about the case goes below, as the informative text.
+void MainWindow::mostra_messaggio(bool errore, const QString &testo, const QString &dettagli)
 {
-    conPuntatoreNormale([&] { QMessageBox::warning(this, QStringLiteral("Errore"), testo); });
+    conPuntatoreNormale([&] {
+        QMessageBox box(errore ? QMessageBox::Warning : QMessageBox::Information,
+                        errore ? QStringLiteral("Errore") : QStringLiteral("OK"), testo,
+                        QMessageBox::Ok, this);
+        if (!dettagli.isEmpty()) {
+            box.setInformativeText(dettagli);
+            // Details quote the files (names, values), which must never be taken for markup.
+            if (auto *etichetta =
+                    box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+                etichetta->setTextFormat(Qt::PlainText);
+        }
+        box.exec();
+    });
 }
 
-void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso)
+void MainWindow::avviso(const QString &testo, const QString &dettagli)
+{
+    mostra_messaggio(true, testo, dettagli);
+}
+
+void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso,
+                                          const QString &dettagli)
 {
     if (!percorso) {
         avviso(QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
         return;
     }
-    conPuntatoreNormale([&] {
-        QMessageBox::information(this, QStringLiteral("OK"),
-                                 QStringLiteral("File salvato correttamente:\n") + *percorso);
-    });
+    mostra_messaggio(false, QStringLiteral("File salvato correttamente:\n") + *percorso, dettagli);
 }
 
 bool MainWindow::campi_compilati(std::initializer_list<QString> testi)

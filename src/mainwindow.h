@@ -136,11 +136,15 @@ private:
     };
 
     // Shared steps of the two operations; each shows its own warning when it refuses.
-    void avviso(const QString &testo);
+    // The boxes: a warning ("Errore") or the success box ("OK"); `dettagli` says what can be
+    // said about the case, and a box with nothing to add has none.
+    void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli);
+    void avviso(const QString &testo, const QString &dettagli = QString());
     bool campi_compilati(std::initializer_list<QString> testi);
     std::optional<json::Value> carica_roadbook(const QString &percorso);
     bool controlla_track_e_punti(const json::Value &documento, const json::Value &punti);
-    void mostra_esito_salvataggio(const std::optional<QString> &percorso);
+    void mostra_esito_salvataggio(const std::optional<QString> &percorso,
+                                  const QString &dettagli = QString());
     static void scrivi_diagnostica(std::string_view etichetta, const std::string &valore);
 
     std::optional<QString> salva_json(const json::Value &documento,

@@ -1,8 +1,39 @@
 // Extension: the GPX track, less its first point, is appended to the roadbook's track, and a
 // new final note, modelled on the last note, is added at the new end.
+#include "dettagli.h"
 #include "mainwindow.h"
 
 #include <QLineEdit>
+
+namespace {
+
+// What an extension did: the points added, the new note, and how far the GPX track starts
+// from the end of the road (its first point, which is left out, should lie there).
+QString esitoProlungamento(const json::Value &track, const json::Value &punti,
+                           const json::Value &nota_finale)
+{
+    const auto aggiunti = static_cast<std::int64_t>(punti.size()) - 1;
+    QStringList righe;
+    righe << QStringLiteral("%1 %2 alla track.")
+                 .arg(aggiunti == 1 ? QStringLiteral("Aggiunto") : QStringLiteral("Aggiunti"),
+                      dettagli::conteggio(aggiunti, "punto", "punti"));
+    righe
+        << QStringLiteral("Nuova nota finale: %1.").arg(dettagli::valore(*nota_finale.find("num")));
+    const std::optional<double> distanza =
+        dettagli::distanza(track.at(track.size() - 1), punti.at(0));
+    if (distanza) {
+        const QString testo = dettagli::testoDistanza(*distanza);
+        righe << QStringLiteral("Il primo punto del GPX, lasciato fuori, è a %1 dall'ultimo "
+                                "punto della track.")
+                     .arg(testo);
+        if (dettagli::oltreCinquantaMetri(*distanza))
+            righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla fine della track")
+                         .arg(testo);
+    }
+    return righe.join(u'\n');
+}
+
+} // namespace
 
 void MainWindow::procedi_prolungamento()
 {
@@ -37,8 +68,10 @@ void MainWindow::procedi_prolungamento()
     scrivi_diagnostica("Nuova nota finale num:", json::writeCompact(*nota_finale->find("num")));
     scrivi_diagnostica("Nuova nota finale idx:", json::writeCompact(*nota_finale->find("idx")));
 
+    const QString esito = esitoProlungamento(track, punti, *nota_finale);
     mostra_esito_salvataggio(salva_json_prolungamento(*documento, roadbook, std::move(nuova_track),
-                                                      std::move(nuove_note)));
+                                                      std::move(nuove_note)),
+                             esito);
 }
 
 json::Value MainWindow::nuova_track_prolungamento(const json::Value &track,

@@ -1,12 +1,16 @@
 // Roadbook and GPX files: loading and checking a roadbook, finding notes, checking and
 // reading a GPX track, and writing the result roadbook.
 #include "coordinate.h"
+#include "dettagli.h"
+#include "gpxcount.h"
 #include "mainwindow.h"
 #include "trkptscan.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 
@@ -261,6 +265,45 @@ bool senzaNote(const json::Value &note)
 
 } // namespace
 
+namespace {
+
+// Why a roadbook did not read. The text is read again only now, so that an accepted
+// roadbook is never held twice in memory.
+QString dettagliJsonRifiutato(const QString &percorso, const json::ParseError &errore)
+{
+    const std::optional<std::string> testo = leggiTesto(percorso);
+    if (!testo)
+        return dettagli::fileIlleggibile();
+    return dettagli::erroreJson(*testo, errore);
+}
+
+// What in a document keeps it from being a roadbook, or none when it is one.
+std::optional<QString> difettoDelFormato(const json::Value &documento)
+{
+    if (!documento.isObject())
+        return QStringLiteral("Il documento non è un oggetto JSON: è %1.")
+            .arg(dettagli::tipo(documento));
+    auto nonUnaLista = [](const char *membro, const json::Value &v) {
+        return QStringLiteral("Il membro \"%1\" non è una lista: è %2.")
+            .arg(QLatin1String(membro), dettagli::tipo(v));
+    };
+    const json::Value *track = documento.find("track");
+    if (track && !vuoto(*track) && !track->isArray())
+        return nonUnaLista("track", *track);
+    const json::Value *note = documento.find("notes");
+    if (note && !note->isArray() && !senzaNote(*note))
+        return nonUnaLista("notes", *note);
+    for (std::size_t i = 0; note && note->isArray() && i < note->size(); ++i) {
+        const json::Value nota = note->at(i);
+        if (!nota.isObject())
+            return dettagli::notaInPosizione(i) +
+                   QStringLiteral(" non è un oggetto: è %1.").arg(dettagli::tipo(nota));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<json::Value> MainWindow::controlla_json_valido(const QString &percorso)
 {
     if (!fileRegolare(percorso)) {
@@ -268,29 +311,23 @@ std::optional<json::Value> MainWindow::controlla_json_valido(const QString &perc
         return std::nullopt;
     }
     std::optional<json::Value> documento;
-    if (std::optional<std::string> testo = leggiTesto(percorso))
-        documento = json::parseKeepingText(std::move(*testo));
+    json::ParseError errore;
+    std::optional<std::string> testo = leggiTesto(percorso);
+    const bool letto = testo.has_value();
+    if (letto)
+        documento = json::parseKeepingText(std::move(*testo), &errore);
     if (!documento)
-        avviso(QStringLiteral("File JSON non valido"));
+        avviso(QStringLiteral("File JSON non valido"),
+               letto ? dettagliJsonRifiutato(percorso, errore) : dettagli::fileIlleggibile());
     return documento;
 }
 
 bool MainWindow::controlla_formato_roadbook(const json::Value &documento)
 {
-    bool valido = documento.isObject();
-    if (valido) {
-        const json::Value *track = documento.find("track");
-        const json::Value *note = documento.find("notes");
-        valido = (!track || vuoto(*track) || track->isArray()) &&
-                 (!note || note->isArray() || senzaNote(*note));
-        if (valido && note && note->isArray()) {
-            for (std::size_t i = 0; i < note->size() && valido; ++i)
-                valido = note->at(i).isObject();
-        }
-    }
-    if (!valido)
-        avviso(QStringLiteral("Il roadbook non ha un formato valido"));
-    return valido;
+    const std::optional<QString> difetto = difettoDelFormato(documento);
+    if (difetto)
+        avviso(QStringLiteral("Il roadbook non ha un formato valido"), *difetto);
+    return !difetto;
 }
 
 std::optional<json::Value> MainWindow::carica_roadbook(const QString &percorso)
@@ -345,6 +382,169 @@ std::optional<json::Value> MainWindow::get_idx_nota(const json::Value &documento
     return *idx;
 }
 
+namespace {
+
+// What a refused GPX file holds. Counted by a pass of its own that runs only once the file
+// has been refused, so reading an accepted file costs nothing more.
+struct ContenutoGpx {
+    QString errore; // why the file is not well-formed XML; empty when it is
+    gpxcount::Counts punti;
+};
+
+QString entitaEccessive()
+{
+    return QStringLiteral("Il file dichiara entità che si espandono troppo (oltre %1 caratteri).")
+        .arg(dettagli::numero(kMaxEntityExpansion));
+}
+
+// The reader's message (in the toolkit's own words) in Italian: each known form, with the
+// number of the %N of it that the Italian text shows, if any.
+QString descrizioneErroreXml(const QXmlStreamReader &xml)
+{
+    struct Forma {
+        const char *qt;
+        const char *italiano;
+        int argomento;
+    };
+    static const Forma kForme[] = {
+        {"Opening and ending tag mismatch.",
+         "il tag di chiusura non corrisponde al tag di apertura", 0},
+        {"Extra content at end of document.", "dopo la fine del documento c'è altro testo", 0},
+        {"Start tag expected.", "atteso un tag di apertura: il file non comincia con un elemento",
+         0},
+        {"Invalid XML character.", "carattere non ammesso in XML", 0},
+        {"Invalid XML name.", "nome XML non valido", 0},
+        {"Namespace prefix '%1' not declared", "il prefisso «%1» non è dichiarato", 1},
+        {"Attribute '%1' redefined.", "l'attributo «%1» compare due volte nello stesso elemento",
+         1},
+        {"Entity '%1' not declared.", "l'entità «%1» non è dichiarata", 1},
+        {"Invalid entity value.", "valore di entità non valido", 0},
+        {"Invalid character reference.", "riferimento a carattere non valido", 0},
+        {"Sequence ']]>' not allowed in content.", "la sequenza ]]> non è ammessa nel testo", 0},
+        {"Expected %1, but got '%2'.", "errore di sintassi XML: «%1» inatteso", 2},
+        {"Unexpected '%1'.", "errore di sintassi XML: «%1» inatteso", 1},
+        {"Invalid XML version string.", "versione XML non valida", 0},
+        {"Unsupported XML version.", "versione XML non supportata", 0},
+        {"%1 is an invalid encoding name.", "«%1» non è il nome di una codifica", 1},
+    };
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return QStringLiteral("il file finisce prima che tutti gli elementi siano chiusi");
+    const QString messaggio = xml.errorString();
+    for (const Forma &f : kForme) {
+        QStringList parti = QCoreApplication::translate("QXmlStream", f.qt)
+                                .split(QRegularExpression(QStringLiteral("%\\d")));
+        for (QString &parte : parti)
+            parte = QRegularExpression::escape(parte);
+        const QRegularExpression forma(
+            QRegularExpression::anchoredPattern(parti.join(QStringLiteral("(.*)"))));
+        const QRegularExpressionMatch m = forma.match(messaggio);
+        if (!m.hasMatch())
+            continue;
+        const QString italiano = QString::fromUtf8(f.italiano);
+        return f.argomento ? italiano.arg(m.captured(f.argomento)) : italiano;
+    }
+    return QStringLiteral("il testo non è XML ben formato");
+}
+
+// Where and why the reader stopped. Bytes that are not UTF-8 in a file that does not declare
+// another encoding are found here, since the reader tells neither where they are nor that.
+QString erroreXml(const QXmlStreamReader &xml, std::string_view testo)
+{
+    const bool codificaErrata =
+        xml.errorString() ==
+        QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content.");
+    const QStringView codifica = xml.documentEncoding();
+    if (codificaErrata &&
+        (codifica.isEmpty() || codifica.compare(u"UTF-8", Qt::CaseInsensitive) == 0)) {
+        if (const std::optional<std::size_t> offset = dettagli::primoByteNonUtf8(testo))
+            return dettagli::byteNonUtf8(testo, *offset);
+    }
+    if (const std::optional<QString> nulla = dettagli::fileVuoto(testo))
+        return *nulla;
+    const QString descrizione =
+        codificaErrata ? QStringLiteral("il testo non è valido nella codifica del file")
+                       : descrizioneErroreXml(xml);
+    return dettagli::testoPosizione(xml.lineNumber(), xml.columnNumber() + 1) +
+           QStringLiteral(": ") + descrizione + u'.';
+}
+
+// `benFormato`: the file was refused only for its points, so the quick count can serve.
+ContenutoGpx esaminaGpxRifiutato(const QString &percorso, bool benFormato)
+{
+    ContenutoGpx c;
+    const std::optional<std::string> testo = leggiTesto(percorso);
+    if (!testo) {
+        c.errore = dettagli::fileIlleggibile();
+        return c;
+    }
+    if (benFormato) {
+        if (std::optional<gpxcount::Counts> punti = gpxcount::count(*testo)) {
+            c.punti = std::move(*punti);
+            return c;
+        }
+    }
+    const QByteArray dati =
+        QByteArray::fromRawData(testo->data(), static_cast<qsizetype>(testo->size()));
+    QXmlStreamReader xml(dati);
+    xml.setEntityExpansionLimit(static_cast<int>(kMaxEntityExpansion));
+    int profondita = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            // Refused by the bound before anything expands: say so and read no further.
+            const auto offset = static_cast<qsizetype>(xml.characterOffset());
+            if (espansioneEccessiva(xml.entityDeclarations(),
+                                    QByteArrayView(dati).sliced(std::min(offset, dati.size())))) {
+                c.errore = entitaEccessive();
+                return c;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --profondita;
+        } else if (token == QXmlStreamReader::StartElement && ++profondita > 1) {
+            const QStringView nome = xml.name();
+            if (nome == u"trkpt" || nome == u"rtept" || nome == u"wpt")
+                c.punti.add(nome.toUtf8().toStdString(), xml.namespaceUri().toUtf8().toStdString());
+        }
+    }
+    if (xml.hasError())
+        c.errore = erroreXml(xml, *testo);
+    return c;
+}
+
+// Why a well-formed GPX file gives fewer than two track points.
+QString motivoSenzaPunti(const gpxcount::Counts &c)
+{
+    auto quanti = [](std::size_t n, const char *singolare, const char *plurale) {
+        return dettagli::conteggio(static_cast<std::int64_t>(n), singolare, plurale);
+    };
+    const std::size_t scelti = c.trkptGpx11 > 0 ? c.trkptGpx11 : c.trkptNoNamespace;
+    if (scelti == 1)
+        return QStringLiteral("Il file ha un solo punto traccia (trkpt): ne servono almeno 2.");
+    if (c.trkptGpx10 > 0)
+        return QStringLiteral("Il file è in formato GPX 1.0 (%1 nello spazio dei nomi di GPX "
+                              "1.0), che Sentrova non legge: esportalo come GPX 1.1.")
+            .arg(quanti(c.trkptGpx10, "punto traccia", "punti traccia"));
+    if (c.rtept > 0 || c.wpt > 0) {
+        QStringList parti;
+        if (c.rtept > 0)
+            parti << QStringLiteral("un percorso (%1)")
+                         .arg(quanti(c.rtept, "punto rtept", "punti rtept"));
+        if (c.wpt > 0)
+            parti << (c.rtept > 0 ? QString() : QStringLiteral("solo ")) +
+                         quanti(c.wpt, "waypoint (wpt)", "waypoint (wpt)");
+        return QStringLiteral("Il file contiene %1, non una traccia: esportalo come traccia.")
+            .arg(parti.join(QStringLiteral(" e ")));
+    }
+    if (c.trkptOther > 0)
+        return QStringLiteral("Il file ha %1 nello spazio dei nomi «%2», che Sentrova non legge: "
+                              "esportalo come GPX 1.1.")
+            .arg(quanti(c.trkptOther, "punto traccia", "punti traccia"),
+                 QString::fromStdString(c.otherNamespace));
+    return QStringLiteral("Il file non contiene punti traccia (trkpt).");
+}
+
+} // namespace
+
 bool MainWindow::controlla_gpx_valido(const QString &percorso)
 {
     if (!fileRegolare(percorso)) {
@@ -353,11 +553,13 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
     }
     const SelezioneGpx selezione = selezionaDalFile(percorso, false);
     if (!selezione.valido) {
-        avviso(QStringLiteral("File GPX non valido"));
+        avviso(QStringLiteral("File GPX non valido"), esaminaGpxRifiutato(percorso, false).errore);
         return false;
     }
     if (selezione.elementi < 2) {
-        avviso(QStringLiteral("GPX non valido o senza punti traccia"));
+        const ContenutoGpx contenuto = esaminaGpxRifiutato(percorso, true);
+        avviso(QStringLiteral("GPX non valido o senza punti traccia"),
+               contenuto.errore.isEmpty() ? motivoSenzaPunti(contenuto.punti) : QString());
         return false;
     }
     return true;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "json.h"
+#include "mainwindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +24,9 @@ struct Box {
     QString title;
     QString text;
     int cursor; // the override pointer's shape while the box is open, -1 for none
+    QString informative;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
 };
 
 // Runs `action`, closing every message box it opens with OK, and gives them in order.
@@ -33,8 +38,9 @@ inline QList<Box> boxesDuring(const std::function<void()> &action)
     QObject::connect(&timer, &QTimer::timeout, [&boxes] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             const QCursor *override = QApplication::overrideCursor();
-            boxes.append(
-                {box->windowTitle(), box->text(), override ? override->shape() : Qt::ArrowCursor});
+            boxes.append({box->windowTitle(), box->text(),
+                          override ? override->shape() : Qt::ArrowCursor, box->informativeText(),
+                          box->icon(), box->standardButtons()});
             box->done(QMessageBox::Ok);
         }
     });
@@ -115,6 +121,46 @@ struct Inputs {
     }
 };
 
+// What one PROCEDI showed and wrote.
+struct Outcome {
+    QList<Box> boxes;
+    std::string out;
+};
+
+inline Outcome clickProcedi(QWidget *page)
+{
+    Outcome o;
+    o.out = stdoutDuring([&] {
+        o.boxes = boxesDuring(
+            [&] { QTest::mouseClick(buttonOf(page, QStringLiteral("PROCEDI")), Qt::LeftButton); });
+    });
+    return o;
+}
+
+// A deviation from note `start` to note `final` on the files of `in`, through the window.
+inline Outcome runDeviation(const Inputs &in, const QString &start, const QString &final)
+{
+    MainWindow w;
+    w.show();
+    w.apri_schermata_deviazione();
+    w.campo_roadbook_dev->setText(in.roadbook);
+    w.campo_gpx_dev->setText(in.gpx);
+    w.campo_start_dev->setText(start);
+    w.campo_final_dev->setText(final);
+    return clickProcedi(w.pagina_deviazione);
+}
+
+// An extension on the files of `in`, through the window.
+inline Outcome runExtension(const Inputs &in)
+{
+    MainWindow w;
+    w.show();
+    w.apri_schermata_prolungamento();
+    w.campo_roadbook_prol->setText(in.roadbook);
+    w.campo_gpx_prol->setText(in.gpx);
+    return clickProcedi(w.pagina_prolungamento);
+}
+
 // Entries of a directory, for checking that nothing stray was left behind.
 inline QStringList entries(const QString &dir)
 {
@@ -131,6 +177,8 @@ inline void verifyOutcome(const QList<Box> &boxes, const QString &message, const
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].cursor, int(Qt::ArrowCursor));
     QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(boxes[0].icon, message == "OK" ? QMessageBox::Information : QMessageBox::Warning);
     if (message == "OK") {
         QCOMPARE(boxes[0].title, QStringLiteral("OK"));
         QCOMPARE(boxes[0].text, "File salvato correttamente:\n" + output);

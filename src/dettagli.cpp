@@ -1,0 +1,262 @@
+#include "dettagli.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace dettagli {
+
+namespace {
+
+QLocale italiano()
+{
+    return QLocale(QLocale::Italian);
+}
+
+// A coordinate as a double: integers of any size count, booleans and the rest do not.
+std::optional<double> comeDouble(const json::Value *v)
+{
+    if (!v || !v->isNumber())
+        return std::nullopt;
+    if (v->isDouble())
+        return v->asDouble();
+    if (const std::optional<std::int64_t> i = v->asInt64())
+        return static_cast<double>(*i);
+    return json::decimalToDouble(json::writeCompact(*v));
+}
+
+std::optional<std::pair<double, double>> latLon(const json::Value &punto)
+{
+    if (!punto.isObject())
+        return std::nullopt;
+    const std::optional<double> lat = comeDouble(punto.find("lat"));
+    const std::optional<double> lon = comeDouble(punto.find("lon"));
+    if (!lat || !lon)
+        return std::nullopt;
+    return std::pair{*lat, *lon};
+}
+
+// The length of the well-formed UTF-8 sequence that starts at `i`, 0 when there is none.
+std::size_t sequenzaUtf8(std::string_view t, std::size_t i)
+{
+    auto byte = [&](std::size_t k) {
+        return i + k < t.size() ? static_cast<unsigned char>(t[i + k]) : 0u;
+    };
+    auto segue = [&](std::size_t k, unsigned da = 0x80, unsigned a = 0xBF) {
+        return byte(k) >= da && byte(k) <= a;
+    };
+    const unsigned c = byte(0);
+    if (i >= t.size())
+        return 0;
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return segue(1) ? 2 : 0;
+    if (c == 0xE0)
+        return segue(1, 0xA0) && segue(2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+        return segue(1) && segue(2) ? 3 : 0;
+    if (c == 0xED)
+        return segue(1, 0x80, 0x9F) && segue(2) ? 3 : 0;
+    if (c == 0xF0)
+        return segue(1, 0x90) && segue(2) && segue(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3)
+        return segue(1) && segue(2) && segue(3) ? 4 : 0;
+    if (c == 0xF4)
+        return segue(1, 0x80, 0x8F) && segue(2) && segue(3) ? 4 : 0;
+    return 0;
+}
+
+QString descrizione(json::ParseError::Code codice)
+{
+    using Code = json::ParseError::Code;
+    switch (codice) {
+    case Code::EndOfInput:
+        return QStringLiteral("il file finisce prima della fine del documento");
+    case Code::InvalidLiteral:
+        return QStringLiteral("parola non valida (sono ammesse true, false, null, NaN, Infinity)");
+    case Code::InvalidValue:
+        return QStringLiteral("atteso un valore (oggetto, lista, stringa, numero, true, false o "
+                              "null)");
+    case Code::DigitExpected:
+        return QStringLiteral("numero scritto male: manca una cifra");
+    case Code::ControlCharacter:
+        return QStringLiteral("carattere di controllo (a capo, tabulazione...) dentro una "
+                              "stringa");
+    case Code::InvalidEscape:
+        return QStringLiteral("sequenza con la barra rovesciata non valida dentro una stringa");
+    case Code::InvalidUnicodeEscape:
+        return QStringLiteral("sequenza \\u non valida dentro una stringa");
+    case Code::UnterminatedString:
+        return QStringLiteral("stringa senza le virgolette di chiusura");
+    case Code::ExpectedCommaOrBracket:
+        return QStringLiteral("attesa una virgola o la parentesi ] che chiude la lista");
+    case Code::ExpectedCommaOrBrace:
+        return QStringLiteral("attesa una virgola o la parentesi } che chiude l'oggetto");
+    case Code::ExpectedColon:
+        return QStringLiteral("attesi i due punti dopo il nome del membro");
+    case Code::ExpectedName:
+        return QStringLiteral("atteso il nome di un membro tra virgolette");
+    case Code::TooDeep:
+        return QStringLiteral("il documento è annidato troppo in profondità (oltre %1 livelli)")
+            .arg(numero(json::kMaxDepth));
+    case Code::TooLarge:
+        return QStringLiteral("una stringa o un elemento troppo grande");
+    case Code::TrailingText:
+        return QStringLiteral("dopo la fine del documento JSON c'è altro testo");
+    case Code::InvalidUtf8:
+    case Code::None:
+        break;
+    }
+    return QStringLiteral("testo non valido");
+}
+
+} // namespace
+
+QString numero(std::int64_t n)
+{
+    return italiano().toString(static_cast<qlonglong>(n));
+}
+
+QString conteggio(std::int64_t n, const char *singolare, const char *plurale)
+{
+    return numero(n) + u' ' + QString::fromUtf8(n == 1 ? singolare : plurale);
+}
+
+QString valore(const json::Value &v)
+{
+    return QString::fromStdString(json::writeCompact(v));
+}
+
+QString notaInPosizione(std::size_t i)
+{
+    return QStringLiteral("La nota in posizione %1").arg(numero(static_cast<std::int64_t>(i) + 1));
+}
+
+QString tipo(const json::Value &v)
+{
+    switch (v.type()) {
+    case json::Value::Type::Null:
+        return QStringLiteral("null");
+    case json::Value::Type::Bool:
+        return QStringLiteral("un valore booleano");
+    case json::Value::Type::Integer:
+    case json::Value::Type::Double:
+        return QStringLiteral("un numero");
+    case json::Value::Type::String:
+        return QStringLiteral("una stringa");
+    case json::Value::Type::Array:
+        return QStringLiteral("una lista");
+    case json::Value::Type::Object:
+        return QStringLiteral("un oggetto");
+    }
+    return {};
+}
+
+std::optional<double> distanza(const json::Value &a, const json::Value &b)
+{
+    constexpr double kRaggioTerra = 6371000.0;
+    constexpr double kRadianti = std::numbers::pi / 180.0;
+    const auto p = latLon(a);
+    const auto q = latLon(b);
+    if (!p || !q)
+        return std::nullopt;
+    const double fi1 = p->first * kRadianti;
+    const double fi2 = q->first * kRadianti;
+    const double sinMezzoDfi = std::sin((q->first - p->first) * kRadianti / 2);
+    const double sinMezzoDlambda = std::sin((q->second - p->second) * kRadianti / 2);
+    const double h = sinMezzoDfi * sinMezzoDfi +
+                     std::cos(fi1) * std::cos(fi2) * sinMezzoDlambda * sinMezzoDlambda;
+    const double d = 2 * kRaggioTerra * std::asin(std::min(1.0, std::sqrt(h)));
+    if (!std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+QString testoDistanza(double metri)
+{
+    const double interi = std::round(metri);
+    if (interi < 1000)
+        return numero(static_cast<std::int64_t>(interi)) + QStringLiteral(" m");
+    return italiano().toString(metri / 1000.0, 'f', 1) + QStringLiteral(" km");
+}
+
+bool oltreCinquantaMetri(double metri)
+{
+    return std::round(metri) > 50;
+}
+
+QString posizione(std::string_view testo, std::size_t offset)
+{
+    offset = std::min(offset, testo.size());
+    std::int64_t riga = 1;
+    std::int64_t colonna = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const auto c = static_cast<unsigned char>(testo[i]);
+        const bool crlf = c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n';
+        if (c == '\n' || (c == '\r' && !crlf)) {
+            ++riga;
+            colonna = 1;
+        } else if (!crlf && (c & 0xC0) != 0x80) {
+            // Continuation bytes belong to the character their sequence began.
+            ++colonna;
+        }
+    }
+    return testoPosizione(riga, colonna);
+}
+
+QString testoPosizione(std::int64_t riga, std::int64_t colonna)
+{
+    return QStringLiteral("Riga %1, colonna %2").arg(numero(riga), numero(colonna));
+}
+
+std::optional<std::size_t> primoByteNonUtf8(std::string_view testo)
+{
+    for (std::size_t i = 0; i < testo.size();) {
+        const std::size_t n = sequenzaUtf8(testo, i);
+        if (n == 0)
+            return i;
+        i += n;
+    }
+    return std::nullopt;
+}
+
+QString byteNonUtf8(std::string_view testo, std::size_t offset)
+{
+    const auto o = static_cast<std::int64_t>(offset);
+    return QStringLiteral("%1: il file contiene byte che non sono UTF-8, il primo all'offset %2 "
+                          "(il %3° byte del file).")
+        .arg(posizione(testo, offset), numero(o), numero(o + 1));
+}
+
+QString erroreJson(std::string_view testo, const json::ParseError &errore)
+{
+    if (testo.starts_with("\xEF\xBB\xBF"))
+        return QStringLiteral("Il file inizia con un byte-order mark (BOM), che un roadbook non "
+                              "può avere: salvalo in UTF-8 senza BOM.");
+    if (const std::optional<QString> vuoto = fileVuoto(testo))
+        return *vuoto;
+    const std::size_t offset = std::min(errore.offset, testo.size());
+    // Outside strings the reader stops at a byte it cannot take without saying why; a byte
+    // that begins no UTF-8 sequence is the reason there too.
+    if (errore.code == json::ParseError::Code::InvalidUtf8 ||
+        (offset < testo.size() && sequenzaUtf8(testo, offset) == 0))
+        return byteNonUtf8(testo, offset);
+    return posizione(testo, offset) + QStringLiteral(": ") + descrizione(errore.code) + u'.';
+}
+
+QString fileIlleggibile()
+{
+    return QStringLiteral("Impossibile leggere il file.");
+}
+
+std::optional<QString> fileVuoto(std::string_view testo)
+{
+    if (testo.find_first_not_of(" \t\r\n") != std::string_view::npos)
+        return std::nullopt;
+    return QStringLiteral("Il file è vuoto.");
+}
+
+} // namespace dettagli

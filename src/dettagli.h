@@ -1,0 +1,61 @@
+// The details that a message box adds below its fixed text: what happened, in Italian, with
+// counts in the Italian form (1.001 punti), distances between track points (350 m, 1,2 km)
+// and positions in a file (Riga 3, colonna 12).
+//
+// Numbers the program counts (points, notes, lines, columns, byte offsets) are written the
+// Italian way; values taken from a file (a note's `num`, an `idx`) are written as the file
+// has them, so that the user can search for them.
+#pragma once
+
+#include "json.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace dettagli {
+
+// A count or position in the Italian form: 1.001.
+QString numero(std::int64_t n);
+// A count with its noun: "1 punto", "1.001 punti".
+QString conteggio(std::int64_t n, const char *singolare, const char *plurale);
+// A value as the roadbook has it: 5, 5.0, "5", true.
+QString valore(const json::Value &v);
+// "La nota in posizione N", the note at index i of `notes`: people count from 1.
+QString notaInPosizione(std::size_t i);
+// The kind of a value, for saying what stands where something else should: "una lista".
+QString tipo(const json::Value &v);
+
+// Great-circle distance in metres between two track points on a sphere of 6,371 km; none
+// when either is not an object with numeric `lat` and `lon`.
+std::optional<double> distanza(const json::Value &a, const json::Value &b);
+// A distance as shown: whole metres below 1 km ("350 m"), else km with one decimal ("1,2 km").
+// The metres are rounded first and 1,000 of them are already km, so 999.6 m shows "1,0 km"
+// and no distance ever shows "1.000 m".
+QString testoDistanza(double metri);
+// Whether a junction is far enough to warn about: more than 50 m as shown, so that "50 m"
+// never warns and "51 m" always does.
+bool oltreCinquantaMetri(double metri);
+
+// "Riga L, colonna C", both from 1.
+QString testoPosizione(std::int64_t riga, std::int64_t colonna);
+// "Riga L, colonna C" of a byte offset in a UTF-8 text, both from 1, the column in
+// characters. LF, CR LF and a lone CR each end a line.
+QString posizione(std::string_view testo, std::size_t offset);
+// The offset of the first byte that does not belong to a well-formed UTF-8 sequence.
+std::optional<std::size_t> primoByteNonUtf8(std::string_view testo);
+// What to say of a text whose first byte that is not UTF-8 stands at `offset`: where, and the
+// offset counted both from 0, for programs, and from 1, for people.
+QString byteNonUtf8(std::string_view testo, std::size_t offset);
+
+// Why a JSON text did not read, where the reader says it stopped.
+QString erroreJson(std::string_view testo, const json::ParseError &errore);
+// The file could not be read at all.
+QString fileIlleggibile();
+// "Il file è vuoto." when the text holds nothing but white space.
+std::optional<QString> fileVuoto(std::string_view testo);
+
+} // namespace dettagli
