@@ -5,7 +5,7 @@
 //     --large            roadbooks of 5,000,000 points as well
 //     --gpx M,M...       GPX files of M points (default 500000,1000000)
 //     --only SET         roadbooks, gpx or hostile (may be repeated; default all three)
-//     --cap SECONDS      kill a click that takes longer (default 20)
+//     --cap SECONDS      kill a hostile click that takes longer (default 20)
 //   sentrova_bench --generate N M DIR                    only write DIR/rally.json, DIR/bench.gpx
 //   sentrova_bench --measure dev|prl ROADBOOK GPX [START FINAL]   one measured click
 //
@@ -33,6 +33,12 @@ namespace {
 
 constexpr int kGpxPoints = 20000;
 constexpr int kGpxRoadbookPoints = 10000;
+// The cap of a click or a reference run on a large input, where slowness is measured, not
+// feared.
+constexpr double kLargeCap = 600;
+
+// Rows whose click or reference run failed or was killed; any makes the run fail.
+int failures = 0;
 
 bool save(const QString &path, const std::string &text)
 {
@@ -153,7 +159,7 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
                  {drive::Operation::Deviation, drive::Operation::Extension}) {
                 const bool dev = op == drive::Operation::Deviation;
                 const shapes::NoteSpan span = shapes::deviationSpan(n);
-                const std::optional<drive::Outcome> ours = click(op, rb, gpx, span, opt.cap);
+                const std::optional<drive::Outcome> ours = click(op, rb, gpx, span, kLargeCap);
                 // The reference's notes are the note numbers; its points, the GPX points.
                 const QString out = dir.filePath(QStringLiteral("reference.json"));
                 const std::optional<drive::Outcome> theirs =
@@ -162,15 +168,16 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
                         ? reference("reference_rapidjson",
                                     {"dev", rb, QString::number(kGpxPoints),
                                      QString::number(span.start), QString::number(span.final), out},
-                                    opt.cap)
+                                    kLargeCap)
                         : reference("reference_rapidjson",
-                                    {"prl", rb, QString::number(kGpxPoints), out}, opt.cap);
+                                    {"prl", rb, QString::number(kGpxPoints), out}, kLargeCap);
+                failures += !ours || (haveReference && !theirs);
                 QFile::remove(out);
                 QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
                 QFile::remove(dir.filePath(QStringLiteral("PRL_rally.json")));
-                std::printf("| %d | %s | %s | %.0f MB | %s | %s | %s | %s | %s |\n", n, layout.name,
-                            dev ? "deviation" : "extension", mb, millis(ours, opt.cap).c_str(),
-                            theirs ? millis(theirs, opt.cap).c_str() : "-",
+                std::printf("| %d | %s | %s | %.1f MB | %s | %s | %s | %s | %s |\n", n, layout.name,
+                            dev ? "deviation" : "extension", mb, millis(ours, kLargeCap).c_str(),
+                            theirs ? millis(theirs, kLargeCap).c_str() : "-",
                             ratio(ours, theirs).c_str(), rss(ours, mb).c_str(),
                             targets(ours, theirs, 0.45, 1.5 * mb + 80).c_str());
                 std::fflush(stdout);
@@ -199,15 +206,17 @@ void gpxRows(const Options &opt, const QTemporaryDir &dir)
             const double mb = megabytes(gpx);
             const std::optional<drive::Outcome> ours =
                 click(drive::Operation::Deviation, rb, gpx,
-                      shapes::deviationSpan(kGpxRoadbookPoints), opt.cap);
+                      shapes::deviationSpan(kGpxRoadbookPoints), kLargeCap);
             const std::optional<drive::Outcome> theirs =
-                haveReference ? reference("reference_expat", {gpx}, opt.cap) : std::nullopt;
+                haveReference ? reference("reference_expat", {gpx}, kLargeCap) : std::nullopt;
+            failures += !ours || (haveReference && !theirs);
             QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
             QFile::remove(gpx);
-            std::printf("| %d | %s | %.0f MB | %s | %s | %s | %s | %s |\n", m, form.name, mb,
-                        millis(ours, opt.cap).c_str(),
-                        theirs ? millis(theirs, opt.cap).c_str() : "-", ratio(ours, theirs).c_str(),
-                        rss(ours, mb).c_str(), targets(ours, theirs, 0.5, 1.5 * mb + 80).c_str());
+            std::printf("| %d | %s | %.1f MB | %s | %s | %s | %s | %s |\n", m, form.name, mb,
+                        millis(ours, kLargeCap).c_str(),
+                        theirs ? millis(theirs, kLargeCap).c_str() : "-",
+                        ratio(ours, theirs).c_str(), rss(ours, mb).c_str(),
+                        targets(ours, theirs, 0.5, 1.5 * mb + 80).c_str());
             std::fflush(stdout);
         }
     }
@@ -229,6 +238,7 @@ void hostileRows(const Options &opt, const QTemporaryDir &dir)
     const std::optional<drive::Outcome> tiny =
         click(drive::Operation::Deviation, rb, gpx, {1, 2}, opt.cap);
     if (!plain || !tiny) {
+        ++failures;
         std::printf("\n(hostile rows skipped: the plain deviation failed)\n");
         return;
     }
@@ -349,5 +359,5 @@ int main(int argc, char *argv[])
         gpxRows(*opt, dir);
     if (opt->hostile)
         hostileRows(*opt, dir);
-    return 0;
+    return failures ? 1 : 0;
 }

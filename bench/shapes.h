@@ -240,7 +240,8 @@ inline const std::vector<GpxFormInfo> &gpxForms()
     return forms;
 }
 
-// A GPX file of m points in the shape fitness-watch exporters write, in the given form.
+// A GPX file of m points in the shape fitness-watch exporters write (one space of indentation
+// per level, about 276 bytes a point), in the given form.
 inline std::string exporterGpx(int m, GpxForm form)
 {
     const bool latin1 = form == GpxForm::Latin1;
@@ -266,61 +267,61 @@ inline std::string exporterGpx(int m, GpxForm form)
          "xmlns=\"http://www.topografix.com/GPX/1/1\" "
          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
     s += nl;
-    s += "  <metadata>";
+    s += " <metadata>";
     s += nl;
-    s += "    <time>2024-05-01T07:00:00.000Z</time>";
+    s += "  <time>2024-05-01T07:00:00.000Z</time>";
     s += nl;
-    s += "  </metadata>";
+    s += " </metadata>";
     s += nl;
-    s += "  <trk>";
+    s += " <trk>";
     s += nl;
-    s += latin1 ? "    <name>Colle dell'Agnello, pi\xF9 a nord</name>"
-                : "    <name>Colle dell'Agnello, pi\xC3\xB9 a nord</name>";
+    s += latin1 ? "  <name>Colle dell'Agnello, pi\xF9 a nord</name>"
+                : "  <name>Colle dell'Agnello, pi\xC3\xB9 a nord</name>";
     s += nl;
-    s += "    <type>cycling</type>";
+    s += "  <type>cycling</type>";
     s += nl;
-    s += "    <trkseg>";
+    s += "  <trkseg>";
     s += nl;
     char time[32];
     for (int i = 0; i < m; ++i) {
         const int t = 7 * 3600 + i;
         std::snprintf(time, sizeof time, "2024-05-%02dT%02d:%02d:%02d.000Z", 1 + t / 86400 % 28,
                       t / 3600 % 24, t / 60 % 60, t % 60);
-        s += "      <trkpt lat=\"";
+        s += "   <trkpt lat=\"";
         json::appendDouble(s, std::round((44.5 + i * 1e-5 + (i % 7) * 1e-7) * 1e8) / 1e8);
         s += "\" lon=\"";
         json::appendDouble(s, std::round((7.9 + i * 1e-5 + (i % 13) * 1e-7) * 1e8) / 1e8);
         s += "\">";
         s += nl;
-        s += "        <ele>";
+        s += "    <ele>";
         json::appendDouble(s, 300.0 + (i % 1000) * 0.2);
         s += "</ele>";
         s += nl;
-        s += "        <time>";
+        s += "    <time>";
         s += time;
         s += "</time>";
         s += nl;
-        s += "        <extensions>";
+        s += "    <extensions>";
         s += nl;
-        s += "          <ns3:TrackPointExtension>";
+        s += "     <ns3:TrackPointExtension>";
         s += nl;
-        s += "            <ns3:hr>" + std::to_string(100 + i % 60) + "</ns3:hr>";
+        s += "      <ns3:hr>" + std::to_string(100 + i % 60) + "</ns3:hr>";
         s += nl;
-        s += "            <ns3:cad>" + std::to_string(60 + i % 30) + "</ns3:cad>";
+        s += "      <ns3:cad>" + std::to_string(60 + i % 30) + "</ns3:cad>";
         s += nl;
-        s += "          </ns3:TrackPointExtension>";
+        s += "     </ns3:TrackPointExtension>";
         s += nl;
-        s += "        </extensions>";
+        s += "    </extensions>";
         s += nl;
-        s += "      </trkpt>";
+        s += "   </trkpt>";
         s += nl;
         if (form == GpxForm::CommentsAndCdata)
-            s += i % 2 ? "      <![CDATA[ lap <" + std::to_string(i) + "> ]]>\n"
-                       : "      <!-- point " + std::to_string(i) + " -->\n";
+            s += i % 2 ? "   <![CDATA[ lap <" + std::to_string(i) + "> ]]>\n"
+                       : "   <!-- point " + std::to_string(i) + " -->\n";
     }
-    s += "    </trkseg>";
+    s += "  </trkseg>";
     s += nl;
-    s += "  </trk>";
+    s += " </trk>";
     s += nl;
     s += "</gpx>";
     s += nl;
@@ -394,6 +395,22 @@ inline Deviation roadbookShape(const Layout &layout, int count,
                                const std::function<void(Writer &, int)> &point)
 {
     return {roadbookOf(layout, count, point), simpleGpx(3)};
+}
+
+// A minified roadbook whose middle point is `count` numbers inside `depth` arrays, one of
+// the numbers written 1.250: not in its shortest form, so no level can be kept as it is.
+inline Deviation nestedNumbers(int depth, int count)
+{
+    return roadbookShape(kMinified, 3, [=](Writer &w, int i) {
+        if (i != 1)
+            return plainPoint(w, i);
+        for (int d = 0; d < depth; ++d)
+            w.open('[');
+        for (int k = 0; k < count; ++k)
+            k == count / 2 ? w.raw("1.250") : w.number(44.0 + k * 1e-6);
+        for (int d = 0; d < depth; ++d)
+            w.close(']');
+    });
 }
 
 // A GPX file holding `body` in its track segment after two plain points, after `prolog`.
@@ -479,18 +496,9 @@ inline const std::vector<Hostile> &hostileShapes()
              });
          }},
         {"roadbook: 250 arrays around 600,000 numbers, one 1.250 (minified)", false,
-         [] {
-             return roadbookShape(kMinified, 3, [](Writer &w, int i) {
-                 if (i != 1)
-                     return plainPoint(w, i);
-                 for (int d = 0; d < 250; ++d)
-                     w.open('[');
-                 for (int k = 0; k < 600000; ++k)
-                     k == 300000 ? w.raw("1.250") : w.number(44.0 + k * 1e-6);
-                 for (int d = 0; d < 250; ++d)
-                     w.close(']');
-             });
-         }},
+         [] { return nestedNumbers(250, 600000); }},
+        {"roadbook: 1,000 arrays around 900,000 numbers, one 1.250 (minified)", false,
+         [] { return nestedNumbers(1000, 900000); }},
         {"roadbook: one track point of 400,000 members of one name", false,
          [] {
              return roadbookShape(kMinified, 3, [](Writer &w, int i) {
