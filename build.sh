@@ -78,7 +78,7 @@ fuzz)
             exit 1
         fi
         # The run's figures, as far as this libFuzzer prints them.
-        grep -E "^Done|peak_rss|execs_per_sec" "$log" || true
+        grep -E "^Done|stat::(average_exec_per_sec|peak_rss_mb|slowest_unit_time_sec)" "$log" || true
         rm -rf "$work" "$log"
         passed=$((passed + 1))
     done

@@ -148,8 +148,8 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
     std::printf("\n## Roadbooks, GPX of %d points; target: ratio <= 0.45, peak RSS <= 1.5 x size "
                 "+ 80 MB\n\n",
                 kGpxPoints);
-    std::printf("| points | layout | operation | size | Sentrova | RapidJSON | ratio | peak RSS | "
-                "targets |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| points | layout | operation | size | Sentrova | per point | RapidJSON | ratio | "
+                "peak RSS | targets |\n|---|---|---|---|---|---|---|---|---|---|\n");
     for (const int n : opt.roadbookPoints) {
         for (const shapes::Layout &layout : shapes::roadbookLayouts()) {
             const QString rb = dir.filePath(QStringLiteral("rally.json"));
@@ -160,7 +160,8 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
                 const bool dev = op == drive::Operation::Deviation;
                 const shapes::NoteSpan span = shapes::deviationSpan(n);
                 const std::optional<drive::Outcome> ours = click(op, rb, gpx, span, kLargeCap);
-                // The reference's notes are the note numbers; its points, the GPX points.
+                // RapidJSON gets the same note numbers and makes as many points as the GPX
+                // file holds.
                 const QString out = dir.filePath(QStringLiteral("reference.json"));
                 const std::optional<drive::Outcome> theirs =
                     !haveReference ? std::nullopt
@@ -175,8 +176,9 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
                 QFile::remove(out);
                 QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
                 QFile::remove(dir.filePath(QStringLiteral("PRL_rally.json")));
-                std::printf("| %d | %s | %s | %.1f MB | %s | %s | %s | %s | %s |\n", n, layout.name,
-                            dev ? "deviation" : "extension", mb, millis(ours, kLargeCap).c_str(),
+                std::printf("| %d | %s | %s | %.1f MB | %s | %.0f ns | %s | %s | %s | %s |\n", n,
+                            layout.name, dev ? "deviation" : "extension", mb,
+                            millis(ours, kLargeCap).c_str(), ours ? ours->seconds / n * 1e9 : 0.0,
                             theirs ? millis(theirs, kLargeCap).c_str() : "-",
                             ratio(ours, theirs).c_str(), rss(ours, mb).c_str(),
                             targets(ours, theirs, 0.45, 1.5 * mb + 80).c_str());
