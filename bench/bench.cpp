@@ -64,7 +64,7 @@ struct Options {
     double cap = 20;
 };
 
-// A reference program's run: its own seconds and peak memory, or none when it failed.
+// A reference program's run: its own seconds, or none when it failed.
 std::optional<drive::Outcome> reference(const char *program, const QStringList &arguments,
                                         double cap)
 {
@@ -76,11 +76,10 @@ std::optional<drive::Outcome> reference(const char *program, const QStringList &
         return std::nullopt;
     }
     const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\t');
-    if (child.exitCode() != 0 || f.size() != 3)
+    if (child.exitCode() != 0 || f.size() != 2)
         return std::nullopt;
     drive::Outcome o;
     o.seconds = f[1].toDouble();
-    o.peakMb = f[2].toDouble() * 1024 / 1e6;
     return o;
 }
 
@@ -232,10 +231,10 @@ void hostileRows(const Options &opt, const QTemporaryDir &dir)
     const QString rb = dir.filePath(QStringLiteral("rally.json"));
     const QString gpx = dir.filePath(QStringLiteral("track.gpx"));
     save(gpx, shapes::simpleGpx(3));
-    save(rb, shapes::roadbook(126000));
+    save(rb, shapes::roadbook(shapes::kPlainPoints));
     const double plainMb = megabytes(rb);
-    const std::optional<drive::Outcome> plain =
-        click(drive::Operation::Deviation, rb, gpx, shapes::deviationSpan(126000), opt.cap);
+    const std::optional<drive::Outcome> plain = click(
+        drive::Operation::Deviation, rb, gpx, shapes::deviationSpan(shapes::kPlainPoints), opt.cap);
     save(rb, shapes::roadbook(1000));
     const std::optional<drive::Outcome> tiny =
         click(drive::Operation::Deviation, rb, gpx, {1, 2}, opt.cap);

@@ -20,9 +20,32 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace drive {
+
+// The peak resident memory of this process in kB. The high-water mark of its own address
+// space (VmHWM): getrusage's figure carries over, through exec, the pages a child shared with
+// its parent at fork, so a child of a large parent would show the parent's size.
+inline long peakKb()
+{
+    if (std::FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long kb = -1;
+        while (kb < 0 && std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, "VmHWM:", 6) == 0)
+                kb = std::atol(line + 6);
+        }
+        std::fclose(status);
+        if (kb >= 0)
+            return kb;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 enum class Operation { Deviation, Extension };
 
@@ -79,10 +102,8 @@ inline int runChild(char **argv)
     clock.start();
     const QList<Box> boxes = boxesDuring([procedi] { QTest::mouseClick(procedi, Qt::LeftButton); });
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     const Box last = boxes.isEmpty() ? Box{} : boxes.back();
-    std::printf("\n%s\t%.6f\t%ld\t%lld\t%s\t%s\n", kOutcomeMark, seconds, usage.ru_maxrss,
+    std::printf("\n%s\t%.6f\t%ld\t%lld\t%s\t%s\n", kOutcomeMark, seconds, peakKb(),
                 static_cast<long long>(boxes.size()), qPrintable(last.title),
                 qPrintable(QString(last.text).replace('\n', ' ')));
     std::fflush(stdout);

@@ -3,11 +3,8 @@
 //
 //   reference_expat GPX
 //
-// It prints one line: the seconds from opening the file to the end of the parse, and its peak
-// resident memory in kB.
+// It prints one line: the seconds from opening the file to the end of the parse.
 #include <expat.h>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -61,8 +58,6 @@ int main(int argc, char *argv[])
         return 1;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("reference-outcome\t%.6f\t%ld\n", seconds, usage.ru_maxrss);
+    std::printf("reference-outcome\t%.6f\n", seconds);
     return 0;
 }

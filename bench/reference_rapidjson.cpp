@@ -5,13 +5,11 @@
 //   reference_rapidjson prl ROADBOOK M OUT               add M - 1 points and a final note
 //
 // The M new points are made here, as a GPX reader would give them. It prints one line: the
-// seconds from opening the roadbook to the result written, and its peak resident memory in kB.
+// seconds from opening the roadbook to the result written.
 #include <rapidjson/document.h>
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/filewritestream.h>
 #include <rapidjson/prettywriter.h>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -133,8 +131,6 @@ int main(int argc, char *argv[])
         return 1;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("reference-outcome\t%.6f\t%ld\n", seconds, usage.ru_maxrss);
+    std::printf("reference-outcome\t%.6f\n", seconds);
     return 0;
 }

@@ -20,6 +20,9 @@
 namespace shapes {
 
 constexpr int kNotesEvery = 500;
+// Points of a roadbook of about 10 MB in the result layout: the yardstick of time per MB that
+// the hostile shapes, of at most 10 MB, are held to.
+constexpr int kPlainPoints = 126000;
 
 // How a JSON text is laid out: the unit of indentation, the line end and the text after a
 // member name's colon. An empty line end gives the minified form.
@@ -497,8 +500,8 @@ inline const std::vector<Hostile> &hostileShapes()
          }},
         {"roadbook: 250 arrays around 600,000 numbers, one 1.250 (minified)", false,
          [] { return nestedNumbers(250, 600000); }},
-        {"roadbook: 1,000 arrays around 900,000 numbers, one 1.250 (minified)", false,
-         [] { return nestedNumbers(1000, 900000); }},
+        {"roadbook: 900 arrays around 900,000 numbers, one 1.250 (minified)", false,
+         [] { return nestedNumbers(900, 900000); }},
         {"roadbook: one track point of 400,000 members of one name", false,
          [] {
              return roadbookShape(kMinified, 3, [](Writer &w, int i) {

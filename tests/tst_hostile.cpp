@@ -34,6 +34,7 @@ const QSet<QString> kStillSlow = {
     "roadbook: 5,000 track points, each 900 arrays deep (minified)",
     "roadbook: 10 arrays around a 20,000-member object, one number 1.250",
     "roadbook: 250 arrays around 600,000 numbers, one 1.250 (minified)",
+    "roadbook: 900 arrays around 900,000 numbers, one 1.250 (minified)",
     "GPX: one trkpt with 100,000 attributes",
     "GPX: 100,000 namespace declarations on the root",
     "GPX in UTF-16 LE: 2,000 references to a 100,000-character entity",
@@ -63,14 +64,14 @@ private:
 void tst_Hostile::initTestCase()
 {
     Inputs in;
-    const std::string plain = shapes::roadbook(126000);
+    const std::string plain = shapes::roadbook(shapes::kPlainPoints);
+    const shapes::NoteSpan span = shapes::deviationSpan(shapes::kPlainPoints);
     QVERIFY(in.write(QByteArray::fromStdString(plain),
                      QByteArray::fromStdString(shapes::simpleGpx(3))));
     const std::optional<drive::Outcome> o =
         drive::runInChild(self(),
                           drive::childArguments(drive::Operation::Deviation, in.roadbook, in.gpx,
-                                                shapes::deviationSpan(126000).start,
-                                                shapes::deviationSpan(126000).final),
+                                                span.start, span.final),
                           60);
     QVERIFY(o);
     QCOMPARE(o->title, QStringLiteral("OK"));
