@@ -1,96 +1,44 @@
-// Times both operations on generated roadbooks of 10,000, 100,000 and 1,000,000 points.
+// Times what users run: PROCEDI in the real window, each click in a fresh process, beside the
+// same job done by RapidJSON (roadbooks) and one expat parse (GPX files) in the same run.
 //
-//   sentrova_bench [N ...]                 measure each size (default 10000 100000 1000000)
-//   sentrova_bench --generate N M DIR      only write DIR/rally.json and DIR/bench.gpx
-//   sentrova_bench --measure dev|prl ROADBOOK GPX   one measured run
+//   sentrova_bench [options] [N ...]   roadbooks of N points (default 1000000)
+//     --large            roadbooks of 5,000,000 points as well
+//     --gpx M,M...       GPX files of M points (default 500000,1000000)
+//     --only SET         roadbooks, gpx or hostile (may be repeated; default all three)
+//     --cap SECONDS      kill a hostile click that takes longer (default 20)
+//   sentrova_bench --generate N M DIR                    only write DIR/rally.json, DIR/bench.gpx
+//   sentrova_bench --measure dev|prl ROADBOOK GPX [START FINAL]   one measured click
 //
-// The inputs are made here, deterministically, in a temporary directory. Each measurement runs
-// in a fresh process, so that its peak resident memory is its own. The phases call the same
-// members as the PROCEDI handlers, in the same order, without the message boxes.
-#include "mainwindow.h"
+// Roadbook rows: a deviation and an extension of a roadbook in each layout with a GPX file of
+// 20,000 points. GPX rows: a deviation of a 10,000-point roadbook with a GPX file in each
+// exporter form. Hostile rows: each shape in bench/shapes.h against its limits, 10 times the
+// time per MB of a plain roadbook (on top of the time of a tiny deviation) and a peak memory
+// of 3 times its size plus 150 MB. Sizes are in MB of 10^6 bytes.
+#include "drive.h"
+#include "shapes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <charconv>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kNotesEvery = 500;
 constexpr int kGpxPoints = 20000;
+constexpr int kGpxRoadbookPoints = 10000;
+// The cap of a click or a reference run on a large input, where slowness is measured, not
+// feared.
+constexpr double kLargeCap = 600;
 
-// A coordinate or elevation as GPS files carry them (micro-degrees, decimetres), in the
-// writer's form of the number.
-void number(std::string &out, double d, double scale = 1e6)
-{
-    json::appendDouble(out, std::round(d * scale) / scale);
-}
-
-// A roadbook of n points in the result layout, with a note every 500 points.
-std::string roadbook(int n)
-{
-    std::string s;
-    s.reserve(static_cast<std::size_t>(n) * 90 + 1024);
-    s += "{\n  \"nome\": \"Rally di prova\",\n  \"versione\": 3,\n  \"track\": [\n";
-    for (int i = 0; i < n; ++i) {
-        s += "    {\n      \"lat\": ";
-        number(s, 44.0 + i * 1e-5 + (i % 7) * 1e-7);
-        s += ",\n      \"lon\": ";
-        number(s, 7.5 + i * 2e-5 + (i % 11) * 1e-7);
-        s += ",\n      \"ele\": ";
-        number(s, 200.0 + (i % 1000) * 0.1, 10);
-        s += i + 1 < n ? "\n    },\n" : "\n    }\n";
-    }
-    s += "  ],\n  \"notes\": [\n";
-    const int notes = (n + kNotesEvery - 1) / kNotesEvery;
-    for (int k = 0; k < notes; ++k) {
-        const int idx = k * kNotesEvery;
-        s += "    {\n      \"num\": " + std::to_string(k + 1) +
-             ",\n      \"idx\": " + std::to_string(idx) + ",\n      \"lat\": ";
-        number(s, 44.0 + idx * 1e-5);
-        s += ",\n      \"lon\": ";
-        number(s, 7.5 + idx * 2e-5);
-        s += ",\n      \"testo\": \"Bivio a destra, attenzione: è più stretto — "
-             "km " +
-             std::to_string(k) +
-             "\",\n      \"bivio\": {\n        \"tipo\": \"T\",\n"
-             "        \"direzione\": \"destra\"\n      },\n      \"icons\": [\n"
-             "        \"pericolo\",\n        \"bivio\"\n      ]\n";
-        s += k + 1 < notes ? "    },\n" : "    }\n";
-    }
-    s += "  ],\n  \"autore\": \"Sentrova\",\n  \"unita\": \"km\"\n}";
-    return s;
-}
-
-std::string gpx(int m)
-{
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<gpx version=\"1.1\" creator=\"bench\" "
-                    "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><name>Deviazione</name>"
-                    "<trkseg>\n";
-    for (int i = 0; i < m; ++i) {
-        s += "<trkpt lat=\"";
-        number(s, 44.5 + i * 1e-5);
-        s += "\" lon=\"";
-        number(s, 7.9 + i * 1e-5);
-        s += "\"><ele>";
-        number(s, 300.0 + (i % 100));
-        s += "</ele></trkpt>\n";
-    }
-    return s + "</trkseg></trk>\n</gpx>\n";
-}
+// Rows whose click or reference run failed or was killed; any makes the run fail.
+int failures = 0;
 
 bool save(const QString &path, const std::string &text)
 {
@@ -99,107 +47,275 @@ bool save(const QString &path, const std::string &text)
                                                static_cast<qint64>(text.size());
 }
 
-using Clock = std::chrono::steady_clock;
-
-struct Phases {
-    std::vector<std::pair<const char *, double>> times;
-    Clock::time_point last = Clock::now();
-    void mark(const char *name)
-    {
-        const Clock::time_point now = Clock::now();
-        times.emplace_back(name, std::chrono::duration<double>(now - last).count());
-        last = now;
-    }
-};
-
-// One measured run, in its own process: "dev" or "prl", the roadbook, the GPX file.
-int measure(const char *operation, const QString &roadbookPath, const QString &gpxPath)
+double megabytes(const QString &path)
 {
-    MainWindow w;
-    Phases p;
-    const bool deviation = std::string(operation) == "dev";
-    std::optional<json::Value> doc = w.controlla_json_valido(roadbookPath);
-    p.mark("load");
-    if (!doc || !w.controlla_formato_roadbook(*doc))
-        return 1;
-    p.mark("format check");
-    if (!w.controlla_gpx_valido(gpxPath))
-        return 1;
-    p.mark("GPX test");
-    std::int64_t start = 0, end = 0;
-    json::Value startNum, finalNum;
-    if (deviation) {
-        // Replace the stretch between the notes a third of the way along and ten notes on.
-        const json::Value *notes = MainWindow::note_del_documento(*doc);
-        const std::size_t k = notes->size() / 3;
-        startNum = *notes->at(k).find("num");
-        finalNum = *notes->at(std::min(k + 10, notes->size() - 1)).find("num");
-        if (!w.nota_esiste(*doc, startNum) || !w.nota_esiste(*doc, finalNum))
-            return 1;
-        start = *w.get_idx_nota(*doc, startNum)->asInt64();
-        end = *w.get_idx_nota(*doc, finalNum)->asInt64();
-        p.mark("note lookup");
-    }
-    const json::Value points = w.leggi_punti_gpx(gpxPath);
-    p.mark("GPX read");
-    if (MainWindow::track_vuota(*doc) || points.size() < 2)
-        return 1;
-    const json::Value &track = *doc->find("track");
-    json::Value newTrack, newNotes;
-    if (deviation) {
-        newTrack = MainWindow::nuova_track_deviazione(
-            track, points, static_cast<std::size_t>(start), static_cast<std::size_t>(end));
-        p.mark("splice");
-        newNotes = w.aggiorna_note_deviazione(*doc, startNum, finalNum, start, end,
-                                              static_cast<std::int64_t>(points.size()));
-        p.mark("note update");
-    } else {
-        newTrack = MainWindow::nuova_track_prolungamento(track, points);
-        p.mark("append");
-        const json::Value *notes = MainWindow::note_del_documento(*doc);
-        newNotes = notes ? *notes : json::Value::array();
-        std::optional<json::Value> note = w.crea_nota_finale_prolungamento(*doc, newTrack);
-        if (!note)
-            return 1;
-        newNotes.push_back(*note);
-        p.mark("new note");
-    }
-    std::optional<QString> out =
-        deviation
-            ? w.salva_json_deviazione(*doc, roadbookPath, std::move(newTrack), std::move(newNotes))
-            : w.salva_json_prolungamento(*doc, roadbookPath, std::move(newTrack),
-                                         std::move(newNotes));
-    p.mark("write");
-    if (!out)
-        return 1;
-
-    double total = 0;
-    for (const auto &[name, t] : p.times)
-        total += t;
-    const double mb = static_cast<double>(QFileInfo(roadbookPath).size()) / 1e6;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peak = static_cast<double>(usage.ru_maxrss) / 1e3; // kB -> MB
-    std::printf("  %s:", deviation ? "deviation" : "extension");
-    for (const auto &[name, t] : p.times)
-        std::printf(" %s %.3f s;", name, t);
-    std::printf("\n    total %.3f s, %.1f MB of roadbook, %.0f MB/s, peak RSS %.0f MB (%.2fx)\n",
-                total, mb, mb / total, peak, peak / mb);
-    QFile::remove(*out);
-    return 0;
+    return static_cast<double>(QFileInfo(path).size()) / 1e6;
 }
 
-int spawn(const char *self, const char *op, const QString &rb, const QString &g)
+QString sibling(const char *name)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const QByteArray a = rb.toLocal8Bit(), b = g.toLocal8Bit();
-        execl(self, self, "--measure", op, a.constData(), b.constData(), nullptr);
-        _exit(127);
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+}
+
+struct Options {
+    std::vector<int> roadbookPoints;
+    std::vector<int> gpxPoints = {500000, 1000000};
+    bool roadbooks = true, gpx = true, hostile = true;
+    double cap = 20;
+};
+
+// A reference program's run: its own seconds, or none when it failed.
+std::optional<drive::Outcome> reference(const char *program, const QStringList &arguments,
+                                        double cap)
+{
+    QProcess child;
+    child.start(sibling(program), arguments);
+    if (!child.waitForFinished(static_cast<int>(cap * 1000))) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\t');
+    if (child.exitCode() != 0 || f.size() != 2)
+        return std::nullopt;
+    drive::Outcome o;
+    o.seconds = f[1].toDouble();
+    return o;
+}
+
+std::optional<drive::Outcome> click(drive::Operation op, const QString &roadbook,
+                                    const QString &gpx, shapes::NoteSpan span, double cap)
+{
+    return drive::runInChild(QCoreApplication::applicationFilePath(),
+                             drive::childArguments(op, roadbook, gpx, span.start, span.final), cap);
+}
+
+// "1234 ms" or why there is no time.
+std::string millis(const std::optional<drive::Outcome> &o, double cap)
+{
+    if (!o)
+        return "killed or failed (cap " + std::to_string(static_cast<int>(cap)) + " s)";
+    return std::to_string(static_cast<long>(o->seconds * 1000 + 0.5)) + " ms";
+}
+
+// "226 MB (2.9x)": the peak against the input's size.
+std::string rss(const std::optional<drive::Outcome> &o, double mb)
+{
+    if (!o)
+        return "-";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f MB (%.1fx)", o->peakMb, o->peakMb / mb);
+    return buf;
+}
+
+std::string ratio(const std::optional<drive::Outcome> &ours,
+                  const std::optional<drive::Outcome> &theirs)
+{
+    if (!ours || !theirs)
+        return "-";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", ours->seconds / theirs->seconds);
+    return buf;
+}
+
+// Whether the targets were met: the time ratio (when there is a reference) and the memory.
+std::string targets(const std::optional<drive::Outcome> &ours,
+                    const std::optional<drive::Outcome> &theirs, double maxRatio, double maxMb)
+{
+    if (!ours)
+        return "MISSED";
+    const char *memory = ours->peakMb <= maxMb ? "memory met" : "memory MISSED";
+    if (!theirs)
+        return memory;
+    return std::string(ours->seconds <= maxRatio * theirs->seconds ? "time met, "
+                                                                   : "time MISSED, ") +
+           memory;
+}
+
+const char *flag(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+void roadbookRows(const Options &opt, const QTemporaryDir &dir)
+{
+    const bool haveReference = QFileInfo::exists(sibling("reference_rapidjson"));
+    if (!haveReference)
+        std::printf("(RapidJSON reference skipped: rapidjson-dev was not installed at build)\n");
+    const QString gpx = dir.filePath("bench.gpx");
+    save(gpx, shapes::simpleGpx(kGpxPoints));
+    std::printf("\n## Roadbooks, GPX of %d points; target: ratio <= 0.45, peak RSS <= 1.5 x size "
+                "+ 80 MB\n\n",
+                kGpxPoints);
+    std::printf("| points | layout | operation | size | Sentrova | per point | RapidJSON | ratio | "
+                "peak RSS | targets |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const int n : opt.roadbookPoints) {
+        for (const shapes::Layout &layout : shapes::roadbookLayouts()) {
+            const QString rb = dir.filePath(QStringLiteral("rally.json"));
+            save(rb, shapes::roadbook(n, layout));
+            const double mb = megabytes(rb);
+            for (const drive::Operation op :
+                 {drive::Operation::Deviation, drive::Operation::Extension}) {
+                const bool dev = op == drive::Operation::Deviation;
+                const shapes::NoteSpan span = shapes::deviationSpan(n);
+                const std::optional<drive::Outcome> ours = click(op, rb, gpx, span, kLargeCap);
+                // RapidJSON gets the same note numbers and makes as many points as the GPX
+                // file holds.
+                const QString out = dir.filePath(QStringLiteral("reference.json"));
+                const std::optional<drive::Outcome> theirs =
+                    !haveReference ? std::nullopt
+                    : dev
+                        ? reference("reference_rapidjson",
+                                    {"dev", rb, QString::number(kGpxPoints),
+                                     QString::number(span.start), QString::number(span.final), out},
+                                    kLargeCap)
+                        : reference("reference_rapidjson",
+                                    {"prl", rb, QString::number(kGpxPoints), out}, kLargeCap);
+                failures += !ours || (haveReference && !theirs);
+                QFile::remove(out);
+                QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
+                QFile::remove(dir.filePath(QStringLiteral("PRL_rally.json")));
+                std::printf("| %d | %s | %s | %.1f MB | %s | %.0f ns | %s | %s | %s | %s |\n", n,
+                            layout.name, dev ? "deviation" : "extension", mb,
+                            millis(ours, kLargeCap).c_str(), ours ? ours->seconds / n * 1e9 : 0.0,
+                            theirs ? millis(theirs, kLargeCap).c_str() : "-",
+                            ratio(ours, theirs).c_str(), rss(ours, mb).c_str(),
+                            targets(ours, theirs, 0.45, 1.5 * mb + 80).c_str());
+                std::fflush(stdout);
+            }
+            QFile::remove(rb);
+        }
+    }
+}
+
+void gpxRows(const Options &opt, const QTemporaryDir &dir)
+{
+    const bool haveReference = QFileInfo::exists(sibling("reference_expat"));
+    if (!haveReference)
+        std::printf("(expat reference skipped: libexpat1-dev was not installed at build)\n");
+    const QString rb = dir.filePath(QStringLiteral("rally.json"));
+    save(rb, shapes::roadbook(kGpxRoadbookPoints));
+    std::printf("\n## GPX files, deviation of a %d-point roadbook; target: ratio <= 0.5, peak RSS "
+                "<= 1.5 x GPX size + 80 MB\n\n",
+                kGpxRoadbookPoints);
+    std::printf("| points | GPX form | size | Sentrova | one expat parse | ratio | peak RSS | "
+                "targets |\n|---|---|---|---|---|---|---|---|\n");
+    for (const int m : opt.gpxPoints) {
+        for (const shapes::GpxFormInfo &form : shapes::gpxForms()) {
+            const QString gpx = dir.filePath(QStringLiteral("track.gpx"));
+            save(gpx, shapes::exporterGpx(m, form.form));
+            const double mb = megabytes(gpx);
+            const std::optional<drive::Outcome> ours =
+                click(drive::Operation::Deviation, rb, gpx,
+                      shapes::deviationSpan(kGpxRoadbookPoints), kLargeCap);
+            const std::optional<drive::Outcome> theirs =
+                haveReference ? reference("reference_expat", {gpx}, kLargeCap) : std::nullopt;
+            failures += !ours || (haveReference && !theirs);
+            QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
+            QFile::remove(gpx);
+            std::printf("| %d | %s | %.1f MB | %s | %s | %s | %s | %s |\n", m, form.name, mb,
+                        millis(ours, kLargeCap).c_str(),
+                        theirs ? millis(theirs, kLargeCap).c_str() : "-",
+                        ratio(ours, theirs).c_str(), rss(ours, mb).c_str(),
+                        targets(ours, theirs, 0.5, 1.5 * mb + 80).c_str());
+            std::fflush(stdout);
+        }
+    }
+    QFile::remove(rb);
+}
+
+void hostileRows(const Options &opt, const QTemporaryDir &dir)
+{
+    // The yardsticks: a plain roadbook of about 10 MB for the time per MB, and a tiny
+    // deviation for the fixed cost of a click.
+    const QString rb = dir.filePath(QStringLiteral("rally.json"));
+    const QString gpx = dir.filePath(QStringLiteral("track.gpx"));
+    save(gpx, shapes::simpleGpx(3));
+    save(rb, shapes::roadbook(shapes::kPlainPoints));
+    const double plainMb = megabytes(rb);
+    const std::optional<drive::Outcome> plain = click(
+        drive::Operation::Deviation, rb, gpx, shapes::deviationSpan(shapes::kPlainPoints), opt.cap);
+    save(rb, shapes::roadbook(1000));
+    const std::optional<drive::Outcome> tiny =
+        click(drive::Operation::Deviation, rb, gpx, {1, 2}, opt.cap);
+    if (!plain || !tiny) {
+        ++failures;
+        std::printf("\n(hostile rows skipped: the plain deviation failed)\n");
+        return;
+    }
+    const double perMb = plain->seconds / plainMb;
+    std::printf("\n## Hostile shapes, deviations; plain roadbook %.1f ms per MB, tiny deviation "
+                "%.1f ms\n\n",
+                perMb * 1000, tiny->seconds * 1000);
+    std::printf("| input | size | time | time limit | peak RSS | RSS limit | outcome |\n"
+                "|---|---|---|---|---|---|---|\n");
+    for (const shapes::Hostile &shape : shapes::hostileShapes()) {
+        const shapes::Deviation d = shape.make();
+        save(rb, d.roadbook);
+        save(gpx, d.gpx);
+        const double mb = static_cast<double>(std::max(d.roadbook.size(), d.gpx.size())) / 1e6;
+        const std::optional<drive::Outcome> o =
+            click(drive::Operation::Deviation, rb, gpx, {1, 2}, opt.cap);
+        QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
+        const double timeLimit = tiny->seconds + 10 * perMb * mb;
+        const double rssLimit = 3 * mb + 150;
+        std::printf(
+            "| %s | %.1f MB | %s | %.0f ms | %s | %.0f MB | %s |\n", shape.name, mb,
+            millis(o, opt.cap).c_str(), timeLimit * 1000,
+            o ? (std::to_string(static_cast<int>(o->peakMb)) + " MB").c_str() : "-", rssLimit,
+            !o ? "MISSED"
+               : (std::string(flag(o->seconds <= timeLimit && o->peakMb <= rssLimit)) +
+                  (o->title == "OK" ? ", result written" : ", warning " + o->text.toStdString()))
+                     .c_str());
+        std::fflush(stdout);
+    }
+}
+
+int usage(const char *self)
+{
+    std::fprintf(stderr,
+                 "usage: %s [--large] [--gpx M,M...] [--only roadbooks|gpx|hostile] "
+                 "[--cap SECONDS] [N ...]\n"
+                 "       %s --generate N M DIR\n"
+                 "       %s --measure dev|prl ROADBOOK GPX [START FINAL]\n",
+                 self, self, self);
+    return 2;
+}
+
+std::optional<Options> parseOptions(int argc, char **argv)
+{
+    Options opt;
+    bool large = false, only = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--large") {
+            large = true;
+        } else if (a == "--gpx" && hasValue) {
+            opt.gpxPoints.clear();
+            for (const QByteArray &m : QByteArray(argv[++i]).split(','))
+                opt.gpxPoints.push_back(m.toInt());
+        } else if (a == "--cap" && hasValue) {
+            opt.cap = std::atof(argv[++i]);
+        } else if (a == "--only" && hasValue) {
+            if (!only)
+                opt.roadbooks = opt.gpx = opt.hostile = false;
+            only = true;
+            const std::string set = argv[++i];
+            if (set != "roadbooks" && set != "gpx" && set != "hostile")
+                return std::nullopt;
+            (set == "roadbooks" ? opt.roadbooks : set == "gpx" ? opt.gpx : opt.hostile) = true;
+        } else if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos) {
+            opt.roadbookPoints.push_back(std::atoi(a.c_str()));
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (opt.roadbookPoints.empty())
+        opt.roadbookPoints.push_back(1000000);
+    if (large)
+        opt.roadbookPoints.push_back(5000000);
+    return opt;
 }
 
 } // namespace
@@ -208,35 +324,41 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 5 && std::string(argv[1]) == "--measure")
-        return measure(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (drive::isChild(argc, argv))
+        return drive::runChild(argv);
 
-    if (argc == 5 && std::string(argv[1]) == "--generate") {
+    if (argc == 5 && std::strcmp(argv[1], "--generate") == 0) {
         const QDir out(QString::fromLocal8Bit(argv[4]));
-        return save(out.filePath("rally.json"), roadbook(std::atoi(argv[2]))) &&
-                       save(out.filePath("bench.gpx"), gpx(std::atoi(argv[3])))
+        return save(out.filePath("rally.json"), shapes::roadbook(std::atoi(argv[2]))) &&
+                       save(out.filePath("bench.gpx"), shapes::simpleGpx(std::atoi(argv[3])))
                    ? 0
                    : 1;
     }
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
-        sizes = {10000, 100000, 1000000};
-    QTemporaryDir dir;
-    const QString gpxPath = dir.filePath("bench.gpx");
-    if (!save(gpxPath, gpx(kGpxPoints)))
-        return 1;
-    int failures = 0;
-    for (int n : sizes) {
-        const QString rb = dir.filePath(QStringLiteral("rally_%1.json").arg(n));
-        if (!save(rb, roadbook(n)))
+    if ((argc == 5 || argc == 7) && std::strcmp(argv[1], "--measure") == 0) {
+        const bool dev = std::strcmp(argv[2], "dev") == 0;
+        const QString rb = QString::fromLocal8Bit(argv[3]);
+        const shapes::NoteSpan span = argc == 7
+                                          ? shapes::NoteSpan{std::atoi(argv[5]), std::atoi(argv[6])}
+                                          : shapes::NoteSpan{1, 2};
+        const std::optional<drive::Outcome> o =
+            click(dev ? drive::Operation::Deviation : drive::Operation::Extension, rb,
+                  QString::fromLocal8Bit(argv[4]), span, 3600);
+        if (!o)
             return 1;
-        std::printf("N = %d track points, M = %d GPX points\n", n, kGpxPoints);
-        std::fflush(stdout);
-        failures += spawn("/proc/self/exe", "dev", rb, gpxPath) != 0;
-        failures += spawn("/proc/self/exe", "prl", rb, gpxPath) != 0;
-        QFile::remove(rb);
+        std::printf("%s: %.3f s, %.1f MB of roadbook, peak RSS %.0f MB; %s: %s\n",
+                    dev ? "deviation" : "extension", o->seconds, megabytes(rb), o->peakMb,
+                    qPrintable(o->title), qPrintable(o->text));
+        return 0;
     }
+    const std::optional<Options> opt = parseOptions(argc, argv);
+    if (!opt)
+        return usage(argv[0]);
+    QTemporaryDir dir;
+    if (opt->roadbooks)
+        roadbookRows(*opt, dir);
+    if (opt->gpx)
+        gpxRows(*opt, dir);
+    if (opt->hostile)
+        hostileRows(*opt, dir);
     return failures ? 1 : 0;
 }

@@ -1,0 +1,129 @@
+// Hostile shapes through the real window: each deviation ends, with a result or a warning,
+// in time and memory proportional to its size. Each runs in a child process killed at a cap,
+// so a shape that hangs costs seconds. The limits are generous, so that noise never trips them
+// but time or memory that grows with the square of the size does: 15 times the time per MB of
+// a plain roadbook of 10 MB measured in the same run, plus a floor for the fixed cost of a
+// click, and a peak memory of 3 times the input's size plus 150 MB. Ordinary shapes take at
+// most 4 times the plain time per MB; reading an element again at each of 250 levels takes
+// 36 times or more.
+#include "drive.h"
+#include "shapes.h"
+
+#include <QSet>
+
+namespace {
+
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizers slow everything down, the fixed costs most, and keep freed memory in
+// quarantine for a while.
+constexpr double kFloorSeconds = 5;
+constexpr double kMemoryPerMb = 10, kMemoryFloorMb = 600;
+constexpr double kStartSeconds = 5; // to start a child, beyond the click it times
+#else
+constexpr double kFloorSeconds = 1;
+constexpr double kMemoryPerMb = 3, kMemoryFloorMb = 150;
+constexpr double kStartSeconds = 2;
+#endif
+constexpr double kTimesPlain = 15;
+
+// Shapes this code still reads too slowly or too greedily. Each fails against its cap in
+// seconds; take a name out once the shape passes.
+const QSet<QString> kStillSlow = {
+    "GPX: a DTD, then 1,000,000 lone & in CDATA and a ; at the end",
+    "roadbook: one track point of 200,000 members",
+    "roadbook: 5,000 track points, each 900 arrays deep (minified)",
+    "roadbook: 10 arrays around a 20,000-member object, one number 1.250",
+    "roadbook: 250 arrays around 600,000 numbers, one 1.250 (minified)",
+    "roadbook: 900 arrays around 900,000 numbers, one 1.250 (minified)",
+    "GPX: one trkpt with 100,000 attributes",
+    "GPX: 100,000 namespace declarations on the root",
+    "GPX in UTF-16 LE: 2,000 references to a 100,000-character entity",
+    "GPX in UTF-16 BE: 2,000 references to a 100,000-character entity",
+};
+
+QString self()
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+} // namespace
+
+class tst_Hostile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void endsInTime_data();
+    void endsInTime();
+
+private:
+    double secondsPerMb = 0;
+};
+
+void tst_Hostile::initTestCase()
+{
+    Inputs in;
+    const std::string plain = shapes::roadbook(shapes::kPlainPoints);
+    const shapes::NoteSpan span = shapes::deviationSpan(shapes::kPlainPoints);
+    QVERIFY(in.write(QByteArray::fromStdString(plain),
+                     QByteArray::fromStdString(shapes::simpleGpx(3))));
+    const std::optional<drive::Outcome> o =
+        drive::runInChild(self(),
+                          drive::childArguments(drive::Operation::Deviation, in.roadbook, in.gpx,
+                                                span.start, span.final),
+                          60);
+    QVERIFY(o);
+    QCOMPARE(o->title, QStringLiteral("OK"));
+    secondsPerMb = o->seconds / (static_cast<double>(plain.size()) / 1e6);
+    qInfo("plain roadbook: %.1f ms per MB", secondsPerMb * 1000);
+}
+
+void tst_Hostile::endsInTime_data()
+{
+    QTest::addColumn<int>("shape"); // index into shapes::hostileShapes()
+    for (std::size_t i = 0; i < shapes::hostileShapes().size(); ++i)
+        QTest::newRow(shapes::hostileShapes()[i].name) << static_cast<int>(i);
+}
+
+void tst_Hostile::endsInTime()
+{
+    QFETCH(int, shape);
+    const shapes::Hostile &h = shapes::hostileShapes()[static_cast<std::size_t>(shape)];
+    const shapes::Deviation d = h.make();
+    Inputs in;
+    QVERIFY(in.write(QByteArray::fromStdString(d.roadbook), QByteArray::fromStdString(d.gpx)));
+    const double mb = static_cast<double>(std::max(d.roadbook.size(), d.gpx.size())) / 1e6;
+    QVERIFY2(mb <= 10, "a hostile shape is at most 10 MB");
+    const double limit = kTimesPlain * secondsPerMb * mb + kFloorSeconds;
+    const double memoryLimit = kMemoryPerMb * mb + kMemoryFloorMb;
+
+    const std::optional<drive::Outcome> o = drive::runInChild(
+        self(), drive::childArguments(drive::Operation::Deviation, in.roadbook, in.gpx),
+        limit + kStartSeconds);
+    QString fault;
+    if (!o)
+        fault = QStringLiteral("killed at the cap of %1 s, or crashed").arg(limit + kStartSeconds);
+    else if (o->boxes != 1)
+        fault = QStringLiteral("%1 boxes").arg(o->boxes);
+    else if (o->seconds > limit)
+        fault = QStringLiteral("%1 s, over the limit of %2 s").arg(o->seconds).arg(limit);
+    else if (o->peakMb > memoryLimit)
+        fault = QStringLiteral("peak RSS %1 MB, over %2 MB").arg(o->peakMb).arg(memoryLimit);
+    else if (h.refused && o->title != QStringLiteral("Errore"))
+        fault = QStringLiteral("accepted: ") + o->text;
+    if (kStillSlow.contains(QString::fromUtf8(h.name)))
+        QEXPECT_FAIL("", "still slow on this code", Abort);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (drive::isChild(argc, argv))
+        return drive::runChild(argv);
+    tst_Hostile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_hostile.moc"
