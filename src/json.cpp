@@ -781,8 +781,51 @@ bool canonicalDouble(std::string_view whole, std::string_view fraction) noexcept
     return fraction.back() != '0' && whole.size() + fraction.size() <= 15;
 }
 
-// A kept element's length must fit beside its depth in Value::meta_.
+// A kept element's length must fit beside its depth in Value::meta_; an element deeper than
+// the depth bits hold is kept all the same, but written by copying its tokens.
 constexpr std::size_t kMaxRawLength = std::size_t{1} << detail::kRawLengthBits;
+constexpr int kMaxRawDepth = 1 << (32 - detail::kRawLengthBits);
+
+// The parts of a JSON number as the reader found it: its whole text, the digits before the
+// point (less the sign), those after it.
+struct NumberParts {
+    std::string_view text;
+    std::string_view whole;
+    std::string_view fraction;
+    bool point = false;
+    bool exponent = false;
+};
+
+// Whether the writer writes the number back exactly as it was read: an integer but -0
+// (written 0), or a double in the plain form of canonicalDouble().
+bool writtenAsIs(const NumberParts &n) noexcept
+{
+    if (n.exponent)
+        return false;
+    if (!n.point)
+        return n.text != "-0";
+    return canonicalDouble(n.whole, n.fraction);
+}
+
+// The parts of a number token that the reader has accepted.
+NumberParts numberParts(std::string_view text) noexcept
+{
+    NumberParts n;
+    n.text = text;
+    const std::string_view digits = text.front() == '-' ? text.substr(1) : text;
+    const std::size_t stop = digits.find_first_of(".eE");
+    n.whole = digits.substr(0, stop);
+    if (stop != std::string_view::npos && digits[stop] == '.') {
+        const std::size_t mark = digits.find_first_of("eE", stop);
+        n.point = true;
+        n.fraction =
+            digits.substr(stop + 1, mark == std::string_view::npos ? mark : mark - stop - 1);
+        n.exponent = mark != std::string_view::npos;
+    } else {
+        n.exponent = stop != std::string_view::npos;
+    }
+    return n;
+}
 
 } // namespace
 
@@ -824,7 +867,33 @@ private:
     std::array<StrRep *, 256> slots_{};
 };
 
+struct Unref {
+    void operator()(StrRep *rep) const noexcept { unref(rep); }
+};
+using KeyHandle = std::unique_ptr<StrRep, Unref>;
+
 } // namespace
+
+// What checking an element's text tells: whether it may be kept as text, and whether the
+// writer may then copy it as it stands.
+struct Form {
+    // Its tokens say exactly what reading them would: no repeated member name, no escaped
+    // name (repeats could not be told apart), no unpaired surrogate. The writer then writes
+    // it by copying tokens in its own layout, formatting again only numbers that are not
+    // in their shortest form and strings with escapes.
+    bool keep = true;
+    // It also stands exactly as the writer writes it at its depth, spaces and numbers and all.
+    bool exact = true;
+};
+
+// The verdict on the text of one container that is an array element, found while checking
+// the element that holds it and remembered until reading comes to it: an element that failed
+// is read into values once, and its parts are never checked again.
+struct Verdict {
+    std::uint32_t length = 0;
+    bool keep = false;
+    bool exact = false;
+};
 
 struct Parser {
     Parser(std::string_view text, SourceRep *source)
@@ -839,7 +908,14 @@ struct Parser {
     std::vector<Member> members;         // members of the objects being read, innermost last
     std::vector<Value> items;            // elements of the arrays being read, innermost last
     std::string scratch;                 // unescaped text of the string being read
-    std::vector<std::string_view> spans; // member names of objects only being checked
+    std::vector<std::string_view> names; // member names of the objects being read or checked
+    std::vector<Verdict> verdicts;       // of the elements inside the one being read, in order
+    std::size_t nextVerdict = 0;
+
+    // Past this many members an object finds repeated names in a hash.
+    static constexpr std::size_t kScanLimit = 16;
+    using NameIndex = std::unordered_map<std::string_view, std::size_t>;
+    static constexpr std::size_t kNewName = SIZE_MAX;
 
     bool fail(ParseError::Code what)
     {
@@ -863,75 +939,60 @@ struct Parser {
         return true;
     }
 
-    // Reads one value at p. With `out` null the text is only checked. `canon` turns false
-    // when the text is not exactly what the writer makes of it at this depth.
-    bool value(Value *out, int depth, bool &canon)
+    // Reads one value at p. With `out` null the text is only checked, and `form` learns
+    // what the text is like.
+    bool value(Value *out, int depth, Form &form)
     {
         if (p == end)
             return fail(ParseError::Code::EndOfInput);
         switch (*p) {
         case '{':
-            return object(out, depth + 1, canon);
+            return object(out, depth + 1, form);
         case '[':
-            return array(out, depth + 1, canon);
+            return array(out, depth + 1, form);
         case '"': {
             StrRep *rep = nullptr;
-            if (!string(out ? &rep : nullptr, false, canon, nullptr))
+            if (!string(out ? &rep : nullptr, false, form, nullptr))
                 return false;
             if (out)
                 *out = Value(Value::Tag::String, rep);
             return true;
         }
         case 't':
-            if (!literal("true"))
-                return fail(ParseError::Code::InvalidLiteral);
-            if (out)
-                *out = Value(true);
-            return true;
+            return word("true", out, Value(true));
         case 'f':
-            if (!literal("false"))
-                return fail(ParseError::Code::InvalidLiteral);
-            if (out)
-                *out = Value(false);
-            return true;
+            return word("false", out, Value(false));
         case 'n':
-            if (!literal("null"))
-                return fail(ParseError::Code::InvalidLiteral);
-            if (out)
-                *out = Value();
-            return true;
+            return word("null", out, Value());
         case 'N':
-            if (!literal("NaN"))
-                return fail(ParseError::Code::InvalidLiteral);
-            if (out)
-                *out = Value(std::numeric_limits<double>::quiet_NaN());
-            return true;
+            return word("NaN", out, Value(std::numeric_limits<double>::quiet_NaN()));
         case 'I':
-            if (!literal("Infinity"))
-                return fail(ParseError::Code::InvalidLiteral);
-            if (out)
-                *out = Value(HUGE_VAL);
-            return true;
+            return word("Infinity", out, Value(HUGE_VAL));
         default:
-            return number(out, canon);
+            return number(out, form);
         }
     }
 
-    bool number(Value *out, bool &canon)
+    bool word(std::string_view text, Value *out, Value v)
+    {
+        if (!literal(text))
+            return fail(ParseError::Code::InvalidLiteral);
+        if (out)
+            *out = std::move(v);
+        return true;
+    }
+
+    bool number(Value *out, Form &form)
     {
         const char *start = p;
         if (*p == '-') {
             ++p;
-            if (p < end && *p == 'I') {
-                if (!literal("Infinity"))
-                    return fail(ParseError::Code::InvalidLiteral);
-                if (out)
-                    *out = Value(-HUGE_VAL);
-                return true;
-            }
+            if (p < end && *p == 'I')
+                return word("Infinity", out, Value(-HUGE_VAL));
         }
         if (p == end || !isDigit(*p))
             return fail(ParseError::Code::InvalidValue);
+        NumberParts n;
         const char *whole = p;
         if (*p == '0') {
             ++p;
@@ -939,17 +1000,15 @@ struct Parser {
             while (p < end && isDigit(*p))
                 ++p;
         }
-        const std::string_view wholeDigits(whole, static_cast<std::size_t>(p - whole));
-        std::string_view fraction;
-        bool integer = true, exponent = false;
+        n.whole = std::string_view(whole, static_cast<std::size_t>(p - whole));
         if (p < end && *p == '.') {
             const char *from = ++p;
             if (p == end || !isDigit(*p))
                 return fail(ParseError::Code::DigitExpected);
             while (p < end && isDigit(*p))
                 ++p;
-            fraction = std::string_view(from, static_cast<std::size_t>(p - from));
-            integer = false;
+            n.fraction = std::string_view(from, static_cast<std::size_t>(p - from));
+            n.point = true;
         }
         if (p < end && (*p == 'e' || *p == 'E')) {
             ++p;
@@ -959,27 +1018,24 @@ struct Parser {
                 return fail(ParseError::Code::DigitExpected);
             while (p < end && isDigit(*p))
                 ++p;
-            integer = false;
-            exponent = true;
+            n.exponent = true;
         }
-        std::string_view text(start, static_cast<std::size_t>(p - start));
-        if (!integer)
-            canon = canon && !exponent && canonicalDouble(wholeDigits, fraction);
-        else if (text == "-0")
-            canon = false; // written 0
-        if (!out)
-            return true;
-        if (!integer) {
-            *out = Value(toDouble(text));
-            return true;
-        }
-        std::int64_t i = 0;
-        auto r = std::from_chars(text.data(), text.data() + text.size(), i);
-        if (r.ec == std::errc())
-            *out = Value(i);
-        else
-            *out = Value::fromDigits(text.front() == '-', text.substr(text.front() == '-'));
+        n.text = std::string_view(start, static_cast<std::size_t>(p - start));
+        form.exact = form.exact && writtenAsIs(n);
+        if (out)
+            *out = numberValue(n);
         return true;
+    }
+
+    static Value numberValue(const NumberParts &n)
+    {
+        if (n.point || n.exponent)
+            return Value(toDouble(n.text));
+        std::int64_t i = 0;
+        auto r = std::from_chars(n.text.data(), n.text.data() + n.text.size(), i);
+        if (r.ec == std::errc())
+            return Value(i);
+        return Value::fromDigits(n.text.front() == '-', n.text.substr(n.text.front() == '-'));
     }
 
     static int hexDigit(char c) noexcept
@@ -1057,8 +1113,9 @@ struct Parser {
     }
 
     // At an opening quote; reads the string into a new (or, for keys, shared) rep when `out`
-    // is given. A string without escapes is written as it stands; `span` gets its text.
-    bool string(StrRep **out, bool key, bool &canon, std::string_view *span)
+    // is given. A string without escapes is written as it stands; `span` gets its text, which
+    // lasts only until the next string when it had escapes.
+    bool string(StrRep **out, bool key, Form &form, std::string_view *span)
     {
         ++p;
         const char *run = p;
@@ -1141,8 +1198,12 @@ struct Parser {
         if (escaped) {
             scratch.append(text);
             text = scratch;
-            canon = false;
+            form.exact = false;
+            // An escaped name could repeat another written otherwise: not kept.
+            form.keep = form.keep && !key;
         }
+        // An unpaired surrogate cannot be written: a value that holds one is refused.
+        form.keep = form.keep && !lone;
         ++p; // closing quote
         if (text.size() > UINT32_MAX)
             return fail(ParseError::Code::TooLarge);
@@ -1183,75 +1244,88 @@ struct Parser {
 
     // Arrays and objects at `depth` (1 for the top level): items stand at 2 * depth spaces,
     // the closing bracket at 2 * (depth - 1).
-    bool array(Value *out, int depth, bool &canon)
+    bool array(Value *out, int depth, Form &form)
     {
         if (depth > kMaxDepth)
             return fail(ParseError::Code::TooDeep);
         ++p;
         const std::size_t base = items.size();
-        // Containers in the writer's layout are kept as their text while that works; after
-        // a run of misses the array is read normally.
-        constexpr int kMissesBeforeGivingUp = 8;
-        int misses = source && out && depth < 255 ? 0 : kMissesBeforeGivingUp;
         bool usedSource = false;
-        const char *open = p;
-        const bool first = layout(2 * depth);
-        if (p < end && *p == ']') {
-            canon = canon && p == open;
-            ++p;
-        } else {
-            canon = canon && first;
+        if (opening(']', depth, form)) {
             for (;;) {
                 if (p == end)
                     return fail(ParseError::Code::EndOfInput);
-                if (misses < kMissesBeforeGivingUp && (*p == '{' || *p == '[')) {
-                    const char *start = p;
-                    bool kept = true;
-                    if (!value(nullptr, depth, kept))
-                        return false;
-                    const auto length = static_cast<std::size_t>(p - start);
-                    if (kept && length < kMaxRawLength) {
-                        items.push_back(Value::raw(start, length, depth));
-                        usedSource = true;
-                        misses = 0;
-                    } else {
-                        ++misses;
-                        canon = false;
-                        p = start;
-                        Value v;
-                        bool ignored = true;
-                        if (!value(&v, depth, ignored))
-                            return false;
-                        items.push_back(std::move(v));
-                    }
-                } else if (out) {
-                    Value v;
-                    if (!value(&v, depth, canon))
-                        return false;
-                    items.push_back(std::move(v));
-                } else if (!value(nullptr, depth, canon)) {
+                if (!element(out, depth, form, usedSource))
                     return false;
-                }
-                const char *after = p;
-                skipSpace();
-                if (p < end && *p == ',') {
-                    canon = canon && p == after;
-                    ++p;
-                    canon = layout(2 * depth) && canon;
-                    continue;
-                }
-                if (p < end && *p == ']') {
-                    const char *closing = p;
-                    p = after;
-                    canon = layout(2 * (depth - 1)) && canon;
-                    p = closing + 1;
+                const Next next = separator(']', depth, form);
+                if (next == Next::Error)
+                    return fail(ParseError::Code::ExpectedCommaOrBracket);
+                if (next == Next::Closed)
                     break;
-                }
-                return fail(ParseError::Code::ExpectedCommaOrBracket);
             }
         }
+        if (out)
+            assembleArray(out, base, usedSource);
+        return true;
+    }
+
+    // One element of an array. A container is checked once, with everything inside it; when
+    // its text may be kept, it stays a slice of the text, and when not, it is read into a
+    // value whose own elements take the verdicts found by that check.
+    bool element(Value *out, int depth, Form &form, bool &usedSource)
+    {
+        const bool container = source && (*p == '{' || *p == '[');
         if (!out)
-            return true;
+            return container ? checkElement(depth, form) : value(nullptr, depth, form);
+        if (container) {
+            const char *start = p;
+            if (nextVerdict == verdicts.size()) {
+                verdicts.clear();
+                nextVerdict = 0;
+                Form outer;
+                if (!checkElement(depth, outer))
+                    return false;
+                p = start;
+            }
+            const Verdict verdict = verdicts[nextVerdict++];
+            if (verdict.keep) {
+                p = start + verdict.length;
+                const bool copied = verdict.exact && depth < kMaxRawDepth;
+                items.push_back(Value::raw(start, verdict.length, copied ? depth : 0));
+                usedSource = true;
+                return true;
+            }
+        }
+        Value v;
+        Form ignored;
+        if (!value(&v, depth, ignored))
+            return false;
+        items.push_back(std::move(v));
+        return true;
+    }
+
+    // Checks the container at p, an element of an array at `depth`, and notes its verdict.
+    // The verdicts of the containers inside it are only needed when it cannot be kept.
+    bool checkElement(int depth, Form &form)
+    {
+        const char *start = p;
+        const std::size_t slot = verdicts.size();
+        verdicts.emplace_back();
+        Form inner;
+        if (!value(nullptr, depth, inner))
+            return false;
+        const auto length = static_cast<std::size_t>(p - start);
+        const bool keep = inner.keep && length < kMaxRawLength;
+        verdicts[slot] = {static_cast<std::uint32_t>(length), keep, inner.exact};
+        if (keep)
+            verdicts.resize(slot + 1);
+        form.keep = form.keep && keep;
+        form.exact = form.exact && inner.exact;
+        return true;
+    }
+
+    void assembleArray(Value *out, std::size_t base, bool usedSource)
+    {
         auto *rep = new ArrRep();
         if (usedSource) {
             rep->source = source;
@@ -1262,110 +1336,110 @@ struct Parser {
                   std::back_inserter(rep->items));
         items.resize(base);
         *out = Value(Value::Tag::Array, rep);
-        return true;
     }
 
-    bool object(Value *out, int depth, bool &canon)
+    bool object(Value *out, int depth, Form &form)
     {
         if (depth > kMaxDepth)
             return fail(ParseError::Code::TooDeep);
         ++p;
         const std::size_t base = members.size();
-        const std::size_t spanBase = spans.size();
-        // Repeated names are found by a scan while the object is small, by a map after.
-        constexpr std::size_t kScanLimit = 16;
-        std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index;
-        const char *open = p;
-        const bool first = layout(2 * depth);
-        if (p < end && *p == '}') {
-            canon = canon && p == open;
-            ++p;
-        } else {
-            canon = canon && first;
+        const std::size_t nameBase = names.size();
+        std::unique_ptr<NameIndex> index;
+        if (opening('}', depth, form)) {
             for (;;) {
                 if (p == end || *p != '"')
                     return fail(ParseError::Code::ExpectedName);
-                StrRep *key = nullptr;
-                std::string_view name;
-                if (!string(out ? &key : nullptr, true, canon, &name))
+                if (!(out ? member(depth, base, nameBase, index)
+                          : checkMember(depth, form, nameBase, index)))
                     return false;
-                // The key is owned here until it joins the members.
-                auto keyGuard = [&] {
-                    if (key)
-                        unref(key);
-                };
-                canon = layout(-1) && canon;
-                if (p == end || *p != ':') {
-                    keyGuard();
-                    return fail(ParseError::Code::ExpectedColon);
-                }
-                ++p;
-                const char *gap = p;
-                skipSpace();
-                canon = canon && p - gap == 1 && *gap == ' ';
-                Value v;
-                if (!value(out ? &v : nullptr, depth, canon)) {
-                    keyGuard();
-                    return false;
-                }
-                if (out) {
-                    const std::size_t count = members.size() - base;
-                    std::size_t found = SIZE_MAX;
-                    if (count <= kScanLimit) {
-                        for (std::size_t k = base; k < members.size(); ++k) {
-                            if (members[k].key == key || sameKey(members[k].key, key->view())) {
-                                found = k;
-                                break;
-                            }
-                        }
-                    } else {
-                        if (!index) {
-                            index = std::make_unique<
-                                std::unordered_map<std::string_view, std::size_t>>();
-                            for (std::size_t k = base; k < members.size(); ++k)
-                                index->emplace(members[k].key->view(), k);
-                        }
-                        auto it = index->find(key->view());
-                        if (it != index->end())
-                            found = it->second;
-                    }
-                    if (found != SIZE_MAX) {
-                        canon = false; // the name is written once
-                        members[found].value = std::move(v);
-                        unref(key);
-                    } else {
-                        if (index)
-                            index->emplace(key->view(), members.size());
-                        members.push_back(Member{key, std::move(v)});
-                    }
-                } else if (canon) {
-                    // Only checking: a repeated name just means the text is not kept as is.
-                    for (std::size_t k = spanBase; k < spans.size() && canon; ++k)
-                        canon = spans[k] != name;
-                    spans.push_back(name);
-                }
-                const char *after = p;
-                skipSpace();
-                if (p < end && *p == ',') {
-                    canon = canon && p == after;
-                    ++p;
-                    canon = layout(2 * depth) && canon;
-                    continue;
-                }
-                if (p < end && *p == '}') {
-                    const char *closing = p;
-                    p = after;
-                    canon = layout(2 * (depth - 1)) && canon;
-                    p = closing + 1;
+                const Next next = separator('}', depth, form);
+                if (next == Next::Error)
+                    return fail(ParseError::Code::ExpectedCommaOrBrace);
+                if (next == Next::Closed)
                     break;
-                }
-                return fail(ParseError::Code::ExpectedCommaOrBrace);
             }
         }
-        spans.resize(spanBase);
-        if (!out)
-            return true;
-        std::size_t n = members.size() - base;
+        names.resize(nameBase);
+        return !out || assembleObject(out, base);
+    }
+
+    // Reads a member into `members`. A repeated name keeps its first place and takes the
+    // last value.
+    bool member(int depth, std::size_t base, std::size_t nameBase,
+                std::unique_ptr<NameIndex> &index)
+    {
+        StrRep *rep = nullptr;
+        Form ignored;
+        if (!string(&rep, true, ignored, nullptr))
+            return false;
+        KeyHandle key(rep); // owned here until it joins the members
+        Value v;
+        if (!colon(ignored) || !value(&v, depth, ignored))
+            return false;
+        const std::size_t earlier = noteName(key->view(), nameBase, index);
+        if (earlier != kNewName) {
+            members[base + earlier].value = std::move(v);
+        } else {
+            members.push_back(Member{key.get(), std::move(v)});
+            key.release();
+        }
+        return true;
+    }
+
+    // Checks a member; a repeated name means that the text cannot be kept.
+    bool checkMember(int depth, Form &form, std::size_t nameBase, std::unique_ptr<NameIndex> &index)
+    {
+        std::string_view name;
+        if (!string(nullptr, true, form, &name))
+            return false;
+        if (form.keep && noteName(name, nameBase, index) != kNewName)
+            form.keep = form.exact = false;
+        return colon(form) && value(nullptr, depth, form);
+    }
+
+    // The place of `name` among the names of the object whose names start at names[from],
+    // or kNewName when it is new, and then it is noted. Small objects scan their names;
+    // from kScanLimit names on they are looked up in a hash, so that no object costs a
+    // comparison of each name with every other.
+    std::size_t noteName(std::string_view name, std::size_t from, std::unique_ptr<NameIndex> &index)
+    {
+        const std::size_t count = names.size() - from;
+        if (!index && count < kScanLimit) {
+            for (std::size_t k = 0; k < count; ++k) {
+                if (names[from + k] == name)
+                    return k;
+            }
+        } else {
+            if (!index) {
+                index = std::make_unique<NameIndex>();
+                index->reserve(2 * count);
+                for (std::size_t k = 0; k < count; ++k)
+                    index->emplace(names[from + k], k);
+            }
+            const auto [it, added] = index->emplace(name, count);
+            if (!added)
+                return it->second;
+        }
+        names.push_back(name);
+        return kNewName;
+    }
+
+    bool colon(Form &form)
+    {
+        form.exact = layout(-1) && form.exact;
+        if (p == end || *p != ':')
+            return fail(ParseError::Code::ExpectedColon);
+        ++p;
+        const char *gap = p;
+        skipSpace();
+        form.exact = form.exact && p - gap == 1 && *gap == ' ';
+        return true;
+    }
+
+    bool assembleObject(Value *out, std::size_t base)
+    {
+        const std::size_t n = members.size() - base;
         if (n > UINT32_MAX)
             return fail(ParseError::Code::TooLarge);
         ObjRep *rep = newObj(static_cast<std::uint32_t>(n));
@@ -1379,6 +1453,45 @@ struct Parser {
         members.resize(base);
         *out = Value(Value::Tag::Object, rep);
         return true;
+    }
+
+    // After the opening bracket: the white space before the first item, or the closing
+    // bracket of an empty container (then false, with p after it).
+    bool opening(char close, int depth, Form &form)
+    {
+        const char *open = p;
+        const bool first = layout(2 * depth);
+        if (p < end && *p == close) {
+            form.exact = form.exact && p == open;
+            ++p;
+            return false;
+        }
+        form.exact = form.exact && first;
+        return true;
+    }
+
+    enum class Next : std::uint8_t { Item, Closed, Error };
+
+    // After an item: the comma and the white space before the next item, or the closing
+    // bracket and the white space before it.
+    Next separator(char close, int depth, Form &form)
+    {
+        const char *after = p;
+        skipSpace();
+        if (p < end && *p == ',') {
+            form.exact = form.exact && p == after;
+            ++p;
+            form.exact = layout(2 * depth) && form.exact;
+            return Next::Item;
+        }
+        if (p < end && *p == close) {
+            const char *closing = p;
+            p = after;
+            form.exact = layout(2 * (depth - 1)) && form.exact;
+            p = closing + 1;
+            return Next::Closed;
+        }
+        return Next::Error;
     }
 
     ~Parser()
@@ -1398,8 +1511,8 @@ std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseEr
     Parser parser(text, source);
     Value result;
     parser.skipSpace();
-    bool canon = true;
-    bool ok = parser.value(&result, 0, canon);
+    Form form;
+    bool ok = parser.value(&result, 0, form);
     if (ok) {
         parser.skipSpace();
         if (parser.p != parser.end)
@@ -1433,8 +1546,8 @@ Value Value::materialized() const
 {
     Parser parser(rawText(), nullptr);
     Value v;
-    bool canon = true;
-    parser.value(&v, rawDepth(), canon); // the text was read once already: it cannot fail
+    Form form;
+    parser.value(&v, rawDepth(), form); // the text was read once already: it cannot fail
     return v;
 }
 
@@ -1457,6 +1570,7 @@ struct Writer {
     bool ok = true;
     std::string buf;
     char *p;
+    std::unique_ptr<Parser> unescaper; // for strings of kept text that have escapes
 
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
     // Room for a scalar and its separator; strings and indentation ask for their own.
@@ -1601,11 +1715,14 @@ struct Writer {
             p = formatDouble(p, v.d_);
             break;
         case Tag::Raw:
-            // Kept text is already in this layout when it stands at the depth it was read at.
-            if (pretty && newline == "\n" && v.rawDepth() == depth)
+            // Kept text is already in this layout when it was checked to be so at this very
+            // depth; else its tokens are copied in this layout.
+            if (!pretty)
+                value(v.materialized(), depth);
+            else if (newline == "\n" && v.rawDepth() == depth)
                 raw(v.rawText());
             else
-                value(v.materialized(), depth);
+                kept(v.rawText(), depth);
             break;
         case Tag::String:
             string(v.s_);
@@ -1644,6 +1761,123 @@ struct Writer {
         }
         }
     }
+
+    // Kept text at `depth`, token by token: white space gives way to this layout, and the
+    // few tokens that the reader would not give back as they stand (numbers not in their
+    // shortest form, strings with escapes) are read and written as values are.
+    void kept(std::string_view text, int depth)
+    {
+        const char *q = text.data();
+        const char *const e = q + text.size();
+        while (q < e) {
+            switch (*q) {
+            case ' ':
+            case '\n':
+            case '\r':
+            case '\t':
+                ++q;
+                break;
+            case '{':
+            case '[': {
+                const char open = *q;
+                q = skipBlank(q + 1, e);
+                room(2);
+                *p++ = open;
+                if (*q == '}' || *q == ']')
+                    *p++ = *q++;
+                else
+                    lineAndIndent(++depth);
+                break;
+            }
+            case '}':
+            case ']':
+                lineAndIndent(--depth);
+                *p++ = *q++;
+                break;
+            case ',':
+                room(1);
+                *p++ = ',';
+                maybeFlush();
+                lineAndIndent(depth);
+                ++q;
+                break;
+            case ':':
+                room(2);
+                p = put(p, ": ");
+                ++q;
+                break;
+            case '"':
+                q = keptString(q);
+                break;
+            default:
+                q = keptScalar(q, e);
+                break;
+            }
+        }
+    }
+
+    static const char *skipBlank(const char *q, const char *e) noexcept
+    {
+        while (q < e && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t'))
+            ++q;
+        return q;
+    }
+
+    // A string of kept text, which the reader has found whole and well formed.
+    const char *keptString(const char *q)
+    {
+        const char *r = q + 1;
+        bool escaped = false;
+        for (; *r != '"'; ++r) {
+            if (*r == '\\') {
+                escaped = true;
+                ++r;
+            }
+        }
+        ++r;
+        if (!escaped) {
+            raw(std::string_view(q, static_cast<std::size_t>(r - q)));
+            return r;
+        }
+        if (!unescaper)
+            unescaper = std::make_unique<Parser>(std::string_view(), nullptr);
+        unescaper->p = q;
+        unescaper->end = r;
+        StrRep *rep = nullptr;
+        Form ignored;
+        unescaper->string(&rep, false, ignored, nullptr);
+        const KeyHandle held(rep);
+        string(rep);
+        return r;
+    }
+
+    // A number or a word (true, NaN, -Infinity...) of kept text.
+    const char *keptScalar(const char *q, const char *e)
+    {
+        const char *r = q;
+        while (r < e && !kEndsScalar[static_cast<unsigned char>(*r)])
+            ++r;
+        const std::string_view token(q, static_cast<std::size_t>(r - q));
+        const char lead = token.size() > 1 && token[0] == '-' ? token[1] : token[0];
+        if (!isDigit(lead)) {
+            raw(token);
+            return r;
+        }
+        const NumberParts n = numberParts(token);
+        if (writtenAsIs(n))
+            raw(token);
+        else
+            value(Parser::numberValue(n), 0);
+        return r;
+    }
+
+    // The bytes that end a number or a word in kept text.
+    static constexpr std::array<bool, 256> kEndsScalar = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {',', ']', '}', ':', ' ', '\n', '\r', '\t'})
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
 
     // Before item i of a container opened at `depth`.
     void separator(std::size_t i, int depth)
