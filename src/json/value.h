@@ -1,4 +1,4 @@
-// A small JSON layer for roadbooks: one value type, a strict reader and a writer.
+// The JSON value: one small type for every kind, with shared, copy-on-write heap parts.
 //
 // Design choices, and why:
 // - Member order is kept. A roadbook goes through the program and must come out with its
@@ -7,48 +7,40 @@
 //   repeats a name, the last value wins and stands at the place of the first occurrence.
 // - Integers are exact. A number written without fraction or exponent stays an integer of any
 //   size (int64 inline, longer ones as their decimal digits), so that a 30-digit index plus a
-//   shift is still exact and 5 and 5.0 are written back each in its own kind. Numbers compare
-//   by exact value across the two kinds.
-// - NaN, Infinity and -Infinity are read and written as bare words, since roadbooks written by
-//   other tools carry them.
+//   shift is still exact and 5 and 5.0 are written back each in its own kind (numbers.h).
 // - Values are small (16 bytes) and share their heap parts: strings, arrays and objects are
 //   reference counted and copied on write, so copying a document or a million-point track is
 //   cheap and a copy never changes the original. Object keys read from one file are shared
 //   between the objects that repeat them (every track point repeats "lat" and "lon").
-// - Strings hold UTF-8. The reader accepts the \u escape of an unpaired surrogate and keeps it
-//   (as its three-byte form); such a string cannot be written as UTF-8, so the writer refuses
-//   the whole document rather than write something that is not UTF-8.
-// - Text in the result layout is kept as it is (parseKeepingText). A roadbook written by this
-//   program, or by any writer of the same layout, already has its millions of track points in
-//   the form they will be written in. The reader checks each element of an array, and one that
-//   stands exactly as the writer would write it stays a slice of the text, which the writer
-//   copies. Reading it into values and formatting every number again would cost most of the
-//   time and twice the memory. The check is strict and errs towards "not the same": a double
-//   counts only with at most 15 significant digits in plain notation, since only then does
-//   its text have to be the shortest form that reads back to it.
-// - The reader is recursive with a fixed depth limit, so no input can overflow the stack.
+// - Strings hold UTF-8. A string read from the \u escape of an unpaired surrogate keeps its
+//   three-byte form and is marked, so the writer can refuse it (writer.h).
+// - An array read with its text kept (reader.h) may hold elements as slices of that text
+//   until they are asked for.
 // - Single-threaded: reference counts are plain integers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace json {
 
-// The order of two numbers; Unordered when either is NaN or not a number.
-enum class Order : std::uint8_t { Less, Equal, Greater, Unordered };
+// The order of two numbers (numbers.h).
+enum class Order : std::uint8_t;
 
 namespace detail {
 struct StrRep;
 struct ArrRep;
 struct ObjRep;
 struct SourceRep;
-// Bits of Value::meta_ that hold the length of an element kept as text; the rest its depth.
+// An element kept as text packs its length and the depth it was read at into Value::meta_:
+// the low kRawLengthBits bits hold the length, the others the depth. Longer elements, and
+// elements deeper than the depth bits can tell, are read into values instead.
 inline constexpr std::uint32_t kRawLengthBits = 24;
+inline constexpr std::uint32_t kRawDepthBits = 32 - kRawLengthBits;
+inline constexpr std::size_t kRawLengthLimit = std::size_t{1} << kRawLengthBits; // exclusive
+inline constexpr int kRawDepthLimit = (1 << kRawDepthBits) - 1;                  // exclusive
 } // namespace detail
 
 // Nesting deeper than this is refused by the reader: deep enough for any real roadbook (far
@@ -103,30 +95,41 @@ public:
     bool isArray() const noexcept { return tag_ == Tag::Array; }
     bool isObject() const noexcept { return tag_ == Tag::Object; }
 
-    bool asBool() const noexcept { return i_ != 0; }
-    double asDouble() const noexcept { return d_; }
+    // Every accessor is defined for every kind and index: asked of a value of another kind,
+    // or past the end, it gives the empty answer of its kind (false, NaN, none, "", null, 0,
+    // no member), and a change asked of a value of another kind, or past the end, changes
+    // nothing. So a caller checks the one thing it needs, never the kind first.
+
+    // The boolean's value; false for anything else.
+    bool asBool() const noexcept { return tag_ == Tag::Bool && i_ != 0; }
+    // The number's value, an integer converted to the nearest double; NaN for anything else.
+    double asDouble() const noexcept { return tag_ == Tag::Double ? d_ : integerToDouble(); }
     // The integer's value when it is an integer that fits in 64 bits.
     std::optional<std::int64_t> asInt64() const noexcept;
+    // The string's text; empty for anything else.
     std::string_view asString() const noexcept;
 
     // Arrays and objects: the number of elements or members (0 for anything else).
     std::size_t size() const noexcept;
 
-    // Arrays. An element is given by value: elements read in the writer's layout are kept as
-    // their text until they are needed.
+    // Arrays. An element is given by value: null past the end or when this is no array.
+    // Elements read in the writer's layout are kept as their text until they are asked for;
+    // an element read keeps its value only in an array part no other copy shares.
     Value at(std::size_t i) const;
     void push_back(Value v);
     void reserve(std::size_t n);
-    // Appends the elements [from, to) of another array, keeping their text where they have one.
+    // Appends the elements [from, to) of another array, keeping their text where they have one;
+    // the range is cut at the end of that array.
     void append(const Value &array, std::size_t from, std::size_t to);
 
-    // Objects.
+    // Objects. find gives null when there is no such member or this is no object; keyAt gives
+    // "" and valueAt a null value past the last member or when this is no object.
     const Value *find(std::string_view key) const noexcept;
     std::string_view keyAt(std::size_t i) const noexcept;
     const Value &valueAt(std::size_t i) const noexcept;
     // Replaces the value of an existing member in its place, or appends a new member.
     void set(std::string_view key, Value v);
-    // Replaces the value of member i (i < size()).
+    // Replaces the value of member i.
     void setValueAt(std::size_t i, Value v);
 
     // Same kind and same value all the way down; doubles compare bit for bit, so NaN is
@@ -153,6 +156,7 @@ private:
 
     explicit Value(Tag tag, void *rep) noexcept : tag_(tag), p_(rep) {}
     static Value fromDigits(bool negative, std::string_view magnitude);
+    double integerToDouble() const noexcept;     // NaN when not an integer
     std::string_view bigDigits() const noexcept; // "-123…" of a BigInt
     void retain() noexcept;
     void releaseHeap() noexcept;
@@ -167,6 +171,7 @@ private:
 
     Tag tag_;
     std::uint32_t meta_ = 0;
+    static_assert(sizeof(meta_) * 8 == detail::kRawLengthBits + detail::kRawDepthBits);
     union {
         std::int64_t i_;
         double d_;
@@ -176,73 +181,5 @@ private:
         detail::ObjRep *o_;
     };
 };
-
-// Exact comparison of two numbers (integers of any size and doubles); unordered when either
-// is NaN or not a number at all. Booleans are not numbers.
-Order compareNumbers(const Value &a, const Value &b);
-
-// integer + delta, exactly; none when the value is not an integer.
-std::optional<Value> addInteger(const Value &integer, std::int64_t delta);
-
-// Why and where reading stopped: the kind of the first error and the byte offset in the text
-// at which the reader found it.
-struct ParseError {
-    enum class Code : std::uint8_t {
-        None,
-        EndOfInput,
-        InvalidLiteral,
-        InvalidValue,
-        DigitExpected,
-        ControlCharacter,
-        InvalidUtf8,
-        InvalidEscape,
-        InvalidUnicodeEscape,
-        UnterminatedString,
-        ExpectedCommaOrBracket,
-        ExpectedCommaOrBrace,
-        ExpectedColon,
-        ExpectedName,
-        TooDeep,
-        TooLarge,
-        TrailingText,
-    };
-    Code code = Code::None;
-    std::size_t offset = 0;
-};
-
-// Reads one JSON document (UTF-8, no byte-order mark, nothing but white space around it).
-// On failure gives none and, when asked, where and why it failed.
-std::optional<Value> parse(std::string_view text, ParseError *error = nullptr);
-
-// The same, keeping the text: array elements that already stand in the writer's layout stay
-// as their text, which the writer copies as it is. For large files, whose millions of track
-// points then cost neither a value each nor a number conversion each way.
-std::optional<Value> parseKeepingText(std::string text, ParseError *error = nullptr);
-
-// The result-file layout: two-space indentation, members in order, non-ASCII characters
-// written as themselves, `newline` between lines and none at the end. Gives none when the
-// value holds a string that is not valid UTF-8 (an unpaired surrogate).
-std::optional<std::string> write(const Value &value, std::string_view newline = "\n");
-
-// The same layout, handed to `sink` in pieces as it is made, so that a large document is
-// never held twice in memory. Nothing reaches the sink when the value cannot be encoded;
-// gives false then, or when the sink gives false.
-using Sink = std::function<bool(std::string_view)>;
-bool write(const Value &value, std::string_view newline, const Sink &sink);
-
-// Whether every string and key of the value is valid UTF-8 (holds no unpaired surrogate).
-bool encodable(const Value &value) noexcept;
-
-// One line, with ", " and ": " between items, for diagnostics: {"lat": 45.5, "lon": 9.25}.
-// Never fails: an unpaired surrogate is shown as its \u escape.
-std::string writeCompact(const Value &value);
-
-// The writer's form of a double: 45.0, 1e-05, 1e+16, -0.0, NaN, Infinity.
-void appendDouble(std::string &out, double d);
-
-// The double nearest to a decimal text already known to be well formed (an optional sign,
-// "+" included, digits with an optional point, an optional exponent). Values beyond the
-// double range give an infinity or zero, as the reader does for JSON numbers.
-double decimalToDouble(std::string_view text) noexcept;
 
 } // namespace json

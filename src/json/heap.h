@@ -1,0 +1,155 @@
+// The heap parts of values, shared by the value, the reader and the writer; not for callers.
+//
+// Strings, the digits of big integers, arrays and objects live in reference-counted blocks
+// that values point to. Reference counts are plain integers: the layer is single-threaded.
+// Strings are immutable; arrays and objects are copied before a change when shared. An object
+// is one block (header, then members), which keeps a small track point to one allocation.
+#pragma once
+
+#include "value.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace json::detail {
+
+// Heap parts share one reference-count field at their start. Strings (and the digits of big
+// integers) are immutable; arrays and objects are copied before a change when shared.
+struct StrRep {
+    std::uint32_t refs;
+    std::uint32_t size;
+    bool loneSurrogate; // holds the three-byte form of an unpaired surrogate
+    char *data() noexcept { return reinterpret_cast<char *>(this + 1); }
+    std::string_view view() noexcept { return {data(), size}; }
+};
+
+// The longest string: its size is kept in 32 bits.
+inline constexpr std::size_t kMaxStringSize = std::numeric_limits<decltype(StrRep::size)>::max();
+
+// The text of a document whose arrays keep some elements as text.
+struct SourceRep {
+    std::uint32_t refs;
+    std::string text;
+};
+
+struct ArrRep {
+    std::uint32_t refs = 1;
+    std::vector<Value> items;
+    SourceRep *source = nullptr; // holds the text of the Raw items, when there are any
+
+    ArrRep() = default;
+    ArrRep(std::vector<Value> values, SourceRep *text) : items(std::move(values)), source(text)
+    {
+        if (source)
+            ++source->refs;
+    }
+    ArrRep(const ArrRep &) = delete;
+    ArrRep &operator=(const ArrRep &) = delete;
+    ~ArrRep()
+    {
+        if (source && --source->refs == 0)
+            delete source;
+    }
+};
+
+inline StrRep *newStr(std::string_view s, bool loneSurrogate)
+{
+    if (s.size() > kMaxStringSize)
+        throw std::length_error("JSON string too long");
+    auto *rep = static_cast<StrRep *>(::operator new(sizeof(StrRep) + s.size() + 1));
+    rep->refs = 1;
+    rep->size = static_cast<std::uint32_t>(s.size());
+    rep->loneSurrogate = loneSurrogate;
+    if (!s.empty())
+        std::memcpy(rep->data(), s.data(), s.size());
+    rep->data()[s.size()] = '\0';
+    return rep;
+}
+
+inline StrRep *retain(StrRep *rep) noexcept
+{
+    ++rep->refs;
+    return rep;
+}
+
+inline void unref(StrRep *rep) noexcept
+{
+    if (--rep->refs == 0)
+        ::operator delete(rep);
+}
+
+// An object key: owns one reference to its string and gives it back when it goes. Copies
+// share the string; a moved-from key holds none.
+class KeyRef
+{
+public:
+    KeyRef() noexcept = default;
+    explicit KeyRef(StrRep *adopted) noexcept : rep_(adopted) {} // takes over one reference
+    KeyRef(const KeyRef &other) noexcept : rep_(other.rep_ ? retain(other.rep_) : nullptr) {}
+    KeyRef(KeyRef &&other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
+    KeyRef &operator=(KeyRef other) noexcept
+    {
+        std::swap(rep_, other.rep_);
+        return *this;
+    }
+    ~KeyRef()
+    {
+        if (rep_)
+            unref(rep_);
+    }
+
+    explicit operator bool() const noexcept { return rep_ != nullptr; }
+    StrRep *get() const noexcept { return rep_; }
+    StrRep *operator->() const noexcept { return rep_; }
+    std::string_view view() const noexcept { return rep_->view(); }
+
+private:
+    StrRep *rep_ = nullptr;
+};
+
+struct Member {
+    KeyRef key;
+    Value value;
+};
+
+// An object is one block: this header, then `cap` members, of which the first `size` live.
+struct alignas(alignof(Member)) ObjRep {
+    std::uint32_t refs;
+    std::uint32_t size;
+    std::uint32_t cap;
+    Member *items() noexcept { return reinterpret_cast<Member *>(this + 1); }
+};
+static_assert(sizeof(ObjRep) % alignof(Member) == 0);
+
+// The largest object: its size is kept in 32 bits.
+inline constexpr std::size_t kMaxMembers = std::numeric_limits<decltype(ObjRep::size)>::max();
+
+inline ObjRep *newObj(std::uint32_t cap)
+{
+    auto *rep = static_cast<ObjRep *>(::operator new(sizeof(ObjRep) + cap * sizeof(Member)));
+    rep->refs = 1;
+    rep->size = 0;
+    rep->cap = cap;
+    return rep;
+}
+
+inline void destroyObj(ObjRep *rep) noexcept
+{
+    Member *m = rep->items();
+    for (std::uint32_t i = 0; i < rep->size; ++i)
+        m[i].~Member();
+    ::operator delete(rep);
+}
+
+inline bool sameKey(StrRep *a, std::string_view b) noexcept
+{
+    return a->size == b.size() &&
+           (b.empty() || (a->data()[0] == b[0] && std::memcmp(a->data(), b.data(), b.size()) == 0));
+}
+
+} // namespace json::detail

@@ -1,0 +1,12 @@
+// A small JSON layer for roadbooks: one value type, a strict reader and a writer.
+//
+// value.h    the value and its sharing: copy-on-write strings, arrays and objects in order
+// numbers.h  exact integers of any size, exact comparison, the decimal forms of doubles
+// reader.h   the strict reader, which can keep text already in the result layout
+// writer.h   the result-file layout and one-line text for diagnostics
+#pragma once
+
+#include "numbers.h"
+#include "reader.h"
+#include "value.h"
+#include "writer.h"

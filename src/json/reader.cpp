@@ -1,0 +1,750 @@
+// The reader: a recursive descent over the text, which can keep elements as text (kept.h).
+//
+// Elements are gathered on two stacks shared by all levels (members and items), so that a
+// container is allocated once at its final size. With the text kept, each array element that
+// opens a container is first only checked, with everything inside it, in one pass: when its
+// text may be kept, it stays a slice of the text. When not, it is read into values, and the
+// verdicts found by that one check serve the arrays inside it, so that no text is checked
+// twice however deep the element. Member names are found by a scan in small objects and in
+// a hash past a few members, so no object costs a comparison of each name with every other.
+#include "reader.h"
+
+#include "heap.h"
+#include "kept.h"
+#include "numbers.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+namespace json {
+
+using detail::ArrRep;
+using detail::isDigit;
+using detail::KeyRef;
+using detail::Member;
+using detail::newObj;
+using detail::newStr;
+using detail::NumberParts;
+using detail::ObjRep;
+using detail::sameKey;
+using detail::SourceRep;
+using detail::StrRep;
+using detail::writtenAsIs;
+
+namespace {
+
+// Keys repeat across objects (every track point has "lat" and "lon"); a small direct-mapped
+// cache lets objects of one file share one copy of each frequent key.
+class KeyCache
+{
+public:
+    KeyRef get(std::string_view key, bool loneSurrogate)
+    {
+        if (key.size() > 32)
+            return KeyRef(newStr(key, loneSurrogate));
+        std::uint32_t h = 2166136261u;
+        for (char c : key)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        KeyRef &slot = slots_[h % slots_.size()];
+        if (!slot || !sameKey(slot.get(), key) || slot->loneSurrogate != loneSurrogate)
+            slot = KeyRef(newStr(key, loneSurrogate));
+        return slot;
+    }
+
+private:
+    std::array<KeyRef, 256> slots_{};
+};
+
+} // namespace
+
+// What checking an element's text tells: whether it may be kept as text, and whether the
+// writer may then copy it as it stands.
+struct Form {
+    // Its tokens say exactly what reading them would: no repeated member name, no escaped
+    // name (repeats could not be told apart), no unpaired surrogate. The writer then writes
+    // it by copying tokens in its own layout, formatting again only numbers that are not
+    // in their shortest form and strings with escapes.
+    bool keep = true;
+    // It also stands exactly as the writer writes it at its depth, spaces and numbers and all.
+    bool exact = true;
+};
+
+// The verdict on the text of one container that is an array element, found while checking
+// the element that holds it and remembered until reading comes to it: an element that failed
+// is read into values once, and its parts are never checked again.
+struct Verdict {
+    std::uint32_t length = 0;
+    bool keep = false;
+    bool exact = false;
+};
+
+struct Parser {
+    Parser(std::string_view text, SourceRep *source)
+        : p(text.data()), end(text.data() + text.size()), source(source)
+    {}
+
+    const char *p;
+    const char *end;
+    SourceRep *source; // when set, elements may be kept as their text in it
+    ParseError::Code error = ParseError::Code::None;
+    KeyCache keys;
+    std::vector<Member> members;         // members of the objects being read, innermost last
+    std::vector<Value> items;            // elements of the arrays being read, innermost last
+    std::string scratch;                 // unescaped text of the string being read
+    std::vector<std::string_view> names; // member names of the objects being read or checked
+    std::vector<Verdict> verdicts;       // of the elements inside the one being read, in order
+    std::size_t nextVerdict = 0;
+
+    // Past this many members an object finds repeated names in a hash.
+    static constexpr std::size_t kScanLimit = 16;
+    using NameIndex = std::unordered_map<std::string_view, std::size_t>;
+    static constexpr std::size_t kNewName = SIZE_MAX;
+
+    bool fail(ParseError::Code what)
+    {
+        if (error == ParseError::Code::None)
+            error = what;
+        return false;
+    }
+
+    void skipSpace() noexcept
+    {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+    }
+
+    bool literal(std::string_view word) noexcept
+    {
+        if (static_cast<std::size_t>(end - p) < word.size() ||
+            std::memcmp(p, word.data(), word.size()) != 0)
+            return false;
+        p += word.size();
+        return true;
+    }
+
+    // Reads one value at p. With `out` null the text is only checked, and `form` learns
+    // what the text is like.
+    bool value(Value *out, int depth, Form &form)
+    {
+        if (p == end)
+            return fail(ParseError::Code::EndOfInput);
+        switch (*p) {
+        case '{':
+            return object(out, depth + 1, form);
+        case '[':
+            return array(out, depth + 1, form);
+        case '"': {
+            StrRep *rep = nullptr;
+            if (!string(out ? &rep : nullptr, nullptr, form, nullptr))
+                return false;
+            if (out)
+                *out = Value(Value::Tag::String, rep);
+            return true;
+        }
+        case 't':
+            return word("true", out, Value(true));
+        case 'f':
+            return word("false", out, Value(false));
+        case 'n':
+            return word("null", out, Value());
+        case 'N':
+            return word("NaN", out, Value(std::numeric_limits<double>::quiet_NaN()));
+        case 'I':
+            return word("Infinity", out, Value(HUGE_VAL));
+        default:
+            return number(out, form);
+        }
+    }
+
+    bool word(std::string_view text, Value *out, Value v)
+    {
+        if (!literal(text))
+            return fail(ParseError::Code::InvalidLiteral);
+        if (out)
+            *out = std::move(v);
+        return true;
+    }
+
+    bool number(Value *out, Form &form)
+    {
+        const char *start = p;
+        if (*p == '-') {
+            ++p;
+            if (p < end && *p == 'I')
+                return word("Infinity", out, Value(-HUGE_VAL));
+        }
+        if (p == end || !isDigit(*p))
+            return fail(ParseError::Code::InvalidValue);
+        NumberParts n;
+        const char *whole = p;
+        if (*p == '0') {
+            ++p;
+        } else {
+            while (p < end && isDigit(*p))
+                ++p;
+        }
+        n.whole = std::string_view(whole, static_cast<std::size_t>(p - whole));
+        if (p < end && *p == '.') {
+            const char *from = ++p;
+            if (p == end || !isDigit(*p))
+                return fail(ParseError::Code::DigitExpected);
+            while (p < end && isDigit(*p))
+                ++p;
+            n.fraction = std::string_view(from, static_cast<std::size_t>(p - from));
+            n.point = true;
+        }
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+            if (p == end || !isDigit(*p))
+                return fail(ParseError::Code::DigitExpected);
+            while (p < end && isDigit(*p))
+                ++p;
+            n.exponent = true;
+        }
+        n.text = std::string_view(start, static_cast<std::size_t>(p - start));
+        form.exact = form.exact && writtenAsIs(n);
+        if (out)
+            *out = numberValue(n);
+        return true;
+    }
+
+    static Value numberValue(const NumberParts &n)
+    {
+        if (n.point || n.exponent)
+            return Value(decimalToDouble(n.text));
+        std::int64_t i = 0;
+        auto r = std::from_chars(n.text.data(), n.text.data() + n.text.size(), i);
+        if (r.ec == std::errc())
+            return Value(i);
+        return Value::fromDigits(n.text.front() == '-', n.text.substr(n.text.front() == '-'));
+    }
+
+    static int hexDigit(char c) noexcept
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // Reads the four hex digits of a \u escape at q; -1 when they are not there.
+    long hex4(const char *q) const noexcept
+    {
+        if (end - q < 4)
+            return -1;
+        long v = 0;
+        for (int k = 0; k < 4; ++k) {
+            int h = hexDigit(q[k]);
+            if (h < 0)
+                return -1;
+            v = v * 16 + h;
+        }
+        return v;
+    }
+
+    static void appendUtf8(std::string &s, std::uint32_t cp)
+    {
+        if (cp < 0x80) {
+            s += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            s += static_cast<char>(0xC0 | (cp >> 6));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (cp >> 18));
+            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // Length of the well-formed UTF-8 sequence at q (no overlong forms, no surrogates,
+    // nothing beyond U+10FFFF), or 0.
+    std::size_t utf8Length(const char *q) const noexcept
+    {
+        auto at = [&](std::ptrdiff_t k) -> unsigned {
+            return q + k < end ? static_cast<unsigned char>(q[k]) : 0u;
+        };
+        auto cont = [&](std::ptrdiff_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+            unsigned c = at(k);
+            return c >= lo && c <= hi;
+        };
+        unsigned c = at(0);
+        if (c >= 0xC2 && c <= 0xDF)
+            return cont(1) ? 2 : 0;
+        if (c == 0xE0)
+            return cont(1, 0xA0) && cont(2) ? 3 : 0;
+        if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+            return cont(1) && cont(2) ? 3 : 0;
+        if (c == 0xED)
+            return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+        if (c == 0xF0)
+            return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+        if (c >= 0xF1 && c <= 0xF3)
+            return cont(1) && cont(2) && cont(3) ? 4 : 0;
+        if (c == 0xF4)
+            return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+        return 0;
+    }
+
+    // At an opening quote; reads the string into a new rep when `out` is given, or into a
+    // key shared through the cache when `key` is. A string without escapes is written as it
+    // stands; `span` gets its text (a name), which lasts
+    // only until the next string when it had escapes.
+    bool string(StrRep **out, KeyRef *key, Form &form, std::string_view *span)
+    {
+        ++p;
+        const char *run = p;
+        bool escaped = false, lone = false;
+        scratch.clear();
+        for (;;) {
+            if (p == end)
+                return fail(ParseError::Code::UnterminatedString);
+            auto c = static_cast<unsigned char>(*p);
+            if (c == '"')
+                break;
+            if (c < 0x20)
+                return fail(ParseError::Code::ControlCharacter);
+            if (c < 0x80 && c != '\\') {
+                ++p;
+                continue;
+            }
+            if (c >= 0x80) {
+                std::size_t len = utf8Length(p);
+                if (len == 0)
+                    return fail(ParseError::Code::InvalidUtf8);
+                p += len;
+                continue;
+            }
+            // a backslash
+            scratch.append(run, p);
+            escaped = true;
+            if (end - p < 2)
+                return fail(ParseError::Code::UnterminatedString);
+            char e = p[1];
+            p += 2;
+            switch (e) {
+            case '"':
+                scratch += '"';
+                break;
+            case '\\':
+                scratch += '\\';
+                break;
+            case '/':
+                scratch += '/';
+                break;
+            case 'b':
+                scratch += '\b';
+                break;
+            case 'f':
+                scratch += '\f';
+                break;
+            case 'n':
+                scratch += '\n';
+                break;
+            case 'r':
+                scratch += '\r';
+                break;
+            case 't':
+                scratch += '\t';
+                break;
+            case 'u': {
+                long cp = hex4(p);
+                if (cp < 0)
+                    return fail(ParseError::Code::InvalidUnicodeEscape);
+                p += 4;
+                if (cp >= 0xD800 && cp <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+                    long low = hex4(p + 2);
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                        p += 6;
+                    }
+                }
+                if (cp >= 0xD800 && cp <= 0xDFFF)
+                    lone = true;
+                appendUtf8(scratch, static_cast<std::uint32_t>(cp));
+                break;
+            }
+            default:
+                return fail(ParseError::Code::InvalidEscape);
+            }
+            run = p;
+        }
+        std::string_view text(run, static_cast<std::size_t>(p - run));
+        if (escaped) {
+            scratch.append(text);
+            text = scratch;
+            form.exact = false;
+            // A name could repeat another one written otherwise: not kept.
+            form.keep = form.keep && !span;
+        }
+        // A value that holds an unpaired surrogate cannot be written: not kept.
+        form.keep = form.keep && !lone;
+        ++p; // closing quote
+        if (text.size() > detail::kMaxStringSize)
+            return fail(ParseError::Code::TooLarge);
+        if (span)
+            *span = text;
+        if (key)
+            *key = keys.get(text, lone);
+        else if (out)
+            *out = newStr(text, lone);
+        return true;
+    }
+
+    // Skips white space and tells whether it was the writer's layout: nothing when `indent`
+    // is negative, else a line break and `indent` spaces.
+    bool layout(int indent) noexcept
+    {
+        // The common case first: a line break, the indentation, then no more white space.
+        static const std::string kSpaces(2 * static_cast<std::size_t>(kMaxDepth) + 2, ' ');
+        if (indent >= 0 && end - p > indent + 1 && *p == '\n' &&
+            std::memcmp(p + 1, kSpaces.data(), static_cast<std::size_t>(indent)) == 0) {
+            const char next = p[indent + 1];
+            if (next != ' ' && next != '\n' && next != '\r' && next != '\t') {
+                p += indent + 1;
+                return true;
+            }
+        }
+        const char *from = p;
+        skipSpace();
+        const auto n = static_cast<std::size_t>(p - from);
+        if (indent < 0)
+            return n == 0;
+        if (n != static_cast<std::size_t>(indent) + 1 || *from != '\n')
+            return false;
+        for (const char *q = from + 1; q < p; ++q) {
+            if (*q != ' ')
+                return false;
+        }
+        return true;
+    }
+
+    // Arrays and objects at `depth` (1 for the top level): items stand at 2 * depth spaces,
+    // the closing bracket at 2 * (depth - 1).
+    bool array(Value *out, int depth, Form &form)
+    {
+        if (depth > kMaxDepth)
+            return fail(ParseError::Code::TooDeep);
+        ++p;
+        const std::size_t base = items.size();
+        bool usedSource = false;
+        if (opening(']', depth, form)) {
+            for (;;) {
+                if (p == end)
+                    return fail(ParseError::Code::EndOfInput);
+                if (!element(out, depth, form, usedSource))
+                    return false;
+                const Next next = separator(']', depth, form);
+                if (next == Next::Error)
+                    return fail(ParseError::Code::ExpectedCommaOrBracket);
+                if (next == Next::Closed)
+                    break;
+            }
+        }
+        if (out)
+            assembleArray(out, base, usedSource);
+        return true;
+    }
+
+    // One element of an array. A container is checked once, with everything inside it; when
+    // its text may be kept, it stays a slice of the text, and when not, it is read into a
+    // value whose own elements take the verdicts found by that check.
+    bool element(Value *out, int depth, Form &form, bool &usedSource)
+    {
+        const bool container = source && (*p == '{' || *p == '[');
+        if (!out)
+            return container ? checkElement(depth, form) : value(nullptr, depth, form);
+        if (container) {
+            const char *start = p;
+            if (nextVerdict == verdicts.size()) {
+                verdicts.clear();
+                nextVerdict = 0;
+                Form outer;
+                if (!checkElement(depth, outer))
+                    return false;
+                p = start;
+            }
+            const Verdict verdict = verdicts[nextVerdict++];
+            if (verdict.keep) {
+                p = start + verdict.length;
+                const bool copied = verdict.exact && depth < detail::kRawDepthLimit;
+                items.push_back(Value::raw(start, verdict.length, copied ? depth : 0));
+                usedSource = true;
+                return true;
+            }
+        }
+        Value v;
+        Form ignored;
+        if (!value(&v, depth, ignored))
+            return false;
+        items.push_back(std::move(v));
+        return true;
+    }
+
+    // Checks the container at p, an element of an array at `depth`, and notes its verdict.
+    // The verdicts of the containers inside it are only needed when it cannot be kept.
+    bool checkElement(int depth, Form &form)
+    {
+        const char *start = p;
+        const std::size_t slot = verdicts.size();
+        verdicts.emplace_back();
+        Form inner;
+        if (!value(nullptr, depth, inner))
+            return false;
+        const auto length = static_cast<std::size_t>(p - start);
+        const bool keep = inner.keep && length < detail::kRawLengthLimit;
+        verdicts[slot] = {static_cast<std::uint32_t>(length), keep, inner.exact};
+        if (keep)
+            verdicts.resize(slot + 1);
+        form.keep = form.keep && keep;
+        form.exact = form.exact && inner.exact;
+        return true;
+    }
+
+    void assembleArray(Value *out, std::size_t base, bool usedSource)
+    {
+        auto *rep = new ArrRep();
+        if (usedSource) {
+            rep->source = source;
+            ++source->refs;
+        }
+        rep->items.reserve(items.size() - base);
+        std::move(items.begin() + static_cast<std::ptrdiff_t>(base), items.end(),
+                  std::back_inserter(rep->items));
+        items.resize(base);
+        *out = Value(Value::Tag::Array, rep);
+    }
+
+    bool object(Value *out, int depth, Form &form)
+    {
+        if (depth > kMaxDepth)
+            return fail(ParseError::Code::TooDeep);
+        ++p;
+        const std::size_t base = members.size();
+        const std::size_t nameBase = names.size();
+        std::unique_ptr<NameIndex> index;
+        if (opening('}', depth, form)) {
+            for (;;) {
+                if (p == end || *p != '"')
+                    return fail(ParseError::Code::ExpectedName);
+                if (!(out ? member(depth, base, nameBase, index)
+                          : checkMember(depth, form, nameBase, index)))
+                    return false;
+                const Next next = separator('}', depth, form);
+                if (next == Next::Error)
+                    return fail(ParseError::Code::ExpectedCommaOrBrace);
+                if (next == Next::Closed)
+                    break;
+            }
+        }
+        names.resize(nameBase);
+        return !out || assembleObject(out, base);
+    }
+
+    // Reads a member into `members`. A repeated name keeps its first place and takes the
+    // last value.
+    bool member(int depth, std::size_t base, std::size_t nameBase,
+                std::unique_ptr<NameIndex> &index)
+    {
+        KeyRef key;
+        Form ignored;
+        Value v;
+        if (!string(nullptr, &key, ignored, nullptr) || !colon(ignored) ||
+            !value(&v, depth, ignored))
+            return false;
+        const std::size_t earlier = noteName(key.view(), nameBase, index);
+        if (earlier != kNewName)
+            members[base + earlier].value = std::move(v);
+        else
+            members.push_back(Member{std::move(key), std::move(v)});
+        return true;
+    }
+
+    // Checks a member; a repeated name means that the text cannot be kept.
+    bool checkMember(int depth, Form &form, std::size_t nameBase, std::unique_ptr<NameIndex> &index)
+    {
+        std::string_view name;
+        if (!string(nullptr, nullptr, form, &name))
+            return false;
+        if (form.keep && noteName(name, nameBase, index) != kNewName)
+            form.keep = form.exact = false;
+        return colon(form) && value(nullptr, depth, form);
+    }
+
+    // The place of `name` among the names of the object whose names start at names[from],
+    // or kNewName when it is new, and then it is noted. Small objects scan their names;
+    // from kScanLimit names on they are looked up in a hash, so that no object costs a
+    // comparison of each name with every other.
+    std::size_t noteName(std::string_view name, std::size_t from, std::unique_ptr<NameIndex> &index)
+    {
+        const std::size_t count = names.size() - from;
+        if (!index && count < kScanLimit) {
+            for (std::size_t k = 0; k < count; ++k) {
+                if (names[from + k] == name)
+                    return k;
+            }
+        } else {
+            if (!index) {
+                index = std::make_unique<NameIndex>();
+                index->reserve(2 * count);
+                for (std::size_t k = 0; k < count; ++k)
+                    index->emplace(names[from + k], k);
+            }
+            const auto [it, added] = index->emplace(name, count);
+            if (!added)
+                return it->second;
+        }
+        names.push_back(name);
+        return kNewName;
+    }
+
+    bool colon(Form &form)
+    {
+        form.exact = layout(-1) && form.exact;
+        if (p == end || *p != ':')
+            return fail(ParseError::Code::ExpectedColon);
+        ++p;
+        const char *gap = p;
+        skipSpace();
+        form.exact = form.exact && p - gap == 1 && *gap == ' ';
+        return true;
+    }
+
+    bool assembleObject(Value *out, std::size_t base)
+    {
+        const std::size_t n = members.size() - base;
+        if (n > detail::kMaxMembers)
+            return fail(ParseError::Code::TooLarge);
+        ObjRep *rep = newObj(static_cast<std::uint32_t>(n));
+        Member *to = rep->items();
+        for (std::size_t k = 0; k < n; ++k) {
+            Member &m = members[base + k];
+            new (&to[k]) Member{std::move(m.key), std::move(m.value)};
+        }
+        rep->size = static_cast<std::uint32_t>(n);
+        members.resize(base);
+        *out = Value(Value::Tag::Object, rep);
+        return true;
+    }
+
+    // After the opening bracket: the white space before the first item, or the closing
+    // bracket of an empty container (then false, with p after it).
+    bool opening(char close, int depth, Form &form)
+    {
+        const char *open = p;
+        const bool first = layout(2 * depth);
+        if (p < end && *p == close) {
+            form.exact = form.exact && p == open;
+            ++p;
+            return false;
+        }
+        form.exact = form.exact && first;
+        return true;
+    }
+
+    enum class Next : std::uint8_t { Item, Closed, Error };
+
+    // After an item: the comma and the white space before the next item, or the closing
+    // bracket and the white space before it.
+    Next separator(char close, int depth, Form &form)
+    {
+        const char *after = p;
+        skipSpace();
+        if (p < end && *p == ',') {
+            form.exact = form.exact && p == after;
+            ++p;
+            form.exact = layout(2 * depth) && form.exact;
+            return Next::Item;
+        }
+        if (p < end && *p == close) {
+            const char *closing = p;
+            p = after;
+            form.exact = layout(2 * (depth - 1)) && form.exact;
+            p = closing + 1;
+            return Next::Closed;
+        }
+        return Next::Error;
+    }
+};
+
+namespace {
+
+std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseError *error)
+{
+    Parser parser(text, source);
+    Value result;
+    parser.skipSpace();
+    Form form;
+    bool ok = parser.value(&result, 0, form);
+    if (ok) {
+        parser.skipSpace();
+        if (parser.p != parser.end)
+            ok = parser.fail(ParseError::Code::TrailingText);
+    }
+    if (!ok) {
+        if (error)
+            *error = {parser.error, static_cast<std::size_t>(parser.p - text.data())};
+        return std::nullopt;
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<Value> parse(std::string_view text, ParseError *error)
+{
+    return parseWith(text, nullptr, error);
+}
+
+std::optional<Value> parseKeepingText(std::string text, ParseError *error)
+{
+    auto *source = new SourceRep{1, std::move(text)};
+    std::optional<Value> result = parseWith(source->text, source, error);
+    if (--source->refs == 0) // no element kept its text
+        delete source;
+    return result;
+}
+
+Value Value::materialized() const
+{
+    Parser parser(rawText(), nullptr);
+    Value v;
+    Form form;
+    parser.value(&v, rawDepth(), form); // the text was read once already: it cannot fail
+    return v;
+}
+
+namespace detail {
+
+EscapedStrings::EscapedStrings() : parser_(std::make_unique<Parser>(std::string_view(), nullptr)) {}
+
+EscapedStrings::~EscapedStrings() = default;
+
+KeyRef EscapedStrings::read(std::string_view token)
+{
+    parser_->p = token.data();
+    parser_->end = token.data() + token.size();
+    StrRep *rep = nullptr;
+    Form ignored;
+    parser_->string(&rep, nullptr, ignored, nullptr);
+    return KeyRef(rep);
+}
+
+} // namespace detail
+
+} // namespace json

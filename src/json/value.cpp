@@ -1,0 +1,354 @@
+// The value: construction, sharing, copy-on-write, and access to arrays and objects.
+//
+// A value is a tag and one word: scalars inline, everything else a pointer to a reference
+// counted heap part (heap.h). A change to a shared part first makes the part this value's
+// own, so no copy ever sees it.
+#include "value.h"
+
+#include "heap.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace json {
+
+using detail::ArrRep;
+using detail::Member;
+using detail::newObj;
+using detail::newStr;
+using detail::ObjRep;
+using detail::sameKey;
+using detail::SourceRep;
+using detail::StrRep;
+using detail::unref;
+
+namespace {
+
+Member *memberNamed(ObjRep *rep, std::string_view key) noexcept
+{
+    Member *m = rep->items();
+    for (std::uint32_t i = 0; i < rep->size; ++i) {
+        if (sameKey(m[i].key.get(), key))
+            return &m[i];
+    }
+    return nullptr;
+}
+
+// An unshared object moved into a block with twice the room.
+ObjRep *grown(ObjRep *rep)
+{
+    if (rep->cap > detail::kMaxMembers / 2)
+        throw std::length_error("JSON object too large");
+    ObjRep *to = newObj(std::max<std::uint32_t>(4, rep->cap * 2));
+    Member *from = rep->items();
+    for (std::uint32_t i = 0; i < rep->size; ++i) {
+        new (&to->items()[i]) Member{std::move(from[i].key), std::move(from[i].value)};
+        from[i].~Member();
+    }
+    to->size = rep->size;
+    ::operator delete(rep);
+    return to;
+}
+
+} // namespace
+
+Value::Value(std::string_view s) : tag_(Tag::String), s_(newStr(s, false)) {}
+
+Value Value::array()
+{
+    return Value(Tag::Array, new ArrRep());
+}
+
+Value Value::raw(const char *text, std::size_t length, int depth) noexcept
+{
+    Value v;
+    v.tag_ = Tag::Raw;
+    v.p_ = const_cast<char *>(text);
+    v.meta_ = static_cast<std::uint32_t>(length) |
+              (static_cast<std::uint32_t>(depth) << detail::kRawLengthBits);
+    return v;
+}
+
+std::string_view Value::rawText() const noexcept
+{
+    return {static_cast<const char *>(p_), meta_ & (detail::kRawLengthLimit - 1)};
+}
+
+Value Value::object()
+{
+    return Value(Tag::Object, newObj(0));
+}
+
+void Value::retain() noexcept
+{
+    switch (tag_) {
+    case Tag::BigInt:
+    case Tag::String:
+        ++s_->refs;
+        break;
+    case Tag::Array:
+        ++a_->refs;
+        break;
+    case Tag::Object:
+        ++o_->refs;
+        break;
+    default:
+        break;
+    }
+}
+
+Value &Value::operator=(const Value &other) noexcept
+{
+    if (this != &other) {
+        Value copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value &Value::operator=(Value &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        tag_ = other.tag_;
+        meta_ = other.meta_;
+        i_ = other.i_;
+        other.tag_ = Tag::Null;
+    }
+    return *this;
+}
+
+void Value::releaseHeap() noexcept
+{
+    switch (tag_) {
+    case Tag::BigInt:
+    case Tag::String:
+        unref(s_);
+        break;
+    case Tag::Array:
+        if (--a_->refs == 0)
+            delete a_;
+        break;
+    case Tag::Object:
+        if (--o_->refs == 0)
+            destroyObj(o_);
+        break;
+    default:
+        break;
+    }
+}
+
+Value::Type Value::type() const noexcept
+{
+    switch (tag_) {
+    case Tag::Null:
+        return Type::Null;
+    case Tag::Bool:
+        return Type::Bool;
+    case Tag::Int:
+    case Tag::BigInt:
+        return Type::Integer;
+    case Tag::Double:
+        return Type::Double;
+    case Tag::String:
+        return Type::String;
+    case Tag::Array:
+        return Type::Array;
+    case Tag::Raw:
+        return rawText().front() == '[' ? Type::Array : Type::Object;
+    case Tag::Object:
+        break;
+    }
+    return Type::Object;
+}
+
+std::optional<std::int64_t> Value::asInt64() const noexcept
+{
+    if (tag_ == Tag::Int)
+        return i_;
+    return std::nullopt;
+}
+
+std::string_view Value::asString() const noexcept
+{
+    return tag_ == Tag::String ? s_->view() : std::string_view();
+}
+
+std::string_view Value::bigDigits() const noexcept
+{
+    return s_->view();
+}
+
+std::size_t Value::size() const noexcept
+{
+    if (tag_ == Tag::Array)
+        return a_->items.size();
+    if (tag_ == Tag::Object)
+        return o_->size;
+    return 0;
+}
+
+Value Value::at(std::size_t i) const
+{
+    if (tag_ != Tag::Array || i >= a_->items.size())
+        return Value();
+    Value &item = a_->items[i];
+    if (item.tag_ != Tag::Raw)
+        return item;
+    // The notes of a roadbook are looked at by several steps of an operation, so an element
+    // read from its text stays read, but only in an array part that this copy holds alone:
+    // no other copy ever sees a change.
+    Value read = item.materialized();
+    if (a_->refs == 1)
+        item = read;
+    return read;
+}
+
+void Value::append(const Value &array, std::size_t from, std::size_t to)
+{
+    if (tag_ != Tag::Array || array.tag_ != Tag::Array)
+        return;
+    to = std::min(to, array.a_->items.size());
+    if (from >= to)
+        return;
+    const Value keep = array; // stays alive even when it is this very array
+    ArrRep *rep = mutableArray();
+    SourceRep *source = keep.a_->source;
+    // One text per array: elements of another text are read into values.
+    const bool keepText = !source || !rep->source || rep->source == source;
+    if (source && !rep->source) {
+        rep->source = source;
+        ++source->refs;
+    }
+    const auto &items = keep.a_->items;
+    rep->items.reserve(rep->items.size() + (to - from));
+    for (std::size_t i = from; i < to; ++i) {
+        if (items[i].tag_ == Tag::Raw && !keepText)
+            rep->items.push_back(items[i].materialized());
+        else
+            rep->items.push_back(items[i]);
+    }
+}
+
+ArrRep *Value::mutableArray()
+{
+    if (a_->refs > 1) {
+        auto *copy = new ArrRep(a_->items, a_->source);
+        --a_->refs;
+        a_ = copy;
+    }
+    return a_;
+}
+
+void Value::push_back(Value v)
+{
+    if (tag_ == Tag::Array)
+        mutableArray()->items.push_back(std::move(v));
+}
+
+void Value::reserve(std::size_t n)
+{
+    if (tag_ == Tag::Array)
+        mutableArray()->items.reserve(n);
+}
+
+const Value *Value::find(std::string_view key) const noexcept
+{
+    if (tag_ != Tag::Object)
+        return nullptr;
+    Member *m = memberNamed(o_, key);
+    return m ? &m->value : nullptr;
+}
+
+std::string_view Value::keyAt(std::size_t i) const noexcept
+{
+    if (tag_ != Tag::Object || i >= o_->size)
+        return {};
+    return o_->items()[i].key.view();
+}
+
+const Value &Value::valueAt(std::size_t i) const noexcept
+{
+    static const Value none;
+    if (tag_ != Tag::Object || i >= o_->size)
+        return none;
+    return o_->items()[i].value;
+}
+
+ObjRep *&Value::mutableObject()
+{
+    if (o_->refs > 1) {
+        // The copy is made to measure; a member added later grows it.
+        ObjRep *copy = newObj(o_->size > 0 ? o_->size : o_->cap);
+        Member *from = o_->items();
+        Member *to = copy->items();
+        for (std::uint32_t i = 0; i < o_->size; ++i)
+            new (&to[i]) Member{from[i].key, from[i].value};
+        copy->size = o_->size;
+        --o_->refs;
+        o_ = copy;
+    }
+    return o_;
+}
+
+void Value::setValueAt(std::size_t i, Value v)
+{
+    if (tag_ == Tag::Object && i < o_->size)
+        mutableObject()->items()[i].value = std::move(v);
+}
+
+void Value::set(std::string_view key, Value v)
+{
+    if (tag_ != Tag::Object)
+        return;
+    ObjRep *&rep = mutableObject();
+    if (Member *m = memberNamed(rep, key)) {
+        m->value = std::move(v);
+        return;
+    }
+    if (rep->size == rep->cap)
+        rep = grown(rep);
+    new (&rep->items()[rep->size]) Member{detail::KeyRef(newStr(key, false)), std::move(v)};
+    ++rep->size;
+}
+
+bool identical(const Value &a, const Value &b) noexcept
+{
+    using Tag = Value::Tag;
+    if (a.tag_ == Tag::Raw || b.tag_ == Tag::Raw) {
+        if (a.tag_ == Tag::Raw && b.tag_ == Tag::Raw && a.rawText() == b.rawText())
+            return true;
+        return identical(a.tag_ == Tag::Raw ? a.materialized() : a,
+                         b.tag_ == Tag::Raw ? b.materialized() : b);
+    }
+    if (a.tag_ != b.tag_)
+        return false;
+    switch (a.tag_) {
+    case Tag::Null:
+    case Tag::Raw:
+        return true;
+    case Tag::Bool:
+    case Tag::Int:
+    case Tag::Double:
+        return a.i_ == b.i_;
+    case Tag::BigInt:
+    case Tag::String:
+        return a.s_->view() == b.s_->view();
+    case Tag::Array:
+        return std::equal(a.a_->items.begin(), a.a_->items.end(), b.a_->items.begin(),
+                          b.a_->items.end(),
+                          [](const Value &x, const Value &y) { return identical(x, y); });
+    case Tag::Object:
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a.keyAt(i) != b.keyAt(i) || !identical(a.valueAt(i), b.valueAt(i)))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace json

@@ -1,0 +1,415 @@
+// The writer: the result-file layout and one-line text, from values.
+//
+// The writer fills a buffer through a raw pointer, making room before each piece: millions of
+// small appends to a std::string cost more than the formatting itself. With a sink, the buffer
+// is handed over whenever it passes a chunk, so it stays small.
+#include "writer.h"
+
+#include "heap.h"
+#include "kept.h"
+#include "numbers.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+namespace json {
+
+using detail::formatDouble;
+using detail::Member;
+using detail::put;
+using detail::StrRep;
+
+struct Writer {
+    Writer(std::string_view newline, bool pretty, const Sink *sink = nullptr)
+        : newline(newline), pretty(pretty), sink(sink)
+    {
+        buf.resize(sink ? kChunk + 4096 : 4096);
+        p = buf.data();
+    }
+
+    std::string_view newline;
+    bool pretty;
+    const Sink *sink; // when set, takes the text in pieces of about kChunk bytes
+    bool ok = true;
+    std::string buf;
+    char *p;
+    std::unique_ptr<detail::EscapedStrings> escapes; // for strings of kept text with escapes
+
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    // Room for a scalar and its separator; strings and indentation ask for their own.
+    static constexpr std::size_t kScalarRoom = 64;
+
+    std::size_t used() const noexcept { return static_cast<std::size_t>(p - buf.data()); }
+
+    void room(std::size_t n)
+    {
+        if (buf.size() - used() < n) [[unlikely]]
+            grow(n);
+    }
+
+    [[gnu::noinline]] void grow(std::size_t n)
+    {
+        const std::size_t at = used();
+        buf.resize(std::max(buf.size() * 2, at + n));
+        p = buf.data() + at;
+    }
+
+    void maybeFlush()
+    {
+        if (sink && used() >= kChunk) {
+            ok = ok && (*sink)(std::string_view(buf.data(), used()));
+            p = buf.data();
+        }
+    }
+
+    // What has been written, for the sink or as the whole text.
+    std::string_view text() const noexcept { return {buf.data(), used()}; }
+
+    void raw(std::string_view s)
+    {
+        room(s.size());
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    }
+
+    void lineAndIndent(int depth)
+    {
+        const auto spaces = static_cast<std::size_t>(depth) * 2;
+        room(newline.size() + spaces + kScalarRoom);
+        std::memcpy(p, newline.data(), newline.size());
+        p += newline.size();
+        std::memset(p, ' ', spaces);
+        p += spaces;
+    }
+
+    // Bytes written as they are: all but controls, the quotation mark, the backslash, and the
+    // lead byte 0xED, which may start the three-byte form of an unpaired surrogate.
+    static constexpr std::array<bool, 256> kPlain = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[static_cast<std::size_t>(c)] = c >= 0x20 && c != '"' && c != '\\' && c != 0xED;
+        return t;
+    }();
+
+    void string(StrRep *rep)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        const char *q = rep->data();
+        const char *e = q + rep->size;
+        // Each byte takes at most six (\u00XX), plus the quotes and what follows.
+        room(rep->size * 6 + kScalarRoom);
+        *p++ = '"';
+        while (q < e) {
+            const char *run = q;
+            while (q < e && kPlain[static_cast<unsigned char>(*q)])
+                ++q;
+            std::memcpy(p, run, static_cast<std::size_t>(q - run));
+            p += q - run;
+            if (q == e)
+                break;
+            const auto c = static_cast<unsigned char>(*q);
+            switch (c) {
+            case '"':
+                p = put(p, "\\\"");
+                break;
+            case '\\':
+                p = put(p, "\\\\");
+                break;
+            case '\n':
+                p = put(p, "\\n");
+                break;
+            case '\r':
+                p = put(p, "\\r");
+                break;
+            case '\t':
+                p = put(p, "\\t");
+                break;
+            case '\b':
+                p = put(p, "\\b");
+                break;
+            case '\f':
+                p = put(p, "\\f");
+                break;
+            case 0xED:
+                if (!rep->loneSurrogate || static_cast<unsigned char>(q[1]) < 0xA0) {
+                    *p++ = *q;
+                    break;
+                }
+                // The three-byte form of an unpaired surrogate is not UTF-8: shown as its
+                // escape (only one-line text meets it; write() refuses such values first).
+                {
+                    unsigned cp = 0xD000 | ((static_cast<unsigned char>(q[1]) & 0x3F) << 6) |
+                                  (static_cast<unsigned char>(q[2]) & 0x3F);
+                    p = put(p, "\\u");
+                    for (int shift = 12; shift >= 0; shift -= 4)
+                        *p++ = hex[(cp >> shift) & 15];
+                    q += 2;
+                }
+                break;
+            default: // another control character
+                p = put(p, "\\u00");
+                *p++ = hex[c >> 4];
+                *p++ = hex[c & 15];
+                break;
+            }
+            ++q;
+        }
+        *p++ = '"';
+    }
+
+    void value(const Value &v, int depth)
+    {
+        using Tag = Value::Tag;
+        room(kScalarRoom);
+        switch (v.tag_) {
+        case Tag::Null:
+            p = put(p, "null");
+            break;
+        case Tag::Bool:
+            p = v.i_ ? put(p, "true") : put(p, "false");
+            break;
+        case Tag::Int:
+            p = std::to_chars(p, p + kScalarRoom, v.i_).ptr;
+            break;
+        case Tag::BigInt:
+            raw(v.bigDigits());
+            break;
+        case Tag::Double:
+            p = formatDouble(p, v.d_);
+            break;
+        case Tag::Raw:
+            // Kept text is already in this layout when it was found to be so at this very
+            // depth; else its tokens are copied in this layout.
+            if (!pretty)
+                value(v.materialized(), depth);
+            else if (newline == "\n" && v.rawDepth() == depth)
+                raw(v.rawText());
+            else
+                kept(v.rawText(), depth);
+            break;
+        case Tag::String:
+            string(v.s_);
+            break;
+        case Tag::Array: {
+            const auto &items = v.a_->items;
+            if (items.empty()) {
+                p = put(p, "[]");
+                break;
+            }
+            *p++ = '[';
+            for (std::size_t i = 0; i < items.size() && ok; ++i) {
+                separator(i, depth);
+                value(items[i], depth + 1);
+                maybeFlush();
+            }
+            close(depth, ']');
+            break;
+        }
+        case Tag::Object: {
+            if (v.o_->size == 0) {
+                p = put(p, "{}");
+                break;
+            }
+            *p++ = '{';
+            Member *m = v.o_->items();
+            for (std::uint32_t i = 0; i < v.o_->size && ok; ++i) {
+                separator(i, depth);
+                string(m[i].key.get());
+                p = put(p, ": ");
+                value(m[i].value, depth + 1);
+                maybeFlush();
+            }
+            close(depth, '}');
+            break;
+        }
+        }
+    }
+
+    // Kept text at `depth`, token by token: white space gives way to this layout, and the
+    // few tokens that the reader would not give back as they stand (numbers not in their
+    // shortest form, strings with escapes) are read and written as values are.
+    void kept(std::string_view text, int depth)
+    {
+        const char *q = text.data();
+        const char *const e = q + text.size();
+        while (q < e) {
+            switch (*q) {
+            case ' ':
+            case '\n':
+            case '\r':
+            case '\t':
+                ++q;
+                break;
+            case '{':
+            case '[': {
+                const char open = *q;
+                q = skipBlank(q + 1, e);
+                room(2);
+                *p++ = open;
+                if (*q == '}' || *q == ']')
+                    *p++ = *q++;
+                else
+                    lineAndIndent(++depth);
+                break;
+            }
+            case '}':
+            case ']':
+                lineAndIndent(--depth);
+                *p++ = *q++;
+                break;
+            case ',':
+                room(1);
+                *p++ = ',';
+                maybeFlush();
+                lineAndIndent(depth);
+                ++q;
+                break;
+            case ':':
+                room(2);
+                p = put(p, ": ");
+                ++q;
+                break;
+            case '"':
+                q = keptString(q);
+                break;
+            default:
+                q = keptScalar(q, e);
+                break;
+            }
+        }
+    }
+
+    static const char *skipBlank(const char *q, const char *e) noexcept
+    {
+        while (q < e && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t'))
+            ++q;
+        return q;
+    }
+
+    // A string of kept text, which the reader has found whole and well formed.
+    const char *keptString(const char *q)
+    {
+        const char *r = q + 1;
+        bool escaped = false;
+        for (; *r != '"'; ++r) {
+            if (*r == '\\') {
+                escaped = true;
+                ++r;
+            }
+        }
+        ++r;
+        if (!escaped) {
+            raw(std::string_view(q, static_cast<std::size_t>(r - q)));
+            return r;
+        }
+        if (!escapes)
+            escapes = std::make_unique<detail::EscapedStrings>();
+        string(escapes->read(std::string_view(q, static_cast<std::size_t>(r - q))).get());
+        return r;
+    }
+
+    // A number or a word (true, NaN, -Infinity...) of kept text.
+    const char *keptScalar(const char *q, const char *e)
+    {
+        const char *r = q;
+        while (r < e && !kEndsScalar[static_cast<unsigned char>(*r)])
+            ++r;
+        const std::string_view token(q, static_cast<std::size_t>(r - q));
+        const char lead = token.size() > 1 && token[0] == '-' ? token[1] : token[0];
+        if (!detail::isDigit(lead)) {
+            raw(token);
+            return r;
+        }
+        const detail::NumberParts n = detail::numberParts(token);
+        if (detail::writtenAsIs(n))
+            raw(token);
+        else if (n.point || n.exponent)
+            value(Value(decimalToDouble(token)), 0);
+        else
+            value(*Value::integerFromDecimal(token), 0);
+        return r;
+    }
+
+    // The bytes that end a number or a word in kept text.
+    static constexpr std::array<bool, 256> kEndsScalar = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {',', ']', '}', ':', ' ', '\n', '\r', '\t'})
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+
+    // Before item i of a container opened at `depth`.
+    void separator(std::size_t i, int depth)
+    {
+        room(2);
+        if (pretty) {
+            if (i > 0)
+                *p++ = ',';
+            lineAndIndent(depth + 1);
+        } else if (i > 0) {
+            p = put(p, ", ");
+        }
+    }
+
+    void close(int depth, char bracket)
+    {
+        if (pretty)
+            lineAndIndent(depth);
+        room(1);
+        *p++ = bracket;
+    }
+};
+
+bool encodable(const Value &value) noexcept
+{
+    switch (value.tag_) {
+    case Value::Tag::String:
+        return !value.s_->loneSurrogate;
+    case Value::Tag::Array:
+        return std::all_of(value.a_->items.begin(), value.a_->items.end(),
+                           [](const Value &v) { return encodable(v); });
+    case Value::Tag::Object: {
+        Member *m = value.o_->items();
+        for (std::uint32_t i = 0; i < value.o_->size; ++i) {
+            if (m[i].key->loneSurrogate || !encodable(m[i].value))
+                return false;
+        }
+        return true;
+    }
+    default: // the reader keeps no text that holds an unpaired surrogate
+        return true;
+    }
+}
+
+bool write(const Value &value, std::string_view newline, const Sink &sink)
+{
+    if (!encodable(value))
+        return false;
+    Writer writer(newline, true, &sink);
+    writer.value(value, 0);
+    return writer.ok && (writer.used() == 0 || sink(writer.text()));
+}
+
+std::optional<std::string> write(const Value &value, std::string_view newline)
+{
+    std::string out;
+    if (!write(value, newline, [&out](std::string_view piece) {
+            out.append(piece);
+            return true;
+        }))
+        return std::nullopt;
+    return out;
+}
+
+std::string writeCompact(const Value &value)
+{
+    Writer writer({}, false);
+    writer.value(value, 0);
+    writer.buf.resize(writer.used());
+    return std::move(writer.buf);
+}
+
+} // namespace json
