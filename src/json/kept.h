@@ -10,6 +10,10 @@
 //   the element into values and writing them would.
 // - An element that stands exactly as the writer writes it at the depth it was read at is
 //   copied whole when written at that depth with "\n" line ends.
+// - The depth packed beside a kept element's length says how to write it: the depth at which
+//   it stands exactly as the writer writes it, kPlainTokens when its tokens are all copied as
+//   they stand but its white space is not the writer's, kRelaidTokens when some tokens must
+//   be written anew.
 #pragma once
 
 #include "heap.h"
@@ -22,6 +26,9 @@ namespace json {
 struct Parser;
 
 namespace detail {
+
+inline constexpr int kRelaidTokens = 0;
+inline constexpr int kPlainTokens = kRawDepthLimit; // a depth that is never copied whole
 
 // The parts of a JSON number token: its whole text, the digits before the point (less the
 // sign), those after it, and whether it has a point and an exponent.

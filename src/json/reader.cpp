@@ -71,7 +71,10 @@ struct Form {
     // it by copying tokens in its own layout, formatting again only numbers that are not
     // in their shortest form and strings with escapes.
     bool keep = true;
-    // It also stands exactly as the writer writes it at its depth, spaces and numbers and all.
+    // Each of its tokens stands as the writer writes it: numbers in the writer's form and
+    // strings without escapes.
+    bool plain = true;
+    // It also stands exactly as the writer writes it at its depth, white space and all.
     bool exact = true;
 };
 
@@ -81,6 +84,7 @@ struct Form {
 struct Verdict {
     std::uint32_t length = 0;
     bool keep = false;
+    bool plain = false;
     bool exact = false;
 };
 
@@ -210,7 +214,9 @@ struct Parser {
             n.exponent = true;
         }
         n.text = std::string_view(start, static_cast<std::size_t>(p - start));
-        form.exact = form.exact && writtenAsIs(n);
+        const bool asIs = writtenAsIs(n);
+        form.plain = form.plain && asIs;
+        form.exact = form.exact && asIs;
         if (out)
             *out = numberValue(n);
         return true;
@@ -388,7 +394,7 @@ struct Parser {
         if (escaped) {
             scratch.append(text);
             text = scratch;
-            form.exact = false;
+            form.plain = form.exact = false;
             // A name could repeat another one written otherwise: not kept.
             form.keep = form.keep && !span;
         }
@@ -483,7 +489,10 @@ struct Parser {
             if (verdict.keep) {
                 p = start + verdict.length;
                 const bool copied = verdict.exact && depth < detail::kRawDepthLimit;
-                items.push_back(Value::raw(start, verdict.length, copied ? depth : 0));
+                const int how = copied          ? depth
+                                : verdict.plain ? detail::kPlainTokens
+                                                : detail::kRelaidTokens;
+                items.push_back(Value::raw(start, verdict.length, how));
                 usedSource = true;
                 return true;
             }
@@ -508,10 +517,11 @@ struct Parser {
             return false;
         const auto length = static_cast<std::size_t>(p - start);
         const bool keep = inner.keep && length < detail::kRawLengthLimit;
-        verdicts[slot] = {static_cast<std::uint32_t>(length), keep, inner.exact};
+        verdicts[slot] = {static_cast<std::uint32_t>(length), keep, inner.plain, inner.exact};
         if (keep)
             verdicts.resize(slot + 1);
         form.keep = form.keep && keep;
+        form.plain = form.plain && inner.plain;
         form.exact = form.exact && inner.exact;
         return true;
     }

@@ -34,9 +34,10 @@ struct StrRep;
 struct ArrRep;
 struct ObjRep;
 struct SourceRep;
-// An element kept as text packs its length and the depth it was read at into Value::meta_:
-// the low kRawLengthBits bits hold the length, the others the depth. Longer elements, and
-// elements deeper than the depth bits can tell, are read into values instead.
+// An element kept as text packs its length and a depth into Value::meta_: the low
+// kRawLengthBits bits hold the length, the others the depth at which the text stands exactly
+// in the writer's layout, or 0 when it does not (or stands deeper than the bits can tell).
+// Longer elements are read into values instead.
 inline constexpr std::uint32_t kRawLengthBits = 24;
 inline constexpr std::uint32_t kRawDepthBits = 32 - kRawLengthBits;
 inline constexpr std::size_t kRawLengthLimit = std::size_t{1} << kRawLengthBits; // exclusive
@@ -145,8 +146,8 @@ private:
 
     // The kinds from BigInt on keep their data in a shared, reference-counted heap part. Raw
     // is an array element kept as its text: `p_` points into the text that the array holds a
-    // reference to, `meta_` has its length and the depth it was read at. It never leaves its
-    // array: at() reads it into an ordinary value.
+    // reference to, `meta_` has its length and the depth it is written as it stands at. It never
+    // leaves its array: at() reads it into an ordinary value.
     enum class Tag : std::uint8_t { Null, Bool, Int, Double, Raw, BigInt, String, Array, Object };
     static Value raw(const char *text, std::size_t length, int depth) noexcept;
     std::string_view rawText() const noexcept;

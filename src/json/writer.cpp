@@ -24,7 +24,8 @@ using detail::StrRep;
 
 struct Writer {
     Writer(std::string_view newline, bool pretty, const Sink *sink = nullptr)
-        : newline(newline), pretty(pretty), sink(sink)
+        : newline(newline), pretty(pretty), sink(sink),
+          indentation(std::string(newline) + std::string(2 * (kMaxDepth + 1), ' '))
     {
         buf.resize(sink ? kChunk + 4096 : 4096);
         p = buf.data();
@@ -37,6 +38,7 @@ struct Writer {
     std::string buf;
     char *p;
     std::unique_ptr<detail::EscapedStrings> escapes; // for strings of kept text with escapes
+    std::string indentation; // a line end and the spaces of the deepest level a reader makes
 
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
     // Room for a scalar and its separator; strings and indentation ask for their own.
@@ -79,6 +81,11 @@ struct Writer {
     {
         const auto spaces = static_cast<std::size_t>(depth) * 2;
         room(newline.size() + spaces + kScalarRoom);
+        if (newline.size() + spaces <= indentation.size()) {
+            std::memcpy(p, indentation.data(), newline.size() + spaces);
+            p += newline.size() + spaces;
+            return;
+        }
         std::memcpy(p, newline.data(), newline.size());
         p += newline.size();
         std::memset(p, ' ', spaces);
@@ -188,7 +195,7 @@ struct Writer {
             else if (newline == "\n" && v.rawDepth() == depth)
                 raw(v.rawText());
             else
-                kept(v.rawText(), depth);
+                kept(v.rawText(), depth, v.rawDepth() != detail::kRelaidTokens);
             break;
         case Tag::String:
             string(v.s_);
@@ -228,25 +235,28 @@ struct Writer {
         }
     }
 
-    // Kept text at `depth`, token by token: white space gives way to this layout, and the
-    // few tokens that the reader would not give back as they stand (numbers not in their
-    // shortest form, strings with escapes) are read and written as values are.
-    void kept(std::string_view text, int depth)
+    // Kept text at `depth`, token by token: white space gives way to this layout. Unless the
+    // reader found every token `plain`, the few tokens that it would not give back as they
+    // stand (numbers not in the writer's form, strings with escapes) are read and written
+    // as values are.
+    void kept(std::string_view text, int depth, bool plain)
     {
         const char *q = text.data();
         const char *const e = q + text.size();
-        while (q < e) {
-            switch (*q) {
-            case ' ':
-            case '\n':
-            case '\r':
-            case '\t':
+        for (;;) {
+            while (q < e && kBlank[static_cast<unsigned char>(*q)])
                 ++q;
+            if (q == e)
+                break;
+            switch (*q) {
+            case '"':
+                q = keptString(q, e, plain);
                 break;
             case '{':
             case '[': {
-                const char open = *q;
-                q = skipBlank(q + 1, e);
+                const char open = *q++;
+                while (kBlank[static_cast<unsigned char>(*q)])
+                    ++q;
                 room(2);
                 *p++ = open;
                 if (*q == '}' || *q == ']')
@@ -263,34 +273,36 @@ struct Writer {
             case ',':
                 room(1);
                 *p++ = ',';
+                ++q;
                 maybeFlush();
                 lineAndIndent(depth);
-                ++q;
                 break;
             case ':':
                 room(2);
                 p = put(p, ": ");
                 ++q;
                 break;
-            case '"':
-                q = keptString(q);
-                break;
             default:
-                q = keptScalar(q, e);
+                q = keptScalar(q, e, plain);
                 break;
             }
         }
     }
 
-    static const char *skipBlank(const char *q, const char *e) noexcept
+    // Copies a token of kept text that ends before `limit`: short ones in one fixed move.
+    void copy(const char *q, std::size_t n, const char *limit)
     {
-        while (q < e && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t'))
-            ++q;
-        return q;
+        constexpr std::size_t kShort = 16;
+        room(std::max(n, kShort));
+        if (n <= kShort && limit - q >= static_cast<std::ptrdiff_t>(kShort))
+            std::memcpy(p, q, kShort);
+        else
+            std::memcpy(p, q, n);
+        p += n;
     }
 
     // A string of kept text, which the reader has found whole and well formed.
-    const char *keptString(const char *q)
+    const char *keptString(const char *q, const char *e, bool plain)
     {
         const char *r = q + 1;
         bool escaped = false;
@@ -301,8 +313,8 @@ struct Writer {
             }
         }
         ++r;
-        if (!escaped) {
-            raw(std::string_view(q, static_cast<std::size_t>(r - q)));
+        if (plain || !escaped) {
+            copy(q, static_cast<std::size_t>(r - q), e);
             return r;
         }
         if (!escapes)
@@ -312,20 +324,20 @@ struct Writer {
     }
 
     // A number or a word (true, NaN, -Infinity...) of kept text.
-    const char *keptScalar(const char *q, const char *e)
+    const char *keptScalar(const char *q, const char *e, bool plain)
     {
         const char *r = q;
         while (r < e && !kEndsScalar[static_cast<unsigned char>(*r)])
             ++r;
         const std::string_view token(q, static_cast<std::size_t>(r - q));
         const char lead = token.size() > 1 && token[0] == '-' ? token[1] : token[0];
-        if (!detail::isDigit(lead)) {
-            raw(token);
+        if (plain || !detail::isDigit(lead)) {
+            copy(q, token.size(), e);
             return r;
         }
         const detail::NumberParts n = detail::numberParts(token);
         if (detail::writtenAsIs(n))
-            raw(token);
+            copy(q, token.size(), e);
         else if (n.point || n.exponent)
             value(Value(decimalToDouble(token)), 0);
         else
@@ -333,10 +345,17 @@ struct Writer {
         return r;
     }
 
+    static constexpr std::array<bool, 256> kBlank = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {' ', '\n', '\r', '\t'})
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+
     // The bytes that end a number or a word in kept text.
     static constexpr std::array<bool, 256> kEndsScalar = [] {
-        std::array<bool, 256> t{};
-        for (const char c : {',', ']', '}', ':', ' ', '\n', '\r', '\t'})
+        std::array<bool, 256> t = kBlank;
+        for (const char c : {',', ']', '}', ':'})
             t[static_cast<unsigned char>(c)] = true;
         return t;
     }();
