@@ -66,6 +66,9 @@ private:
 // What checking an element's text tells: whether it may be kept as text, and whether the
 // writer may then copy it as it stands.
 struct Form {
+    // For reading into values, where nothing is kept and nothing needs checking.
+    static constexpr Form unchecked() noexcept { return {false, false, false}; }
+
     // Its tokens say exactly what reading them would: no repeated member name, no escaped
     // name (repeats could not be told apart), no unpaired surrogate. The writer then writes
     // it by copying tokens in its own layout, formatting again only numbers that are not
@@ -117,10 +120,27 @@ struct Parser {
         return false;
     }
 
+    static constexpr std::array<bool, 256> kBlank = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {' ', '\n', '\r', '\t'})
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+
     void skipSpace() noexcept
     {
-        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+        while (p < end && kBlank[static_cast<unsigned char>(*p)])
             ++p;
+    }
+
+    // Skips the white space where the writer puts a line break and `indent` spaces (nothing
+    // when `indent` is negative), and notes whether it was just that.
+    void gap(int indent, Form &form) noexcept
+    {
+        if (form.exact)
+            form.exact = layout(indent);
+        else
+            skipSpace();
     }
 
     bool literal(std::string_view word) noexcept
@@ -498,7 +518,7 @@ struct Parser {
             }
         }
         Value v;
-        Form ignored;
+        Form ignored = Form::unchecked();
         if (!value(&v, depth, ignored))
             return false;
         items.push_back(std::move(v));
@@ -572,7 +592,7 @@ struct Parser {
                 std::unique_ptr<NameIndex> &index)
     {
         KeyRef key;
-        Form ignored;
+        Form ignored = Form::unchecked();
         Value v;
         if (!string(nullptr, &key, ignored, nullptr) || !colon(ignored) ||
             !value(&v, depth, ignored))
@@ -625,7 +645,7 @@ struct Parser {
 
     bool colon(Form &form)
     {
-        form.exact = layout(-1) && form.exact;
+        gap(-1, form);
         if (p == end || *p != ':')
             return fail(ParseError::Code::ExpectedColon);
         ++p;
@@ -657,13 +677,13 @@ struct Parser {
     bool opening(char close, int depth, Form &form)
     {
         const char *open = p;
-        const bool first = layout(2 * depth);
+        const bool exact = form.exact;
+        gap(2 * depth, form);
         if (p < end && *p == close) {
-            form.exact = form.exact && p == open;
+            form.exact = exact && p == open;
             ++p;
             return false;
         }
-        form.exact = form.exact && first;
         return true;
     }
 
@@ -678,13 +698,13 @@ struct Parser {
         if (p < end && *p == ',') {
             form.exact = form.exact && p == after;
             ++p;
-            form.exact = layout(2 * depth) && form.exact;
+            gap(2 * depth, form);
             return Next::Item;
         }
         if (p < end && *p == close) {
             const char *closing = p;
             p = after;
-            form.exact = layout(2 * (depth - 1)) && form.exact;
+            gap(2 * (depth - 1), form);
             p = closing + 1;
             return Next::Closed;
         }
@@ -699,7 +719,7 @@ std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseEr
     Parser parser(text, source);
     Value result;
     parser.skipSpace();
-    Form form;
+    Form form = Form::unchecked();
     bool ok = parser.value(&result, 0, form);
     if (ok) {
         parser.skipSpace();
@@ -734,7 +754,7 @@ Value Value::materialized() const
 {
     Parser parser(rawText(), nullptr);
     Value v;
-    Form form;
+    Form form = Form::unchecked();
     parser.value(&v, rawDepth(), form); // the text was read once already: it cannot fail
     return v;
 }
@@ -750,7 +770,7 @@ KeyRef EscapedStrings::read(std::string_view token)
     parser_->p = token.data();
     parser_->end = token.data() + token.size();
     StrRep *rep = nullptr;
-    Form ignored;
+    Form ignored = Form::unchecked();
     parser_->string(&rep, nullptr, ignored, nullptr);
     return KeyRef(rep);
 }
