@@ -127,6 +127,14 @@ struct Parser {
         return t;
     }();
 
+    // The bytes that stand for themselves in a string: ASCII but controls, '"' and '\\'.
+    static constexpr std::array<bool, 256> kStringPlain = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0x20; c < 0x80; ++c)
+            t[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+        return t;
+    }();
+
     void skipSpace() noexcept
     {
         while (p < end && kBlank[static_cast<unsigned char>(*p)])
@@ -338,6 +346,8 @@ struct Parser {
         bool escaped = false, lone = false;
         scratch.clear();
         for (;;) {
+            while (p < end && kStringPlain[static_cast<unsigned char>(*p)])
+                ++p;
             if (p == end)
                 return fail(ParseError::Code::UnterminatedString);
             auto c = static_cast<unsigned char>(*p);
@@ -625,7 +635,9 @@ struct Parser {
         const std::size_t count = names.size() - from;
         if (!index && count < kScanLimit) {
             for (std::size_t k = 0; k < count; ++k) {
-                if (names[from + k] == name)
+                const std::string_view other = names[from + k];
+                if (other.size() == name.size() && (name.empty() || other[0] == name[0]) &&
+                    other == name)
                     return k;
             }
         } else {

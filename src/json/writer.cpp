@@ -80,10 +80,17 @@ struct Writer {
     void lineAndIndent(int depth)
     {
         const auto spaces = static_cast<std::size_t>(depth) * 2;
-        room(newline.size() + spaces + kScalarRoom);
-        if (newline.size() + spaces <= indentation.size()) {
-            std::memcpy(p, indentation.data(), newline.size() + spaces);
-            p += newline.size() + spaces;
+        const std::size_t n = newline.size() + spaces;
+        room(n + kScalarRoom);
+        constexpr std::size_t kShort = 32; // within kScalarRoom: one fixed move
+        if (n <= kShort) {
+            std::memcpy(p, indentation.data(), kShort);
+            p += n;
+            return;
+        }
+        if (n <= indentation.size()) {
+            std::memcpy(p, indentation.data(), n);
+            p += n;
             return;
         }
         std::memcpy(p, newline.data(), newline.size());
