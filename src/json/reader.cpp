@@ -108,6 +108,8 @@ struct Parser {
     std::vector<Verdict> verdicts;       // of the elements inside the one being read, in order
     std::size_t nextVerdict = 0;
 
+    // An array of more elements than this, alone on the stack, takes the stack's storage.
+    static constexpr std::size_t kTakeOver = 4096;
     // Past this many members an object finds repeated names in a hash.
     static constexpr std::size_t kScanLimit = 16;
     using NameIndex = std::unordered_map<std::string_view, std::size_t>;
@@ -563,10 +565,16 @@ struct Parser {
             rep->source = source;
             ++source->refs;
         }
-        rep->items.reserve(items.size() - base);
-        std::move(items.begin() + static_cast<std::ptrdiff_t>(base), items.end(),
-                  std::back_inserter(rep->items));
-        items.resize(base);
+        if (base == 0 && items.size() > kTakeOver) {
+            // The array holds the whole stack, as a track does: it takes the stack's storage
+            // rather than a copy, so that the track is never held twice.
+            rep->items.swap(items);
+        } else {
+            rep->items.reserve(items.size() - base);
+            std::move(items.begin() + static_cast<std::ptrdiff_t>(base), items.end(),
+                      std::back_inserter(rep->items));
+            items.resize(base);
+        }
         *out = Value(Value::Tag::Array, rep);
     }
 
