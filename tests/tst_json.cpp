@@ -39,6 +39,8 @@ private slots:
     void keptText_data();
     void keptText();
     void keptTextMovedAndMixed();
+    void keptTextInAnyLayout_data();
+    void keptTextInAnyLayout();
     void compareNumbers_data();
     void compareNumbers();
     void addInteger_data();
@@ -362,6 +364,68 @@ void tst_Json::keptTextMovedAndMixed()
     QCOMPARE(json::writeCompact(mixed.at(2)), std::string(R"({"y": [true]})"));
     QVERIFY(mixed.at(0).isObject());
     QCOMPARE(mixed.at(1).find("x")->asDouble(), 3.5);
+}
+
+// Elements kept in other layouts, or with tokens that are not in the writer's form, are written
+// exactly as reading them into values and writing those would: at their own depth and deeper,
+// with either line end. Each row's track holds the shape that the row is named after.
+void tst_Json::keptTextInAnyLayout_data()
+{
+    QTest::addColumn<std::string>("track");
+    const std::string points = R"([{"lat":45.0,"lon":9.25,"ele":-0.5},{"lat":0.0001,"lon":-0.0}])";
+    auto respaced = [](std::string t, const std::string &comma, const std::string &colon) {
+        std::string out;
+        for (char c : t) {
+            out += c == ':' ? colon : std::string(1, c);
+            if (c == ',' || c == '{' || c == '[')
+                out += comma;
+        }
+        return out;
+    };
+    QTest::newRow("minified") << points;
+    QTest::newRow("four-space indentation") << respaced(points, "\n    ", ": ");
+    QTest::newRow("tab indentation") << respaced(points, "\n\t\t", ": ");
+    QTest::newRow("CRLF line ends") << respaced(points, "\r\n  ", ": ");
+    QTest::newRow("blanks around colons") << respaced(points, " ", " : ");
+    QTest::newRow("numbers not in shortest form")
+        << std::string(R"([{"lat":44.000010000000003,"lon":1.250,"ele":4.5e1,"n":-0},)"
+                       R"({"big":123456789012345678901234567890,"tiny":1e-400,"huge":-1E400},)"
+                       R"([1.0e0,0.00001,100.00,-0.00]])");
+    QTest::newRow("escapes in strings")
+        << std::string(R"([{"s":"a\/b\u00e9\ud83d\ude00\u0001\t\"\\"},["\n",""]])");
+    QTest::newRow("words") << std::string(R"([[true,false,null,NaN,Infinity,-Infinity,[],{}]])");
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i)
+        many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    QTest::newRow("repeated name past many names") << "[" + many + "\"k0\":\"last\"}]";
+    QTest::newRow("many names, none repeated") << "[" + many + "\"k40\":0}]";
+    QTest::newRow("name repeated behind an escape")
+        << std::string(R"([{"\u0061":1,"\u0062\u0062":2,"a":3}])");
+    QTest::newRow("repeat deep in a chain")
+        << "[" + nested(300, '[', ']').insert(300, R"({"a":[1.5],"a":[2.5]})") + "]";
+    QTest::newRow("kept elements inside one that is not")
+        << std::string(R"([{"x":[[1.50,{"p":"q\n"}],[2],{"y":[3]}],"z":0,"z":1},[4],{"w":[5]}])");
+    QTest::newRow("deeper than the depth that is copied whole")
+        << *json::write(parsed("[" + nested(300, '[', ']').insert(300, R"({"a": [1.5]})") + "]"));
+}
+
+void tst_Json::keptTextInAnyLayout()
+{
+    QFETCH(std::string, track);
+    const std::string text = "{\"track\": " + track + ", \"notes\": []}";
+    const json::Value plain = parsed(text);
+    const std::optional<json::Value> kept = json::parseKeepingText(text);
+    QVERIFY(kept);
+    QVERIFY(identical(plain, *kept));
+    for (const char *newline : {"\n", "\r\n"})
+        QCOMPARE(json::write(*kept, newline), json::write(plain, newline));
+    QCOMPARE(json::writeCompact(*kept), json::writeCompact(plain));
+    // The same elements one level deeper than they were read at.
+    json::Value deeper = json::Value::array();
+    deeper.push_back(*kept->find("track"));
+    json::Value deeperPlain = json::Value::array();
+    deeperPlain.push_back(*plain.find("track"));
+    QCOMPARE(json::write(deeper), json::write(deeperPlain));
 }
 
 void tst_Json::compareNumbers_data()
