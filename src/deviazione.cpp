@@ -144,7 +144,7 @@ json::Value MainWindow::aggiorna_note_deviazione(const json::Value &documento,
     risultato.reserve(note->size());
     for (std::size_t i = 0; i < note->size(); ++i) {
         const json::Value &nota = note->at(i);
-        const json::Value *num = nota.isObject() ? nota.find("num") : nullptr;
+        const json::Value *num = nota.find("num");
         if (!num) {
             risultato.push_back(nota);
             continue;

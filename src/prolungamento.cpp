@@ -76,7 +76,7 @@ MainWindow::crea_nota_finale_prolungamento(const json::Value &documento,
 
     const json::Value &ultimo = nuova_track.at(nuova_track.size() - 1);
     auto coordinata = [&ultimo](std::string_view nome) {
-        const json::Value *v = ultimo.isObject() ? ultimo.find(nome) : nullptr;
+        const json::Value *v = ultimo.find(nome);
         return v ? *v : json::Value();
     };
     json::Value nota = modello;

@@ -303,13 +303,13 @@ std::optional<json::Value> MainWindow::carica_roadbook(const QString &percorso)
 
 const json::Value *MainWindow::note_del_documento(const json::Value &documento)
 {
-    const json::Value *note = documento.isObject() ? documento.find("notes") : nullptr;
+    const json::Value *note = documento.find("notes");
     return note && note->isArray() && note->size() > 0 ? note : nullptr;
 }
 
 bool MainWindow::track_vuota(const json::Value &documento)
 {
-    const json::Value *track = documento.isObject() ? documento.find("track") : nullptr;
+    const json::Value *track = documento.find("track");
     return !track || vuoto(*track);
 }
 
@@ -321,7 +321,7 @@ std::optional<json::Value> primaNota(const json::Value &documento, const json::V
     const json::Value *note = MainWindow::note_del_documento(documento);
     for (std::size_t i = 0; note && i < note->size(); ++i) {
         json::Value nota = note->at(i);
-        const json::Value *num = nota.isObject() ? nota.find("num") : nullptr;
+        const json::Value *num = nota.find("num");
         if (num && compareNumbers(*num, numero) == json::Order::Equal)
             return nota;
     }

@@ -130,6 +130,14 @@ void tst_Deviazione::handler_data()
     row("a note with a boolean num",
         roadbookJson(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 5}, {"num": false}])"), gpx, "1",
         "2", "Il roadbook contiene note senza un numero valido");
+    // A note of another kind is refused before any step looks into it, in either layout.
+    const char *notAnObject = R"([{"num": 1, "idx": 0}, ["num", 2], {"num": 2, "idx": 5}])";
+    row("a note that is a number",
+        roadbookJson(R"([{"num": 1, "idx": 0}, 7, {"num": 2, "idx": 5}])"), gpx, "1", "2",
+        "Il roadbook non ha un formato valido");
+    row("a note that is an array, kept as text",
+        QByteArray::fromStdString(*json::write(parsed(roadbookJson(notAnObject)))), gpx, "1", "2",
+        "Il roadbook non ha un formato valido");
     row("unpaired surrogate cannot be saved",
         roadbookJson(R"([{"num": 1, "idx": 0, "testo": "\ud800"}, {"num": 2, "idx": 5}])"), gpx,
         "1", "2", "Errore durante il salvataggio del nuovo JSON");

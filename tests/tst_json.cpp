@@ -3,7 +3,9 @@
 
 #include <QTest>
 
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 Q_DECLARE_METATYPE(std::string)
@@ -15,6 +17,9 @@ std::string nested(int depth, char open, char close)
     return std::string(static_cast<std::size_t>(depth), open) +
            std::string(static_cast<std::size_t>(depth), close);
 }
+
+// The changes tried on values of every kind.
+enum Change { PushBack, Reserve, Append, AppendObject, Set, SetValueAt };
 
 } // namespace
 
@@ -41,6 +46,12 @@ private slots:
     void keptTextMovedAndMixed();
     void keptTextInAnyLayout_data();
     void keptTextInAnyLayout();
+    void accessorsOnEveryKind_data();
+    void accessorsOnEveryKind();
+    void changesOnOtherKinds_data();
+    void changesOnOtherKinds();
+    void asDouble_data();
+    void asDouble();
     void compareNumbers_data();
     void compareNumbers();
     void addInteger_data();
@@ -426,6 +437,160 @@ void tst_Json::keptTextInAnyLayout()
     json::Value deeperPlain = json::Value::array();
     deeperPlain.push_back(*plain.find("track"));
     QCOMPARE(json::write(deeper), json::write(deeperPlain));
+}
+
+void tst_Json::accessorsOnEveryKind_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<bool>("kept");         // read keeping the text, then element 0 taken when
+    QTest::addColumn<bool>("element");      // asked for
+    QTest::addColumn<std::string>("findA"); // find("a") in one line, "none" for no member
+    QTest::addColumn<std::string>("at1");
+    QTest::addColumn<std::string>("keyAt1");
+    QTest::addColumn<std::string>("valueAt1");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("asBool");
+
+    auto row = [](const char *name, std::string text, bool kept, bool element, const char *a,
+                  const char *at1, const char *key1, const char *value1, int size, bool b) {
+        QTest::newRow(name) << text << kept << element << std::string(a) << std::string(at1)
+                            << std::string(key1) << std::string(value1) << size << b;
+    };
+    row("object", R"({"x": 0, "a": [2]})", false, false, "[2]", "null", "a", "[2]", 2, false);
+    row("past the last member", R"({"a": 1})", false, false, "1", "null", "", "null", 1, false);
+    row("empty object", "{}", false, false, "none", "null", "", "null", 0, false);
+    row("find on an array", R"([1, {"a": 3}])", false, false, "none", R"({"a": 3})", "", "null", 2,
+        false);
+    row("at past the end", "[1]", false, false, "none", "null", "", "null", 1, false);
+    row("empty array", "[]", false, false, "none", "null", "", "null", 0, false);
+    row("string", R"("a")", false, false, "none", "null", "", "null", 0, false);
+    row("integer is no boolean", "1", false, false, "none", "null", "", "null", 0, false);
+    row("big integer", "123456789012345678901234567890", false, false, "none", "null", "", "null",
+        0, false);
+    row("double", "2.5", false, false, "none", "null", "", "null", 0, false);
+    row("null", "null", false, false, "none", "null", "", "null", 0, false);
+    row("true", "true", false, false, "none", "null", "", "null", 0, true);
+    const std::string layout = *json::write(parsed(R"([{"x": 0, "a": [2]}, [2, 3]])"));
+    row("kept elements, past the end", layout, true, false, "none", "[2, 3]", "", "null", 2, false);
+    row("object read from kept text", layout, true, true, "[2]", "null", "a", "[2]", 2, false);
+}
+
+// Asked of the wrong kind or past the end, each accessor gives its empty answer.
+void tst_Json::accessorsOnEveryKind()
+{
+    QFETCH(std::string, text);
+    QFETCH(bool, kept);
+    QFETCH(bool, element);
+    QFETCH(std::string, findA);
+    QFETCH(std::string, at1);
+    QFETCH(std::string, keyAt1);
+    QFETCH(std::string, valueAt1);
+    QFETCH(int, size);
+    QFETCH(bool, asBool);
+    json::Value v = kept ? *json::parseKeepingText(text) : parsed(text);
+    if (element)
+        v = v.at(0);
+    const json::Value *a = v.find("a");
+    QCOMPARE(a ? json::writeCompact(*a) : std::string("none"), findA);
+    QCOMPARE(json::writeCompact(v.at(1)), at1);
+    QCOMPARE(std::string(v.keyAt(1)), keyAt1);
+    QCOMPARE(json::writeCompact(v.valueAt(1)), valueAt1);
+    QCOMPARE(v.size(), static_cast<std::size_t>(size));
+    QCOMPARE(v.asBool(), asBool);
+    QCOMPARE(v.asString().empty(), !v.isString());
+}
+
+void tst_Json::changesOnOtherKinds_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<std::string>("after");
+
+    auto row = [](const char *name, const char *text, int change, const char *after) {
+        QTest::newRow(name) << std::string(text) << change << std::string(after);
+    };
+    row("push_back on an array", "[0]", PushBack, "[0, 7]");
+    row("push_back on an object", R"({"a": 1})", PushBack, R"({"a": 1})");
+    row("push_back on null", "null", PushBack, "null");
+    row("reserve on a string", R"("s")", Reserve, R"("s")");
+    row("append cut at the end of the other array", "[0]", Append, "[0, 2]");
+    row("append to an object", R"({"a": 1})", Append, R"({"a": 1})");
+    row("append from an object", "[0]", AppendObject, "[0]");
+    row("set on an object", R"({"a": 1})", Set, R"({"a": 1, "k": 7})");
+    row("set on an array", "[1]", Set, "[1]");
+    row("set on a number", "5", Set, "5");
+    row("setValueAt in range", R"({"a": 1, "b": 2})", SetValueAt, R"({"a": 1, "b": 7})");
+    row("setValueAt past the last member", R"({"a": 1})", SetValueAt, R"({"a": 1})");
+    row("setValueAt on an array", "[1, 2]", SetValueAt, "[1, 2]");
+}
+
+// A change asked of the wrong kind or past the end changes nothing, and harms nothing.
+void tst_Json::changesOnOtherKinds()
+{
+    QFETCH(std::string, text);
+    QFETCH(int, change);
+    QFETCH(std::string, after);
+    json::Value v = parsed(text);
+    const json::Value copy = v;
+    switch (change) {
+    case PushBack:
+        v.push_back(json::Value(7));
+        break;
+    case Reserve:
+        v.reserve(100);
+        break;
+    case Append:
+        v.append(parsed("[1, 2]"), 1, 5);
+        break;
+    case AppendObject:
+        v.append(parsed(R"({"a": 1})"), 0, 1);
+        break;
+    case Set:
+        v.set("k", json::Value(7));
+        break;
+    case SetValueAt:
+        v.setValueAt(1, json::Value(7));
+        break;
+    }
+    QCOMPARE(json::writeCompact(v), after);
+    QCOMPARE(json::writeCompact(copy), text);
+}
+
+void tst_Json::asDouble_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<bool>("number"); // else NaN
+
+    auto row = [](const char *name, std::string text, bool number) {
+        QTest::newRow(name) << text << number;
+    };
+    row("small integer", "5", true);
+    row("negative integer", "-42", true);
+    row("2^53 + 1 rounds to even", "9007199254740993", true);
+    row("int64 max", "9223372036854775807", true);
+    row("int64 min", "-9223372036854775808", true);
+    row("big integer", "123456789012345678901234567890", true);
+    row("negative big integer", "-98765432109876543210987654321", true);
+    row("big integer beyond the double range", "1" + std::string(400, '0'), true);
+    row("double", "2.5", true);
+    row("boolean", "true", false);
+    row("null", "null", false);
+    row("string of digits", R"("5")", false);
+    row("array", "[5]", false);
+}
+
+// An integer converts by its value, to the double nearest to it.
+void tst_Json::asDouble()
+{
+    QFETCH(std::string, text);
+    QFETCH(bool, number);
+    const double d = parsed(text).asDouble();
+    if (!number) {
+        QVERIFY(std::isnan(d));
+        return;
+    }
+    const double nearest = std::strtod(text.c_str(), nullptr);
+    QCOMPARE(std::bit_cast<quint64>(d), std::bit_cast<quint64>(nearest));
 }
 
 void tst_Json::compareNumbers_data()

@@ -69,13 +69,6 @@ struct Signed {
     std::string magnitude;
 };
 
-std::string decimal(std::int64_t i)
-{
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, i);
-    return std::string(buf, r.ptr);
-}
-
 Signed splitSign(std::string_view digits)
 {
     if (!digits.empty() && digits.front() == '-')
@@ -139,6 +132,14 @@ double Value::integerToDouble() const noexcept
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+std::string Value::integerDigits() const
+{
+    if (tag_ == Tag::BigInt)
+        return std::string(bigDigits());
+    char buf[24];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, i_).ptr);
+}
+
 std::optional<Value> Value::integerFromDecimal(std::string_view text)
 {
     bool negative = false;
@@ -161,9 +162,8 @@ std::optional<Value> addInteger(const Value &integer, std::int64_t delta)
     } else if (integer.tag_ != Value::Tag::BigInt) {
         return std::nullopt;
     }
-    Signed a = splitSign(integer.tag_ == Value::Tag::Int ? decimal(integer.i_)
-                                                         : std::string(integer.bigDigits()));
-    Signed b = splitSign(decimal(delta));
+    Signed a = splitSign(integer.integerDigits());
+    Signed b = splitSign(Value(delta).integerDigits());
     if (a.negative == b.negative)
         return Value::fromDigits(a.negative, addMagnitudes(a.magnitude, b.magnitude));
     if (compareMagnitudes(a.magnitude, b.magnitude) >= 0)
@@ -206,7 +206,7 @@ Order compareNumbers(const Value &a, const Value &b)
     if (a.tag_ == Tag::Double)
         return reversed(compareNumbers(b, a));
     // a is an integer, b an integer or a double
-    Signed ai = splitSign(a.tag_ == Tag::Int ? decimal(a.i_) : std::string(a.bigDigits()));
+    Signed ai = splitSign(a.integerDigits());
     if (b.tag_ == Tag::Double) {
         if (std::isnan(b.d_))
             return Order::Unordered;
@@ -214,7 +214,7 @@ Order compareNumbers(const Value &a, const Value &b)
             return b.d_ > 0 ? Order::Less : Order::Greater;
         return toOrder(compareIntegerWithDouble(ai, a.asInt64(), b.d_));
     }
-    Signed bi = splitSign(b.tag_ == Tag::Int ? decimal(b.i_) : std::string(b.bigDigits()));
+    Signed bi = splitSign(b.integerDigits());
     return toOrder(compareSigned(ai, bi));
 }
 
@@ -223,14 +223,10 @@ Order compareNumbers(const Value &a, const Value &b)
 
 namespace {
 
-// The value of a validated decimal text that std::from_chars found beyond the double range:
-// an infinity when the number is huge, zero when it is tiny. The decimal exponent of the
-// first significant digit tells which.
-double outOfRange(std::string_view t) noexcept
+// The decimal exponent of the first significant digit of the digits (and point) that start
+// at t[i], which is moved past them: 2 for "123.4", -3 for "0.00123".
+long long leadExponent(std::string_view t, std::size_t &i) noexcept
 {
-    bool negative = !t.empty() && t.front() == '-';
-    std::size_t i = (!t.empty() && (t.front() == '-' || t.front() == '+')) ? 1 : 0;
-    long long lead = 0;
     bool seenPoint = false, seenDigit = false;
     long long intDigits = 0, fracZeros = 0;
     for (; i < t.size() && (isDigit(t[i]) || t[i] == '.'); ++i) {
@@ -248,19 +244,34 @@ double outOfRange(std::string_view t) noexcept
             ++intDigits;
         }
     }
-    lead = intDigits > 0 ? intDigits - 1 : -(fracZeros + 1);
+    return intDigits > 0 ? intDigits - 1 : -(fracZeros + 1);
+}
+
+// The value of the exponent part at t[i] ("e-12"), 0 when there is none; its size is capped
+// far beyond any double's, so that it cannot overflow.
+long long writtenExponent(std::string_view t, std::size_t i) noexcept
+{
+    if (i >= t.size() || (t[i] != 'e' && t[i] != 'E'))
+        return 0;
+    ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        negative = t[i++] == '-';
     long long exponent = 0;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        bool expNegative = false;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
-            expNegative = t[i++] == '-';
-        for (; i < t.size() && isDigit(t[i]); ++i)
-            exponent = std::min(exponent * 10 + (t[i] - '0'), 1000000000LL);
-        if (expNegative)
-            exponent = -exponent;
-    }
-    double magnitude = lead + exponent > 0 ? HUGE_VAL : 0.0;
+    for (; i < t.size() && isDigit(t[i]); ++i)
+        exponent = std::min(exponent * 10 + (t[i] - '0'), 1000000000LL);
+    return negative ? -exponent : exponent;
+}
+
+// The value of a validated decimal text that std::from_chars found beyond the double range:
+// an infinity when the number is huge, zero when it is tiny. The decimal exponent of the
+// first significant digit tells which.
+double outOfRange(std::string_view t) noexcept
+{
+    const bool negative = !t.empty() && t.front() == '-';
+    std::size_t i = (!t.empty() && (t.front() == '-' || t.front() == '+')) ? 1 : 0;
+    const long long lead = leadExponent(t, i);
+    const double magnitude = lead + writtenExponent(t, i) > 0 ? HUGE_VAL : 0.0;
     return negative ? -magnitude : magnitude;
 }
 
@@ -284,6 +295,36 @@ double decimalToDouble(std::string_view text) noexcept
 }
 
 namespace detail {
+
+namespace {
+
+// Plain notation of the significant digits [digits, digits + n) of a number whose first digit
+// stands at the decimal exponent `exponent` (-4 to 15): 0.00123, 120.0, 1.5.
+char *formatPlain(char *p, const char *digits, std::size_t n, int exponent) noexcept
+{
+    if (exponent < 0) {
+        p = put(p, "0.");
+        for (int z = -exponent - 1; z > 0; --z)
+            *p++ = '0';
+        std::memcpy(p, digits, n);
+        return p + n;
+    }
+    const auto point = static_cast<std::size_t>(exponent) + 1;
+    if (n <= point) {
+        std::memcpy(p, digits, n);
+        p += n;
+        for (std::size_t z = n; z < point; ++z)
+            *p++ = '0';
+        return put(p, ".0");
+    }
+    std::memcpy(p, digits, point);
+    p += point;
+    *p++ = '.';
+    std::memcpy(p, digits + point, n - point);
+    return p + (n - point);
+}
+
+} // namespace
 
 // Writes the writer's form of d at p (at most 32 bytes) and gives the end.
 char *formatDouble(char *p, double d) noexcept
@@ -313,26 +354,7 @@ char *formatDouble(char *p, double d) noexcept
     digits[n++] = *m;
     for (const char *q = m + 2; q < e; ++q)
         digits[n++] = *q;
-    if (exponent < 0) {
-        p = put(p, "0.");
-        for (int z = -exponent - 1; z > 0; --z)
-            *p++ = '0';
-        std::memcpy(p, digits, n);
-        return p + n;
-    }
-    const auto point = static_cast<std::size_t>(exponent) + 1;
-    if (n <= point) {
-        std::memcpy(p, digits, n);
-        p += n;
-        for (std::size_t z = n; z < point; ++z)
-            *p++ = '0';
-        return put(p, ".0");
-    }
-    std::memcpy(p, digits, point);
-    p += point;
-    *p++ = '.';
-    std::memcpy(p, digits + point, n - point);
-    return p + (n - point);
+    return formatPlain(p, digits, n, exponent);
 }
 
 } // namespace detail

@@ -8,6 +8,7 @@
 #include "heap.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
@@ -141,26 +142,14 @@ void Value::releaseHeap() noexcept
 
 Value::Type Value::type() const noexcept
 {
-    switch (tag_) {
-    case Tag::Null:
-        return Type::Null;
-    case Tag::Bool:
-        return Type::Bool;
-    case Tag::Int:
-    case Tag::BigInt:
-        return Type::Integer;
-    case Tag::Double:
-        return Type::Double;
-    case Tag::String:
-        return Type::String;
-    case Tag::Array:
-        return Type::Array;
-    case Tag::Raw:
+    // The kind of each tag, in the order of Tag; kept text is the kind its first byte opens.
+    static constexpr Type kTypeOfTag[] = {Type::Null,   Type::Bool,   Type::Integer,
+                                          Type::Double, Type::Object, Type::Integer,
+                                          Type::String, Type::Array,  Type::Object};
+    static_assert(std::size(kTypeOfTag) == static_cast<std::size_t>(Tag::Object) + 1);
+    if (tag_ == Tag::Raw)
         return rawText().front() == '[' ? Type::Array : Type::Object;
-    case Tag::Object:
-        break;
-    }
-    return Type::Object;
+    return kTypeOfTag[static_cast<std::size_t>(tag_)];
 }
 
 std::optional<std::int64_t> Value::asInt64() const noexcept
@@ -313,6 +302,29 @@ void Value::set(std::string_view key, Value v)
     ++rep->size;
 }
 
+namespace {
+
+bool identicalArrays(const ArrRep &a, const ArrRep &b) noexcept
+{
+    return std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end(),
+                      [](const Value &x, const Value &y) { return identical(x, y); });
+}
+
+bool identicalObjects(ObjRep &a, ObjRep &b) noexcept
+{
+    if (a.size != b.size)
+        return false;
+    const Member *x = a.items();
+    const Member *y = b.items();
+    for (std::uint32_t i = 0; i < a.size; ++i) {
+        if (x[i].key.view() != y[i].key.view() || !identical(x[i].value, y[i].value))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool identical(const Value &a, const Value &b) noexcept
 {
     using Tag = Value::Tag;
@@ -336,17 +348,9 @@ bool identical(const Value &a, const Value &b) noexcept
     case Tag::String:
         return a.s_->view() == b.s_->view();
     case Tag::Array:
-        return std::equal(a.a_->items.begin(), a.a_->items.end(), b.a_->items.begin(),
-                          b.a_->items.end(),
-                          [](const Value &x, const Value &y) { return identical(x, y); });
+        return identicalArrays(*a.a_, *b.a_);
     case Tag::Object:
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (a.keyAt(i) != b.keyAt(i) || !identical(a.valueAt(i), b.valueAt(i)))
-                return false;
-        }
-        return true;
+        return identicalObjects(*a.o_, *b.o_);
     }
     return false;
 }

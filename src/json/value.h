@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace json {
@@ -35,13 +36,13 @@ struct ArrRep;
 struct ObjRep;
 struct SourceRep;
 // An element kept as text packs its length and a depth into Value::meta_: the low
-// kRawLengthBits bits hold the length, the others the depth at which the text stands exactly
-// in the writer's layout, or 0 when it does not (or stands deeper than the bits can tell).
-// Longer elements are read into values instead.
+// kRawLengthBits bits hold the length, the others say how it is written (kept.h): the depth at
+// which its text stands exactly in the writer's layout, or a mark below or above the depths
+// that fit. An element of kRawLengthLimit bytes or more is read into values.
 inline constexpr std::uint32_t kRawLengthBits = 24;
 inline constexpr std::uint32_t kRawDepthBits = 32 - kRawLengthBits;
-inline constexpr std::size_t kRawLengthLimit = std::size_t{1} << kRawLengthBits; // exclusive
-inline constexpr int kRawDepthLimit = (1 << kRawDepthBits) - 1;                  // exclusive
+inline constexpr std::size_t kRawLengthLimit = std::size_t{1} << kRawLengthBits;
+inline constexpr int kRawDepthLimit = (1 << kRawDepthBits) - 1;
 } // namespace detail
 
 // Nesting deeper than this is refused by the reader: deep enough for any real roadbook (far
@@ -158,6 +159,7 @@ private:
     explicit Value(Tag tag, void *rep) noexcept : tag_(tag), p_(rep) {}
     static Value fromDigits(bool negative, std::string_view magnitude);
     double integerToDouble() const noexcept;     // NaN when not an integer
+    std::string integerDigits() const;           // "-123…" of an integer of either form
     std::string_view bigDigits() const noexcept; // "-123…" of a BigInt
     void retain() noexcept;
     void releaseHeap() noexcept;
