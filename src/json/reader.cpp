@@ -775,7 +775,9 @@ Value Value::materialized() const
     Parser parser(rawText(), nullptr);
     Value v;
     Form form = Form::unchecked();
-    parser.value(&v, rawDepth(), form); // the text was read once already: it cannot fail
+    // The text was read once already, at its own depth, so it cannot fail; read from the top,
+    // it stays within the depth limit whatever the depth bits hold.
+    parser.value(&v, 0, form);
     return v;
 }
 
