@@ -432,12 +432,20 @@ void tst_Json::keptTextInAnyLayout()
     for (const char *newline : {"\n", "\r\n"})
         QCOMPARE(json::write(*kept, newline), json::write(plain, newline));
     QCOMPARE(json::writeCompact(*kept), json::writeCompact(plain));
-    // The same elements one level deeper than they were read at.
-    json::Value deeper = json::Value::array();
-    deeper.push_back(*kept->find("track"));
-    json::Value deeperPlain = json::Value::array();
-    deeperPlain.push_back(*plain.find("track"));
-    QCOMPARE(json::write(deeper), json::write(deeperPlain));
+    // The same elements deeper than they were read at: one level, and down to the depth of
+    // the last that the depth bits can tell.
+    for (int levels : {1, 254}) {
+        json::Value deeper = *kept->find("track");
+        json::Value deeperPlain = *plain.find("track");
+        for (int i = 0; i < levels; ++i) {
+            json::Value outer = json::Value::array(), outerPlain = json::Value::array();
+            outer.push_back(std::move(deeper));
+            outerPlain.push_back(std::move(deeperPlain));
+            deeper = std::move(outer);
+            deeperPlain = std::move(outerPlain);
+        }
+        QCOMPARE(json::write(deeper), json::write(deeperPlain));
+    }
 }
 
 void tst_Json::accessorsOnEveryKind_data()

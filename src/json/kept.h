@@ -28,7 +28,13 @@ struct Parser;
 namespace detail {
 
 inline constexpr int kRelaidTokens = 0;
-inline constexpr int kPlainTokens = kRawDepthLimit; // a depth that is never copied whole
+inline constexpr int kPlainTokens = kRawDepthLimit;
+
+// Whether an element kept with `rawDepth` is copied whole when written at `depth`.
+constexpr bool copiedWhole(int rawDepth, int depth) noexcept
+{
+    return rawDepth == depth && rawDepth != kRelaidTokens && rawDepth != kPlainTokens;
+}
 
 // The parts of a JSON number token: its whole text, the digits before the point (less the
 // sign), those after it, and whether it has a point and an exponent.

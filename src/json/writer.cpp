@@ -199,7 +199,7 @@ struct Writer {
             // depth; else its tokens are copied in this layout.
             if (!pretty)
                 value(v.materialized(), depth);
-            else if (newline == "\n" && v.rawDepth() == depth)
+            else if (newline == "\n" && detail::copiedWhole(v.rawDepth(), depth))
                 raw(v.rawText());
             else
                 kept(v.rawText(), depth, v.rawDepth() != detail::kRelaidTokens);
