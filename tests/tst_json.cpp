@@ -384,7 +384,24 @@ void tst_Json::keptTextInAnyLayout_data()
 {
     QTest::addColumn<std::string>("track");
     const std::string points = R"([{"lat":45.0,"lon":9.25,"ele":-0.5},{"lat":0.0001,"lon":-0.0}])";
-    auto respaced = [](std::string t, const std::string &comma, const std::string &colon) {
+    // The writer's lines with another line end and indentation.
+    const std::string written = *json::write(parsed(points));
+    auto relaid = [&](const std::string &newline, const std::string &unit) {
+        std::string out;
+        std::size_t at = 0;
+        while (at < written.size()) {
+            const std::size_t stop = std::min(written.find('\n', at), written.size());
+            const std::size_t text = written.find_first_not_of(' ', at);
+            if (at > 0)
+                out += newline;
+            for (std::size_t level = 0; level < (text - at) / 2; ++level)
+                out += unit;
+            out += written.substr(text, stop - text);
+            at = stop + 1;
+        }
+        return out;
+    };
+    auto respaced = [](const std::string &t, const std::string &comma, const std::string &colon) {
         std::string out;
         for (char c : t) {
             out += c == ':' ? colon : std::string(1, c);
@@ -394,9 +411,14 @@ void tst_Json::keptTextInAnyLayout_data()
         return out;
     };
     QTest::newRow("minified") << points;
-    QTest::newRow("four-space indentation") << respaced(points, "\n    ", ": ");
-    QTest::newRow("tab indentation") << respaced(points, "\n\t\t", ": ");
-    QTest::newRow("CRLF line ends") << respaced(points, "\r\n  ", ": ");
+    QTest::newRow("four-space indentation") << relaid("\n", "    ");
+    QTest::newRow("tab indentation") << relaid("\n", "\t");
+    QTest::newRow("CRLF line ends") << relaid("\r\n", "  ");
+    std::string tight = relaid("\n", "    ");
+    for (std::size_t at; (at = tight.find("\": ")) != std::string::npos;)
+        tight.erase(at + 2, 1);
+    QTest::newRow("one item a line, no space after colons") << tight;
+    QTest::newRow("line breaks but before closing brackets") << respaced(points, "\n  ", ": ");
     QTest::newRow("blanks around colons") << respaced(points, " ", " : ");
     QTest::newRow("numbers not in shortest form")
         << std::string(R"([{"lat":44.000010000000003,"lon":1.250,"ele":4.5e1,"n":-0},)"

@@ -11,9 +11,10 @@
 // - An element that stands exactly as the writer writes it at the depth it was read at is
 //   copied whole when written at that depth with "\n" line ends.
 // - The depth packed beside a kept element's length says how to write it: the depth at which
-//   it stands exactly as the writer writes it, kPlainTokens when its tokens are all copied as
-//   they stand but its white space is not the writer's, kRelaidTokens when some tokens must
-//   be written anew.
+//   it stands exactly as the writer writes it; or a mark. kReindentedLines: its white space
+//   is the writer's but for indentation and line ends, so it is copied line by line with the
+//   writer's. kPlainTokens: its tokens are all copied as they stand, in the writer's layout.
+//   kRelaidTokens: some tokens must be written anew.
 #pragma once
 
 #include "heap.h"
@@ -28,12 +29,14 @@ struct Parser;
 namespace detail {
 
 inline constexpr int kRelaidTokens = 0;
+inline constexpr int kFirstMark = kRawDepthLimit - 1; // depths from here on are marks
+inline constexpr int kReindentedLines = kFirstMark;
 inline constexpr int kPlainTokens = kRawDepthLimit;
 
 // Whether an element kept with `rawDepth` is copied whole when written at `depth`.
 constexpr bool copiedWhole(int rawDepth, int depth) noexcept
 {
-    return rawDepth == depth && rawDepth != kRelaidTokens && rawDepth != kPlainTokens;
+    return rawDepth == depth && rawDepth != kRelaidTokens && rawDepth < kFirstMark;
 }
 
 // The parts of a JSON number token: its whole text, the digits before the point (less the

@@ -67,7 +67,7 @@ private:
 // writer may then copy it as it stands.
 struct Form {
     // For reading into values, where nothing is kept and nothing needs checking.
-    static constexpr Form unchecked() noexcept { return {false, false, false}; }
+    static constexpr Form unchecked() noexcept { return {false, false, false, false}; }
 
     // Its tokens say exactly what reading them would: no repeated member name, no escaped
     // name (repeats could not be told apart), no unpaired surrogate. The writer then writes
@@ -77,6 +77,10 @@ struct Form {
     // Each of its tokens stands as the writer writes it: numbers in the writer's form and
     // strings without escapes.
     bool plain = true;
+    // Its white space is the writer's but for the indentation and the line ends ("\r\n"
+    // or "\n"): each item on a line of its own, one space after each colon, none elsewhere.
+    // With plain tokens the writer then copies it line by line.
+    bool lines = true;
     // It also stands exactly as the writer writes it at its depth, white space and all.
     bool exact = true;
 };
@@ -88,6 +92,7 @@ struct Verdict {
     std::uint32_t length = 0;
     bool keep = false;
     bool plain = false;
+    bool lines = false;
     bool exact = false;
 };
 
@@ -147,10 +152,32 @@ struct Parser {
     // when `indent` is negative), and notes whether it was just that.
     void gap(int indent, Form &form) noexcept
     {
-        if (form.exact)
+        const char *from = p;
+        if (form.exact) {
             form.exact = layout(indent);
-        else
+            if (form.exact)
+                return;
+        } else {
             skipSpace();
+        }
+        form.lines = form.lines && lineBreak(from, indent);
+    }
+
+    // Whether the white space from `from` to p is a line break and an indentation of any
+    // spaces and tabs, or nothing when `indent` is negative.
+    bool lineBreak(const char *from, int indent) const noexcept
+    {
+        if (indent < 0)
+            return from == p;
+        if (from < p && *from == '\r')
+            ++from;
+        if (from == p || *from != '\n')
+            return false;
+        for (++from; from < p; ++from) {
+            if (*from != ' ' && *from != '\t')
+                return false;
+        }
+        return true;
     }
 
     bool literal(std::string_view word) noexcept
@@ -520,8 +547,9 @@ struct Parser {
             const Verdict verdict = verdicts[nextVerdict++];
             if (verdict.keep) {
                 p = start + verdict.length;
-                const bool copied = verdict.exact && depth < detail::kRawDepthLimit;
+                const bool copied = verdict.exact && depth < detail::kFirstMark;
                 const int how = copied          ? depth
+                                : verdict.lines ? detail::kReindentedLines
                                 : verdict.plain ? detail::kPlainTokens
                                                 : detail::kRelaidTokens;
                 items.push_back(Value::raw(start, verdict.length, how));
@@ -549,11 +577,13 @@ struct Parser {
             return false;
         const auto length = static_cast<std::size_t>(p - start);
         const bool keep = inner.keep && length < detail::kRawLengthLimit;
-        verdicts[slot] = {static_cast<std::uint32_t>(length), keep, inner.plain, inner.exact};
+        verdicts[slot] = {static_cast<std::uint32_t>(length), keep, inner.plain,
+                          inner.plain && inner.lines, inner.exact};
         if (keep)
             verdicts.resize(slot + 1);
         form.keep = form.keep && keep;
         form.plain = form.plain && inner.plain;
+        form.lines = form.lines && inner.lines;
         form.exact = form.exact && inner.exact;
         return true;
     }
@@ -671,7 +701,9 @@ struct Parser {
         ++p;
         const char *gap = p;
         skipSpace();
-        form.exact = form.exact && p - gap == 1 && *gap == ' ';
+        const bool oneSpace = p - gap == 1 && *gap == ' ';
+        form.lines = form.lines && oneSpace;
+        form.exact = form.exact && oneSpace;
         return true;
     }
 
@@ -697,9 +729,10 @@ struct Parser {
     bool opening(char close, int depth, Form &form)
     {
         const char *open = p;
-        const bool exact = form.exact;
+        const bool lines = form.lines, exact = form.exact;
         gap(2 * depth, form);
         if (p < end && *p == close) {
+            form.lines = lines && p == open;
             form.exact = exact && p == open;
             ++p;
             return false;
@@ -716,6 +749,7 @@ struct Parser {
         const char *after = p;
         skipSpace();
         if (p < end && *p == ',') {
+            form.lines = form.lines && p == after;
             form.exact = form.exact && p == after;
             ++p;
             gap(2 * depth, form);

@@ -201,8 +201,10 @@ struct Writer {
                 value(v.materialized(), depth);
             else if (newline == "\n" && detail::copiedWhole(v.rawDepth(), depth))
                 raw(v.rawText());
+            else if (v.rawDepth() != detail::kRelaidTokens && v.rawDepth() != detail::kPlainTokens)
+                keptLines(v.rawText(), depth);
             else
-                kept(v.rawText(), depth, v.rawDepth() != detail::kRelaidTokens);
+                kept(v.rawText(), depth, v.rawDepth() == detail::kPlainTokens);
             break;
         case Tag::String:
             string(v.s_);
@@ -293,6 +295,32 @@ struct Writer {
                 q = keptScalar(q, e, plain);
                 break;
             }
+        }
+    }
+
+    // Kept text whose lines hold what the writer's lines hold: each line is copied after this
+    // layout's line end and indentation. A line that opens a container ends with its bracket,
+    // and one that closes a container starts with its bracket.
+    void keptLines(std::string_view text, int depth)
+    {
+        const char *q = text.data();
+        const char *const e = q + text.size();
+        for (bool first = true;; first = false) {
+            const auto *lineEnd =
+                static_cast<const char *>(std::memchr(q, '\n', static_cast<std::size_t>(e - q)));
+            const char *stop = lineEnd ? lineEnd : e;
+            if (stop[-1] == '\r')
+                --stop;
+            if (!first)
+                lineAndIndent(*q == '}' || *q == ']' ? --depth : depth);
+            raw(std::string_view(q, static_cast<std::size_t>(stop - q)));
+            if (stop[-1] == '{' || stop[-1] == '[')
+                ++depth;
+            if (!lineEnd)
+                break;
+            maybeFlush();
+            for (q = lineEnd + 1; *q == ' ' || *q == '\t';)
+                ++q;
         }
     }
 
