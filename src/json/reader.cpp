@@ -15,6 +15,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -148,34 +149,63 @@ struct Parser {
             ++p;
     }
 
+    // Skips spaces and tabs; runs of spaces eight at a time.
+    void skipIndentation() noexcept
+    {
+        constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+        for (std::uint64_t eight; end - p >= 8; p += 8) {
+            std::memcpy(&eight, p, 8);
+            if (eight != kEightSpaces)
+                break;
+        }
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+    }
+
     // Skips the white space where the writer puts a line break and `indent` spaces (nothing
     // when `indent` is negative), and notes whether it was just that.
     void gap(int indent, Form &form) noexcept
     {
-        const char *from = p;
         if (form.exact) {
+            const char *from = p;
             form.exact = layout(indent);
-            if (form.exact)
-                return;
+            if (!form.exact)
+                form.lines = form.lines && lineBreak(from, indent);
+        } else if (form.lines) {
+            form.lines = skipLineBreak(indent);
         } else {
             skipSpace();
         }
-        form.lines = form.lines && lineBreak(from, indent);
     }
 
     // Whether the white space from `from` to p is a line break and an indentation of any
     // spaces and tabs, or nothing when `indent` is negative.
-    bool lineBreak(const char *from, int indent) const noexcept
+    bool lineBreak(const char *from, int indent) noexcept
     {
-        if (indent < 0)
-            return from == p;
-        if (from < p && *from == '\r')
-            ++from;
-        if (from == p || *from != '\n')
-            return false;
-        for (++from; from < p; ++from) {
-            if (*from != ' ' && *from != '\t')
+        const char *const to = p;
+        p = from;
+        const bool lines = skipLineBreak(indent);
+        p = to;
+        return lines;
+    }
+
+    // Skips white space and tells whether it was a line break ("\r\n" or "\n") and an
+    // indentation of any spaces and tabs, or nothing when `indent` is negative.
+    bool skipLineBreak(int indent) noexcept
+    {
+        if (indent >= 0) {
+            if (p < end && *p == '\r')
+                ++p;
+            if (p == end || *p != '\n') {
+                skipSpace();
                 return false;
+            }
+            ++p;
+            skipIndentation();
+        }
+        if (p < end && kBlank[static_cast<unsigned char>(*p)]) {
+            skipSpace();
+            return false;
         }
         return true;
     }
