@@ -2,7 +2,8 @@
 //
 // The writer fills a buffer through a raw pointer, making room before each piece: millions of
 // small appends to a std::string cost more than the formatting itself. With a sink, the buffer
-// is handed over whenever it passes a chunk, so it stays small.
+// is handed over whenever it passes a chunk, so it stays small. Kept text (kept.h) is copied
+// whole, line by line or token by token, whichever its verdict allows.
 #include "writer.h"
 
 #include "heap.h"
