@@ -438,7 +438,7 @@ void tst_Json::keptTextInAnyLayout_data()
         << "[" + nested(300, '[', ']').insert(300, R"({"a":[1.5],"a":[2.5]})") + "]";
     QTest::newRow("kept elements inside one that is not")
         << std::string(R"([{"x":[[1.50,{"p":"q\n"}],[2],{"y":[3]}],"z":0,"z":1},[4],{"w":[5]}])");
-    QTest::newRow("deep element in another layout") << "[" + nested(900, '[', ']') + "]";
+    QTest::newRow("deep element in another layout") << nested(901, '[', ']');
     QTest::newRow("deeper than the depth that is copied whole")
         << *json::write(parsed("[" + nested(300, '[', ']').insert(300, R"({"a": [1.5]})") + "]"));
 }
