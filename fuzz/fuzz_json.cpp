@@ -27,11 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!second || !identical(*first, *second) || json::write(*second) != written)
         std::abort();
 
-    // Keeping the text of elements changes nothing either, on the input as it came and on
-    // the written form, where every element can be kept.
-    for (const std::string_view source : {text, std::string_view(*written)}) {
+    // Keeping the text of elements changes nothing either, with either line end: on the input
+    // as it came, on the written form, where every element can be kept, and on the written
+    // form with CRLF line ends, whose elements are kept line by line.
+    const std::optional<std::string> crlf = json::write(*first, "\r\n");
+    for (const std::string_view source :
+         {text, std::string_view(*written), std::string_view(*crlf)}) {
         const std::optional<json::Value> kept = json::parseKeepingText(std::string(source));
-        if (!kept || json::write(*kept) != written || !identical(*kept, *first))
+        if (!kept || json::write(*kept) != written || json::write(*kept, "\r\n") != crlf ||
+            !identical(*kept, *first))
             std::abort();
     }
     return 0;

@@ -44,6 +44,8 @@ private slots:
     void keptText_data();
     void keptText();
     void keptTextMovedAndMixed();
+    void keptTextInAnyLayout_data();
+    void keptTextInAnyLayout();
     void accessorsOnEveryKind_data();
     void accessorsOnEveryKind();
     void changesOnOtherKinds_data();
@@ -373,6 +375,99 @@ void tst_Json::keptTextMovedAndMixed()
     QCOMPARE(json::writeCompact(mixed.at(2)), std::string(R"({"y": [true]})"));
     QVERIFY(mixed.at(0).isObject());
     QCOMPARE(mixed.at(1).find("x")->asDouble(), 3.5);
+}
+
+// Elements kept in other layouts, or with tokens that are not in the writer's form, are written
+// exactly as reading them into values and writing those would: at their own depth and deeper,
+// with either line end. Each row's track holds the shape that the row is named after.
+void tst_Json::keptTextInAnyLayout_data()
+{
+    QTest::addColumn<std::string>("track");
+    const std::string points = R"([{"lat":45.0,"lon":9.25,"ele":-0.5},{"lat":0.0001,"lon":-0.0}])";
+    // The writer's lines with another line end and indentation.
+    const std::string written = *json::write(parsed(points));
+    auto relaid = [&](const std::string &newline, const std::string &unit) {
+        std::string out;
+        std::size_t at = 0;
+        while (at < written.size()) {
+            const std::size_t stop = std::min(written.find('\n', at), written.size());
+            const std::size_t text = written.find_first_not_of(' ', at);
+            if (at > 0)
+                out += newline;
+            for (std::size_t level = 0; level < (text - at) / 2; ++level)
+                out += unit;
+            out += written.substr(text, stop - text);
+            at = stop + 1;
+        }
+        return out;
+    };
+    auto respaced = [](const std::string &t, const std::string &comma, const std::string &colon) {
+        std::string out;
+        for (char c : t) {
+            out += c == ':' ? colon : std::string(1, c);
+            if (c == ',' || c == '{' || c == '[')
+                out += comma;
+        }
+        return out;
+    };
+    QTest::newRow("minified") << points;
+    QTest::newRow("four-space indentation") << relaid("\n", "    ");
+    QTest::newRow("tab indentation") << relaid("\n", "\t");
+    QTest::newRow("CRLF line ends") << relaid("\r\n", "  ");
+    std::string tight = relaid("\n", "    ");
+    for (std::size_t at; (at = tight.find("\": ")) != std::string::npos;)
+        tight.erase(at + 2, 1);
+    QTest::newRow("one item a line, no space after colons") << tight;
+    QTest::newRow("line breaks but before closing brackets") << respaced(points, "\n  ", ": ");
+    QTest::newRow("blanks around colons") << respaced(points, " ", " : ");
+    QTest::newRow("numbers not in shortest form")
+        << std::string(R"([{"lat":44.000010000000003,"lon":1.250,"ele":4.5e1,"n":-0},)"
+                       R"({"big":123456789012345678901234567890,"tiny":1e-400,"huge":-1E400},)"
+                       R"([1.0e0,0.00001,100.00,-0.00]])");
+    QTest::newRow("escapes in strings")
+        << std::string(R"([{"s":"a\/b\u00e9\ud83d\ude00\u0001\t\"\\"},["\n",""]])");
+    QTest::newRow("words") << std::string(R"([[true,false,null,NaN,Infinity,-Infinity,[],{}]])");
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i)
+        many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    QTest::newRow("repeated name past many names") << "[" + many + "\"k0\":\"last\"}]";
+    QTest::newRow("many names, none repeated") << "[" + many + "\"k40\":0}]";
+    QTest::newRow("name repeated behind an escape")
+        << std::string(R"([{"\u0061":1,"\u0062\u0062":2,"a":3}])");
+    QTest::newRow("repeat deep in a chain")
+        << "[" + nested(300, '[', ']').insert(300, R"({"a":[1.5],"a":[2.5]})") + "]";
+    QTest::newRow("kept elements inside one that is not")
+        << std::string(R"([{"x":[[1.50,{"p":"q\n"}],[2],{"y":[3]}],"z":0,"z":1},[4],{"w":[5]}])");
+    QTest::newRow("deep element in another layout") << nested(901, '[', ']');
+    QTest::newRow("deeper than the depth that is copied whole")
+        << *json::write(parsed("[" + nested(300, '[', ']').insert(300, R"({"a": [1.5]})") + "]"));
+}
+
+void tst_Json::keptTextInAnyLayout()
+{
+    QFETCH(std::string, track);
+    const std::string text = "{\"track\": " + track + ", \"notes\": []}";
+    const json::Value plain = parsed(text);
+    const std::optional<json::Value> kept = json::parseKeepingText(text);
+    QVERIFY(kept);
+    QVERIFY(identical(plain, *kept));
+    for (const char *newline : {"\n", "\r\n"})
+        QCOMPARE(json::write(*kept, newline), json::write(plain, newline));
+    QCOMPARE(json::writeCompact(*kept), json::writeCompact(plain));
+    // The same elements deeper than they were read at: one level, and down to the depth of
+    // the last that the depth bits can tell.
+    for (int levels : {1, 254}) {
+        json::Value deeper = *kept->find("track");
+        json::Value deeperPlain = *plain.find("track");
+        for (int i = 0; i < levels; ++i) {
+            json::Value outer = json::Value::array(), outerPlain = json::Value::array();
+            outer.push_back(std::move(deeper));
+            outerPlain.push_back(std::move(deeperPlain));
+            deeper = std::move(outer);
+            deeperPlain = std::move(outerPlain);
+        }
+        QCOMPARE(json::write(deeper), json::write(deeperPlain));
+    }
 }
 
 void tst_Json::accessorsOnEveryKind_data()

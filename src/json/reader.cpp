@@ -1,18 +1,22 @@
-// The reader: a recursive descent over the text, with a check of the result layout.
+// The reader: a recursive descent over the text, which can keep elements as text (kept.h).
 //
 // Elements are gathered on two stacks shared by all levels (members and items), so that a
 // container is allocated once at its final size. With the text kept, each array element that
-// opens a container is first only checked: when it stands exactly as the writer would write
-// it at this depth, it stays a slice of the text; after a run of misses the array is read
-// normally, so a document in another layout costs little more than a plain read.
+// opens a container is first only checked, with everything inside it, in one pass: when its
+// text may be kept, it stays a slice of the text. When not, it is read into values, and the
+// verdicts found by that one check serve the arrays inside it, so that no text is checked
+// twice however deep the element. Member names are found by a scan in small objects and in
+// a hash past a few members, so no object costs a comparison of each name with every other.
 #include "reader.h"
 
 #include "heap.h"
+#include "kept.h"
 #include "numbers.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -27,36 +31,12 @@ using detail::KeyRef;
 using detail::Member;
 using detail::newObj;
 using detail::newStr;
+using detail::NumberParts;
 using detail::ObjRep;
 using detail::sameKey;
 using detail::SourceRep;
 using detail::StrRep;
-
-namespace {
-
-// Whether the writer gives back exactly the text whole.fraction (the digits of a JSON number
-// without exponent, less its sign) for the double it reads as. True with at most 15 significant
-// digits, no trailing zero after the point but in "X.0", and a magnitude from 0.0001 to below
-// 1e16. Any decimal of at most 15 significant digits in the normal range is the only one of
-// its length that reads as its double, so the shortest round-trip form has the same digits.
-bool canonicalDouble(std::string_view whole, std::string_view fraction) noexcept
-{
-    if (fraction.empty())
-        return false;
-    if (whole == "0") {
-        const std::size_t zeros = fraction.find_first_not_of('0');
-        if (zeros == std::string_view::npos)
-            return fraction == "0"; // 0.0 and -0.0
-        return zeros <= 3 && fraction.back() != '0' && fraction.size() - zeros <= 15;
-    }
-    if (whole.size() > 16)
-        return false;
-    if (fraction == "0")
-        return whole.find_last_not_of('0') + 1 <= 15;
-    return fraction.back() != '0' && whole.size() + fraction.size() <= 15;
-}
-
-} // namespace
+using detail::writtenAsIs;
 
 namespace {
 
@@ -84,6 +64,39 @@ private:
 
 } // namespace
 
+// What checking an element's text tells: whether it may be kept as text, and whether the
+// writer may then copy it as it stands.
+struct Form {
+    // For reading into values, where nothing is kept and nothing needs checking.
+    static constexpr Form unchecked() noexcept { return {false, false, false, false}; }
+
+    // Its tokens say exactly what reading them would: no repeated member name, no escaped
+    // name (repeats could not be told apart), no unpaired surrogate. The writer then writes
+    // it by copying tokens in its own layout, formatting again only numbers that are not
+    // in their shortest form and strings with escapes.
+    bool keep = true;
+    // Each of its tokens stands as the writer writes it: numbers in the writer's form and
+    // strings without escapes.
+    bool plain = true;
+    // Its white space is the writer's but for the indentation and the line ends ("\r\n"
+    // or "\n"): each item on a line of its own, one space after each colon, none elsewhere.
+    // With plain tokens the writer then copies it line by line.
+    bool lines = true;
+    // It also stands exactly as the writer writes it at its depth, white space and all.
+    bool exact = true;
+};
+
+// The verdict on the text of one container that is an array element, found while checking
+// the element that holds it and remembered until reading comes to it: an element that failed
+// is read into values once, and its parts are never checked again.
+struct Verdict {
+    std::uint32_t length = 0;
+    bool keep = false;
+    bool plain = false;
+    bool lines = false;
+    bool exact = false;
+};
+
 struct Parser {
     Parser(std::string_view text, SourceRep *source)
         : p(text.data()), end(text.data() + text.size()), source(source)
@@ -97,7 +110,16 @@ struct Parser {
     std::vector<Member> members;         // members of the objects being read, innermost last
     std::vector<Value> items;            // elements of the arrays being read, innermost last
     std::string scratch;                 // unescaped text of the string being read
-    std::vector<std::string_view> spans; // member names of objects only being checked
+    std::vector<std::string_view> names; // member names of the objects being read or checked
+    std::vector<Verdict> verdicts;       // of the elements inside the one being read, in order
+    std::size_t nextVerdict = 0;
+
+    // An array of more elements than this, alone on the stack, takes the stack's storage.
+    static constexpr std::size_t kTakeOver = 4096;
+    // Past this many members an object finds repeated names in a hash.
+    static constexpr std::size_t kScanLimit = 16;
+    using NameIndex = std::unordered_map<std::string_view, std::size_t>;
+    static constexpr std::size_t kNewName = SIZE_MAX;
 
     bool fail(ParseError::Code what)
     {
@@ -106,10 +128,86 @@ struct Parser {
         return false;
     }
 
+    static constexpr std::array<bool, 256> kBlank = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {' ', '\n', '\r', '\t'})
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+
+    // The bytes that stand for themselves in a string: ASCII but controls, '"' and '\\'.
+    static constexpr std::array<bool, 256> kStringPlain = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0x20; c < 0x80; ++c)
+            t[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+        return t;
+    }();
+
     void skipSpace() noexcept
     {
-        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+        while (p < end && kBlank[static_cast<unsigned char>(*p)])
             ++p;
+    }
+
+    // Skips spaces and tabs; runs of spaces eight at a time.
+    void skipIndentation() noexcept
+    {
+        constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+        for (std::uint64_t eight; end - p >= 8; p += 8) {
+            std::memcpy(&eight, p, 8);
+            if (eight != kEightSpaces)
+                break;
+        }
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+    }
+
+    // Skips the white space where the writer puts a line break and `indent` spaces (nothing
+    // when `indent` is negative), and notes whether it was just that.
+    void gap(int indent, Form &form) noexcept
+    {
+        if (form.exact) {
+            const char *from = p;
+            form.exact = layout(indent);
+            if (!form.exact)
+                form.lines = form.lines && lineBreak(from, indent);
+        } else if (form.lines) {
+            form.lines = skipLineBreak(indent);
+        } else {
+            skipSpace();
+        }
+    }
+
+    // Whether the white space from `from` to p is a line break and an indentation of any
+    // spaces and tabs, or nothing when `indent` is negative.
+    bool lineBreak(const char *from, int indent) noexcept
+    {
+        const char *const to = p;
+        p = from;
+        const bool lines = skipLineBreak(indent);
+        p = to;
+        return lines;
+    }
+
+    // Skips white space and tells whether it was a line break ("\r\n" or "\n") and an
+    // indentation of any spaces and tabs, or nothing when `indent` is negative.
+    bool skipLineBreak(int indent) noexcept
+    {
+        if (indent >= 0) {
+            if (p < end && *p == '\r')
+                ++p;
+            if (p == end || *p != '\n') {
+                skipSpace();
+                return false;
+            }
+            ++p;
+            skipIndentation();
+        }
+        if (p < end && kBlank[static_cast<unsigned char>(*p)]) {
+            skipSpace();
+            return false;
+        }
+        return true;
     }
 
     bool literal(std::string_view word) noexcept
@@ -121,75 +219,60 @@ struct Parser {
         return true;
     }
 
-    // Reads one value at p. With `out` null the text is only checked. `canon` turns false
-    // when the text is not exactly what the writer makes of it at this depth.
-    bool value(Value *out, int depth, bool &canon)
+    // Reads one value at p. With `out` null the text is only checked, and `form` learns
+    // what the text is like.
+    bool value(Value *out, int depth, Form &form)
     {
         if (p == end)
             return fail(ParseError::Code::EndOfInput);
         switch (*p) {
         case '{':
-            return object(out, depth + 1, canon);
+            return object(out, depth + 1, form);
         case '[':
-            return array(out, depth + 1, canon);
+            return array(out, depth + 1, form);
         case '"': {
             StrRep *rep = nullptr;
-            if (!string(out ? &rep : nullptr, nullptr, canon, nullptr))
+            if (!string(out ? &rep : nullptr, nullptr, form, nullptr))
                 return false;
             if (out)
                 *out = Value(Value::Tag::String, rep);
             return true;
         }
         case 't':
-            if (!literal("true"))
-                return fail(ParseError::Code::InvalidLiteral);
-            if (out)
-                *out = Value(true);
-            return true;
+            return word("true", out, Value(true));
         case 'f':
-            if (!literal("false"))
-                return fail(ParseError::Code::InvalidLiteral);
-            if (out)
-                *out = Value(false);
-            return true;
+            return word("false", out, Value(false));
         case 'n':
-            if (!literal("null"))
-                return fail(ParseError::Code::InvalidLiteral);
-            if (out)
-                *out = Value();
-            return true;
+            return word("null", out, Value());
         case 'N':
-            if (!literal("NaN"))
-                return fail(ParseError::Code::InvalidLiteral);
-            if (out)
-                *out = Value(std::numeric_limits<double>::quiet_NaN());
-            return true;
+            return word("NaN", out, Value(std::numeric_limits<double>::quiet_NaN()));
         case 'I':
-            if (!literal("Infinity"))
-                return fail(ParseError::Code::InvalidLiteral);
-            if (out)
-                *out = Value(HUGE_VAL);
-            return true;
+            return word("Infinity", out, Value(HUGE_VAL));
         default:
-            return number(out, canon);
+            return number(out, form);
         }
     }
 
-    bool number(Value *out, bool &canon)
+    bool word(std::string_view text, Value *out, Value v)
+    {
+        if (!literal(text))
+            return fail(ParseError::Code::InvalidLiteral);
+        if (out)
+            *out = std::move(v);
+        return true;
+    }
+
+    bool number(Value *out, Form &form)
     {
         const char *start = p;
         if (*p == '-') {
             ++p;
-            if (p < end && *p == 'I') {
-                if (!literal("Infinity"))
-                    return fail(ParseError::Code::InvalidLiteral);
-                if (out)
-                    *out = Value(-HUGE_VAL);
-                return true;
-            }
+            if (p < end && *p == 'I')
+                return word("Infinity", out, Value(-HUGE_VAL));
         }
         if (p == end || !isDigit(*p))
             return fail(ParseError::Code::InvalidValue);
+        NumberParts n;
         const char *whole = p;
         if (*p == '0') {
             ++p;
@@ -197,17 +280,15 @@ struct Parser {
             while (p < end && isDigit(*p))
                 ++p;
         }
-        const std::string_view wholeDigits(whole, static_cast<std::size_t>(p - whole));
-        std::string_view fraction;
-        bool integer = true, exponent = false;
+        n.whole = std::string_view(whole, static_cast<std::size_t>(p - whole));
         if (p < end && *p == '.') {
             const char *from = ++p;
             if (p == end || !isDigit(*p))
                 return fail(ParseError::Code::DigitExpected);
             while (p < end && isDigit(*p))
                 ++p;
-            fraction = std::string_view(from, static_cast<std::size_t>(p - from));
-            integer = false;
+            n.fraction = std::string_view(from, static_cast<std::size_t>(p - from));
+            n.point = true;
         }
         if (p < end && (*p == 'e' || *p == 'E')) {
             ++p;
@@ -217,27 +298,26 @@ struct Parser {
                 return fail(ParseError::Code::DigitExpected);
             while (p < end && isDigit(*p))
                 ++p;
-            integer = false;
-            exponent = true;
+            n.exponent = true;
         }
-        std::string_view text(start, static_cast<std::size_t>(p - start));
-        if (!integer)
-            canon = canon && !exponent && canonicalDouble(wholeDigits, fraction);
-        else if (text == "-0")
-            canon = false; // written 0
-        if (!out)
-            return true;
-        if (!integer) {
-            *out = Value(decimalToDouble(text));
-            return true;
-        }
-        std::int64_t i = 0;
-        auto r = std::from_chars(text.data(), text.data() + text.size(), i);
-        if (r.ec == std::errc())
-            *out = Value(i);
-        else
-            *out = Value::fromDigits(text.front() == '-', text.substr(text.front() == '-'));
+        n.text = std::string_view(start, static_cast<std::size_t>(p - start));
+        const bool asIs = writtenAsIs(n);
+        form.plain = form.plain && asIs;
+        form.exact = form.exact && asIs;
+        if (out)
+            *out = numberValue(n);
         return true;
+    }
+
+    static Value numberValue(const NumberParts &n)
+    {
+        if (n.point || n.exponent)
+            return Value(decimalToDouble(n.text));
+        std::int64_t i = 0;
+        auto r = std::from_chars(n.text.data(), n.text.data() + n.text.size(), i);
+        if (r.ec == std::errc())
+            return Value(i);
+        return Value::fromDigits(n.text.front() == '-', n.text.substr(n.text.front() == '-'));
     }
 
     static int hexDigit(char c) noexcept
@@ -316,14 +396,17 @@ struct Parser {
 
     // At an opening quote; reads the string into a new rep when `out` is given, or into a
     // key shared through the cache when `key` is. A string without escapes is written as it
-    // stands; `span` gets its text.
-    bool string(StrRep **out, KeyRef *key, bool &canon, std::string_view *span)
+    // stands; `span` gets its text (a name), which lasts
+    // only until the next string when it had escapes.
+    bool string(StrRep **out, KeyRef *key, Form &form, std::string_view *span)
     {
         ++p;
         const char *run = p;
         bool escaped = false, lone = false;
         scratch.clear();
         for (;;) {
+            while (p < end && kStringPlain[static_cast<unsigned char>(*p)])
+                ++p;
             if (p == end)
                 return fail(ParseError::Code::UnterminatedString);
             auto c = static_cast<unsigned char>(*p);
@@ -400,8 +483,12 @@ struct Parser {
         if (escaped) {
             scratch.append(text);
             text = scratch;
-            canon = false;
+            form.plain = form.exact = false;
+            // A name could repeat another one written otherwise: not kept.
+            form.keep = form.keep && !span;
         }
+        // A value that holds an unpaired surrogate cannot be written: not kept.
+        form.keep = form.keep && !lone;
         ++p; // closing quote
         if (text.size() > detail::kMaxStringSize)
             return fail(ParseError::Code::TooLarge);
@@ -444,180 +531,215 @@ struct Parser {
 
     // Arrays and objects at `depth` (1 for the top level): items stand at 2 * depth spaces,
     // the closing bracket at 2 * (depth - 1).
-    bool array(Value *out, int depth, bool &canon)
+    bool array(Value *out, int depth, Form &form)
     {
         if (depth > kMaxDepth)
             return fail(ParseError::Code::TooDeep);
         ++p;
         const std::size_t base = items.size();
-        // Containers in the writer's layout are kept as their text while that works; after
-        // a run of misses the array is read normally.
-        constexpr int kMissesBeforeGivingUp = 8;
-        int misses = source && out && depth < detail::kRawDepthLimit ? 0 : kMissesBeforeGivingUp;
         bool usedSource = false;
-        const char *open = p;
-        const bool first = layout(2 * depth);
-        if (p < end && *p == ']') {
-            canon = canon && p == open;
-            ++p;
-        } else {
-            canon = canon && first;
+        if (opening(']', depth, form)) {
             for (;;) {
                 if (p == end)
                     return fail(ParseError::Code::EndOfInput);
-                if (misses < kMissesBeforeGivingUp && (*p == '{' || *p == '[')) {
-                    const char *start = p;
-                    bool kept = true;
-                    if (!value(nullptr, depth, kept))
-                        return false;
-                    const auto length = static_cast<std::size_t>(p - start);
-                    if (kept && length < detail::kRawLengthLimit) {
-                        items.push_back(Value::raw(start, length, depth));
-                        usedSource = true;
-                        misses = 0;
-                    } else {
-                        ++misses;
-                        canon = false;
-                        p = start;
-                        Value v;
-                        bool ignored = true;
-                        if (!value(&v, depth, ignored))
-                            return false;
-                        items.push_back(std::move(v));
-                    }
-                } else if (out) {
-                    Value v;
-                    if (!value(&v, depth, canon))
-                        return false;
-                    items.push_back(std::move(v));
-                } else if (!value(nullptr, depth, canon)) {
+                if (!element(out, depth, form, usedSource))
                     return false;
-                }
-                const char *after = p;
-                skipSpace();
-                if (p < end && *p == ',') {
-                    canon = canon && p == after;
-                    ++p;
-                    canon = layout(2 * depth) && canon;
-                    continue;
-                }
-                if (p < end && *p == ']') {
-                    const char *closing = p;
-                    p = after;
-                    canon = layout(2 * (depth - 1)) && canon;
-                    p = closing + 1;
+                const Next next = separator(']', depth, form);
+                if (next == Next::Error)
+                    return fail(ParseError::Code::ExpectedCommaOrBracket);
+                if (next == Next::Closed)
                     break;
-                }
-                return fail(ParseError::Code::ExpectedCommaOrBracket);
             }
         }
+        if (out)
+            assembleArray(out, base, usedSource);
+        return true;
+    }
+
+    // One element of an array. A container is checked once, with everything inside it; when
+    // its text may be kept, it stays a slice of the text, and when not, it is read into a
+    // value whose own elements take the verdicts found by that check.
+    bool element(Value *out, int depth, Form &form, bool &usedSource)
+    {
+        const bool container = source && (*p == '{' || *p == '[');
         if (!out)
-            return true;
+            return container ? checkElement(depth, form) : value(nullptr, depth, form);
+        if (container) {
+            const char *start = p;
+            if (nextVerdict == verdicts.size()) {
+                verdicts.clear();
+                nextVerdict = 0;
+                Form outer;
+                if (!checkElement(depth, outer))
+                    return false;
+                p = start;
+            }
+            const Verdict verdict = verdicts[nextVerdict++];
+            if (verdict.keep) {
+                p = start + verdict.length;
+                const bool copied = verdict.exact && depth < detail::kFirstMark;
+                const int how = copied          ? depth
+                                : verdict.lines ? detail::kReindentedLines
+                                : verdict.plain ? detail::kPlainTokens
+                                                : detail::kRelaidTokens;
+                items.push_back(Value::raw(start, verdict.length, how));
+                usedSource = true;
+                return true;
+            }
+        }
+        Value v;
+        Form ignored = Form::unchecked();
+        if (!value(&v, depth, ignored))
+            return false;
+        items.push_back(std::move(v));
+        return true;
+    }
+
+    // Checks the container at p, an element of an array at `depth`, and notes its verdict.
+    // The verdicts of the containers inside it are only needed when it cannot be kept.
+    bool checkElement(int depth, Form &form)
+    {
+        const char *start = p;
+        const std::size_t slot = verdicts.size();
+        verdicts.emplace_back();
+        Form inner;
+        if (!value(nullptr, depth, inner))
+            return false;
+        const auto length = static_cast<std::size_t>(p - start);
+        const bool keep = inner.keep && length < detail::kRawLengthLimit;
+        verdicts[slot] = {static_cast<std::uint32_t>(length), keep, inner.plain,
+                          inner.plain && inner.lines, inner.exact};
+        if (keep)
+            verdicts.resize(slot + 1);
+        form.keep = form.keep && keep;
+        form.plain = form.plain && inner.plain;
+        form.lines = form.lines && inner.lines;
+        form.exact = form.exact && inner.exact;
+        return true;
+    }
+
+    void assembleArray(Value *out, std::size_t base, bool usedSource)
+    {
         auto *rep = new ArrRep();
         if (usedSource) {
             rep->source = source;
             ++source->refs;
         }
-        rep->items.reserve(items.size() - base);
-        std::move(items.begin() + static_cast<std::ptrdiff_t>(base), items.end(),
-                  std::back_inserter(rep->items));
-        items.resize(base);
+        if (base == 0 && items.size() > kTakeOver) {
+            // The array holds the whole stack, as a track does: it takes the stack's storage
+            // rather than a copy, so that the track is never held twice.
+            rep->items.swap(items);
+        } else {
+            rep->items.reserve(items.size() - base);
+            std::move(items.begin() + static_cast<std::ptrdiff_t>(base), items.end(),
+                      std::back_inserter(rep->items));
+            items.resize(base);
+        }
         *out = Value(Value::Tag::Array, rep);
-        return true;
     }
 
-    bool object(Value *out, int depth, bool &canon)
+    bool object(Value *out, int depth, Form &form)
     {
         if (depth > kMaxDepth)
             return fail(ParseError::Code::TooDeep);
         ++p;
         const std::size_t base = members.size();
-        const std::size_t spanBase = spans.size();
-        // Repeated names are found by a scan while the object is small, by a map after.
-        constexpr std::size_t kScanLimit = 16;
-        std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index;
-        const char *open = p;
-        const bool first = layout(2 * depth);
-        if (p < end && *p == '}') {
-            canon = canon && p == open;
-            ++p;
-        } else {
-            canon = canon && first;
+        const std::size_t nameBase = names.size();
+        std::unique_ptr<NameIndex> index;
+        if (opening('}', depth, form)) {
             for (;;) {
                 if (p == end || *p != '"')
                     return fail(ParseError::Code::ExpectedName);
-                KeyRef key;
-                std::string_view name;
-                if (!string(nullptr, out ? &key : nullptr, canon, &name))
+                if (!(out ? member(depth, base, nameBase, index)
+                          : checkMember(depth, form, nameBase, index)))
                     return false;
-                canon = layout(-1) && canon;
-                if (p == end || *p != ':')
-                    return fail(ParseError::Code::ExpectedColon);
-                ++p;
-                const char *gap = p;
-                skipSpace();
-                canon = canon && p - gap == 1 && *gap == ' ';
-                Value v;
-                if (!value(out ? &v : nullptr, depth, canon))
-                    return false;
-                if (out) {
-                    const std::size_t count = members.size() - base;
-                    std::size_t found = SIZE_MAX;
-                    if (count <= kScanLimit) {
-                        for (std::size_t k = base; k < members.size(); ++k) {
-                            if (members[k].key.get() == key.get() ||
-                                sameKey(members[k].key.get(), key.view())) {
-                                found = k;
-                                break;
-                            }
-                        }
-                    } else {
-                        if (!index) {
-                            index = std::make_unique<
-                                std::unordered_map<std::string_view, std::size_t>>();
-                            for (std::size_t k = base; k < members.size(); ++k)
-                                index->emplace(members[k].key.view(), k);
-                        }
-                        auto it = index->find(key.view());
-                        if (it != index->end())
-                            found = it->second;
-                    }
-                    if (found != SIZE_MAX) {
-                        canon = false; // the name is written once
-                        members[found].value = std::move(v);
-                    } else {
-                        if (index)
-                            index->emplace(key.view(), members.size());
-                        members.push_back(Member{std::move(key), std::move(v)});
-                    }
-                } else if (canon) {
-                    // Only checking: a repeated name just means the text is not kept as is.
-                    for (std::size_t k = spanBase; k < spans.size() && canon; ++k)
-                        canon = spans[k] != name;
-                    spans.push_back(name);
-                }
-                const char *after = p;
-                skipSpace();
-                if (p < end && *p == ',') {
-                    canon = canon && p == after;
-                    ++p;
-                    canon = layout(2 * depth) && canon;
-                    continue;
-                }
-                if (p < end && *p == '}') {
-                    const char *closing = p;
-                    p = after;
-                    canon = layout(2 * (depth - 1)) && canon;
-                    p = closing + 1;
+                const Next next = separator('}', depth, form);
+                if (next == Next::Error)
+                    return fail(ParseError::Code::ExpectedCommaOrBrace);
+                if (next == Next::Closed)
                     break;
-                }
-                return fail(ParseError::Code::ExpectedCommaOrBrace);
             }
         }
-        spans.resize(spanBase);
-        if (!out)
-            return true;
-        std::size_t n = members.size() - base;
+        names.resize(nameBase);
+        return !out || assembleObject(out, base);
+    }
+
+    // Reads a member into `members`. A repeated name keeps its first place and takes the
+    // last value.
+    bool member(int depth, std::size_t base, std::size_t nameBase,
+                std::unique_ptr<NameIndex> &index)
+    {
+        KeyRef key;
+        Form ignored = Form::unchecked();
+        Value v;
+        if (!string(nullptr, &key, ignored, nullptr) || !colon(ignored) ||
+            !value(&v, depth, ignored))
+            return false;
+        const std::size_t earlier = noteName(key.view(), nameBase, index);
+        if (earlier != kNewName)
+            members[base + earlier].value = std::move(v);
+        else
+            members.push_back(Member{std::move(key), std::move(v)});
+        return true;
+    }
+
+    // Checks a member; a repeated name means that the text cannot be kept.
+    bool checkMember(int depth, Form &form, std::size_t nameBase, std::unique_ptr<NameIndex> &index)
+    {
+        std::string_view name;
+        if (!string(nullptr, nullptr, form, &name))
+            return false;
+        if (form.keep && noteName(name, nameBase, index) != kNewName)
+            form.keep = form.exact = false;
+        return colon(form) && value(nullptr, depth, form);
+    }
+
+    // The place of `name` among the names of the object whose names start at names[from],
+    // or kNewName when it is new, and then it is noted. Small objects scan their names;
+    // from kScanLimit names on they are looked up in a hash, so that no object costs a
+    // comparison of each name with every other.
+    std::size_t noteName(std::string_view name, std::size_t from, std::unique_ptr<NameIndex> &index)
+    {
+        const std::size_t count = names.size() - from;
+        if (!index && count < kScanLimit) {
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::string_view other = names[from + k];
+                if (other.size() == name.size() && (name.empty() || other[0] == name[0]) &&
+                    other == name)
+                    return k;
+            }
+        } else {
+            if (!index) {
+                index = std::make_unique<NameIndex>();
+                index->reserve(2 * count);
+                for (std::size_t k = 0; k < count; ++k)
+                    index->emplace(names[from + k], k);
+            }
+            const auto [it, added] = index->emplace(name, count);
+            if (!added)
+                return it->second;
+        }
+        names.push_back(name);
+        return kNewName;
+    }
+
+    bool colon(Form &form)
+    {
+        gap(-1, form);
+        if (p == end || *p != ':')
+            return fail(ParseError::Code::ExpectedColon);
+        ++p;
+        const char *gap = p;
+        skipSpace();
+        const bool oneSpace = p - gap == 1 && *gap == ' ';
+        form.lines = form.lines && oneSpace;
+        form.exact = form.exact && oneSpace;
+        return true;
+    }
+
+    bool assembleObject(Value *out, std::size_t base)
+    {
+        const std::size_t n = members.size() - base;
         if (n > detail::kMaxMembers)
             return fail(ParseError::Code::TooLarge);
         ObjRep *rep = newObj(static_cast<std::uint32_t>(n));
@@ -631,6 +753,47 @@ struct Parser {
         *out = Value(Value::Tag::Object, rep);
         return true;
     }
+
+    // After the opening bracket: the white space before the first item, or the closing
+    // bracket of an empty container (then false, with p after it).
+    bool opening(char close, int depth, Form &form)
+    {
+        const char *open = p;
+        const bool lines = form.lines, exact = form.exact;
+        gap(2 * depth, form);
+        if (p < end && *p == close) {
+            form.lines = lines && p == open;
+            form.exact = exact && p == open;
+            ++p;
+            return false;
+        }
+        return true;
+    }
+
+    enum class Next : std::uint8_t { Item, Closed, Error };
+
+    // After an item: the comma and the white space before the next item, or the closing
+    // bracket and the white space before it.
+    Next separator(char close, int depth, Form &form)
+    {
+        const char *after = p;
+        skipSpace();
+        if (p < end && *p == ',') {
+            form.lines = form.lines && p == after;
+            form.exact = form.exact && p == after;
+            ++p;
+            gap(2 * depth, form);
+            return Next::Item;
+        }
+        if (p < end && *p == close) {
+            const char *closing = p;
+            p = after;
+            gap(2 * (depth - 1), form);
+            p = closing + 1;
+            return Next::Closed;
+        }
+        return Next::Error;
+    }
 };
 
 namespace {
@@ -640,8 +803,8 @@ std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseEr
     Parser parser(text, source);
     Value result;
     parser.skipSpace();
-    bool canon = true;
-    bool ok = parser.value(&result, 0, canon);
+    Form form = Form::unchecked();
+    bool ok = parser.value(&result, 0, form);
     if (ok) {
         parser.skipSpace();
         if (parser.p != parser.end)
@@ -675,9 +838,29 @@ Value Value::materialized() const
 {
     Parser parser(rawText(), nullptr);
     Value v;
-    bool canon = true;
-    parser.value(&v, rawDepth(), canon); // the text was read once already: it cannot fail
+    Form form = Form::unchecked();
+    // The text was read once already, at its own depth, so it cannot fail; read from the top,
+    // it stays within the depth limit whatever the depth bits hold.
+    parser.value(&v, 0, form);
     return v;
 }
+
+namespace detail {
+
+EscapedStrings::EscapedStrings() : parser_(std::make_unique<Parser>(std::string_view(), nullptr)) {}
+
+EscapedStrings::~EscapedStrings() = default;
+
+KeyRef EscapedStrings::read(std::string_view token)
+{
+    parser_->p = token.data();
+    parser_->end = token.data() + token.size();
+    StrRep *rep = nullptr;
+    Form ignored = Form::unchecked();
+    parser_->string(&rep, nullptr, ignored, nullptr);
+    return KeyRef(rep);
+}
+
+} // namespace detail
 
 } // namespace json

@@ -6,14 +6,12 @@
 // - The \u escape of an unpaired surrogate is accepted and kept (as its three-byte form);
 //   such a string cannot be written as UTF-8, so the writer refuses the whole document rather
 //   than write something that is not UTF-8.
-// - Text in the result layout is kept as it is (parseKeepingText). A roadbook written by this
-//   program, or by any writer of the same layout, already has its millions of track points in
-//   the form they will be written in. The reader checks each element of an array, and one that
-//   stands exactly as the writer would write it stays a slice of the text, which the writer
-//   copies. Reading it into values and formatting every number again would cost most of the
-//   time and twice the memory. The check is strict and errs towards "not the same": a double
-//   counts only with at most 15 significant digits in plain notation, since only then does
-//   its text have to be the shortest form that reads back to it.
+// - Text can be kept (parseKeepingText, kept.h). Roadbooks carry millions of track points,
+//   and reading each into values and formatting every number again would cost most of the
+//   time and twice the memory. An array element whose tokens say exactly what reading them
+//   would stays a slice of the text, in whatever layout it was written: the writer copies
+//   its tokens in its own layout, or the whole slice when it is already in that layout.
+//   Each element is checked once, and a check costs time in proportion to the text.
 // - The reader is recursive with a fixed depth limit (kMaxDepth), so no input can overflow
 //   the stack.
 #pragma once
@@ -58,9 +56,8 @@ struct ParseError {
 // On failure gives none and, when asked, where and why it failed.
 std::optional<Value> parse(std::string_view text, ParseError *error = nullptr);
 
-// The same, keeping the text: array elements that already stand in the writer's layout stay
-// as their text, which the writer copies as it is. For large files, whose millions of track
-// points then cost neither a value each nor a number conversion each way.
+// The same, keeping the text: array elements that hold containers stay as their text when
+// they can (kept.h). What the writer makes of the value is the same byte for byte.
 std::optional<Value> parseKeepingText(std::string text, ParseError *error = nullptr);
 
 } // namespace json

@@ -35,9 +35,10 @@ struct StrRep;
 struct ArrRep;
 struct ObjRep;
 struct SourceRep;
-// An element kept as text packs its length and the depth it was read at into Value::meta_:
-// the low kRawLengthBits bits hold the length, the others the depth. An element of
-// kRawLengthLimit bytes or more, or at depth kRawDepthLimit or deeper, is read into values.
+// An element kept as text packs its length and a depth into Value::meta_: the low
+// kRawLengthBits bits hold the length, the others say how it is written (kept.h): the depth at
+// which its text stands exactly in the writer's layout, or a mark below or above the depths
+// that fit. An element of kRawLengthLimit bytes or more is read into values.
 inline constexpr std::uint32_t kRawLengthBits = 24;
 inline constexpr std::uint32_t kRawDepthBits = 32 - kRawLengthBits;
 inline constexpr std::size_t kRawLengthLimit = std::size_t{1} << kRawLengthBits;
@@ -146,8 +147,8 @@ private:
 
     // The kinds from BigInt on keep their data in a shared, reference-counted heap part. Raw
     // is an array element kept as its text: `p_` points into the text that the array holds a
-    // reference to, `meta_` has its length and the depth it was read at. It never leaves its
-    // array: at() reads it into an ordinary value.
+    // reference to, `meta_` has its length and the depth it is written as it stands at. It never
+    // leaves its array: at() reads it into an ordinary value.
     enum class Tag : std::uint8_t { Null, Bool, Int, Double, Raw, BigInt, String, Array, Object };
     static Value raw(const char *text, std::size_t length, int depth) noexcept;
     std::string_view rawText() const noexcept;

@@ -2,16 +2,19 @@
 //
 // The writer fills a buffer through a raw pointer, making room before each piece: millions of
 // small appends to a std::string cost more than the formatting itself. With a sink, the buffer
-// is handed over whenever it passes a chunk, so it stays small.
+// is handed over whenever it passes a chunk, so it stays small. Kept text (kept.h) is copied
+// whole, line by line or token by token, whichever its verdict allows.
 #include "writer.h"
 
 #include "heap.h"
+#include "kept.h"
 #include "numbers.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 namespace json {
 
@@ -22,7 +25,8 @@ using detail::StrRep;
 
 struct Writer {
     Writer(std::string_view newline, bool pretty, const Sink *sink = nullptr)
-        : newline(newline), pretty(pretty), sink(sink)
+        : newline(newline), pretty(pretty), sink(sink),
+          indentation(std::string(newline) + std::string(2 * (kMaxDepth + 1), ' '))
     {
         buf.resize(sink ? kChunk + 4096 : 4096);
         p = buf.data();
@@ -34,6 +38,8 @@ struct Writer {
     bool ok = true;
     std::string buf;
     char *p;
+    std::unique_ptr<detail::EscapedStrings> escapes; // for strings of kept text with escapes
+    std::string indentation; // a line end and the spaces of the deepest level a reader makes
 
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
     // Room for a scalar and its separator; strings and indentation ask for their own.
@@ -75,7 +81,19 @@ struct Writer {
     void lineAndIndent(int depth)
     {
         const auto spaces = static_cast<std::size_t>(depth) * 2;
-        room(newline.size() + spaces + kScalarRoom);
+        const std::size_t n = newline.size() + spaces;
+        room(n + kScalarRoom);
+        constexpr std::size_t kShort = 32; // within kScalarRoom: one fixed move
+        if (n <= kShort) {
+            std::memcpy(p, indentation.data(), kShort);
+            p += n;
+            return;
+        }
+        if (n <= indentation.size()) {
+            std::memcpy(p, indentation.data(), n);
+            p += n;
+            return;
+        }
         std::memcpy(p, newline.data(), newline.size());
         p += newline.size();
         std::memset(p, ' ', spaces);
@@ -178,11 +196,16 @@ struct Writer {
             p = formatDouble(p, v.d_);
             break;
         case Tag::Raw:
-            // Kept text is already in this layout when it stands at the depth it was read at.
-            if (pretty && newline == "\n" && v.rawDepth() == depth)
-                raw(v.rawText());
-            else
+            // Kept text is already in this layout when it was found to be so at this very
+            // depth; else its tokens are copied in this layout.
+            if (!pretty)
                 value(v.materialized(), depth);
+            else if (newline == "\n" && detail::copiedWhole(v.rawDepth(), depth))
+                raw(v.rawText());
+            else if (v.rawDepth() != detail::kRelaidTokens && v.rawDepth() != detail::kPlainTokens)
+                keptLines(v.rawText(), depth);
+            else
+                kept(v.rawText(), depth, v.rawDepth() == detail::kPlainTokens);
             break;
         case Tag::String:
             string(v.s_);
@@ -222,6 +245,157 @@ struct Writer {
         }
     }
 
+    // Kept text at `depth`, token by token: white space gives way to this layout. Unless the
+    // reader found every token `plain`, the few tokens that it would not give back as they
+    // stand (numbers not in the writer's form, strings with escapes) are read and written
+    // as values are.
+    void kept(std::string_view text, int depth, bool plain)
+    {
+        const char *q = text.data();
+        const char *const e = q + text.size();
+        for (;;) {
+            while (q < e && kBlank[static_cast<unsigned char>(*q)])
+                ++q;
+            if (q == e)
+                break;
+            switch (*q) {
+            case '"':
+                q = keptString(q, e, plain);
+                break;
+            case '{':
+            case '[': {
+                const char open = *q++;
+                while (kBlank[static_cast<unsigned char>(*q)])
+                    ++q;
+                room(2);
+                *p++ = open;
+                if (*q == '}' || *q == ']')
+                    *p++ = *q++;
+                else
+                    lineAndIndent(++depth);
+                break;
+            }
+            case '}':
+            case ']':
+                lineAndIndent(--depth);
+                *p++ = *q++;
+                break;
+            case ',':
+                room(1);
+                *p++ = ',';
+                ++q;
+                maybeFlush();
+                lineAndIndent(depth);
+                break;
+            case ':':
+                room(2);
+                p = put(p, ": ");
+                ++q;
+                break;
+            default:
+                q = keptScalar(q, e, plain);
+                break;
+            }
+        }
+    }
+
+    // Kept text whose lines hold what the writer's lines hold: each line is copied after this
+    // layout's line end and indentation. A line that opens a container ends with its bracket,
+    // and one that closes a container starts with its bracket.
+    void keptLines(std::string_view text, int depth)
+    {
+        const char *q = text.data();
+        const char *const e = q + text.size();
+        for (bool first = true;; first = false) {
+            const auto *lineEnd =
+                static_cast<const char *>(std::memchr(q, '\n', static_cast<std::size_t>(e - q)));
+            const char *stop = lineEnd ? lineEnd : e;
+            if (stop[-1] == '\r')
+                --stop;
+            if (!first)
+                lineAndIndent(*q == '}' || *q == ']' ? --depth : depth);
+            raw(std::string_view(q, static_cast<std::size_t>(stop - q)));
+            if (stop[-1] == '{' || stop[-1] == '[')
+                ++depth;
+            if (!lineEnd)
+                break;
+            maybeFlush();
+            for (q = lineEnd + 1; *q == ' ' || *q == '\t';)
+                ++q;
+        }
+    }
+
+    // Copies a token of kept text that ends before `limit`: short ones in one fixed move.
+    void copy(const char *q, std::size_t n, const char *limit)
+    {
+        constexpr std::size_t kShort = 16;
+        room(std::max(n, kShort));
+        if (n <= kShort && limit - q >= static_cast<std::ptrdiff_t>(kShort))
+            std::memcpy(p, q, kShort);
+        else
+            std::memcpy(p, q, n);
+        p += n;
+    }
+
+    // A string of kept text, which the reader has found whole and well formed.
+    const char *keptString(const char *q, const char *e, bool plain)
+    {
+        const char *r = q + 1;
+        bool escaped = false;
+        for (; *r != '"'; ++r) {
+            if (*r == '\\') {
+                escaped = true;
+                ++r;
+            }
+        }
+        ++r;
+        if (plain || !escaped) {
+            copy(q, static_cast<std::size_t>(r - q), e);
+            return r;
+        }
+        if (!escapes)
+            escapes = std::make_unique<detail::EscapedStrings>();
+        string(escapes->read(std::string_view(q, static_cast<std::size_t>(r - q))).get());
+        return r;
+    }
+
+    // A number or a word (true, NaN, -Infinity...) of kept text.
+    const char *keptScalar(const char *q, const char *e, bool plain)
+    {
+        const char *r = q;
+        while (r < e && !kEndsScalar[static_cast<unsigned char>(*r)])
+            ++r;
+        const std::string_view token(q, static_cast<std::size_t>(r - q));
+        const char lead = token.size() > 1 && token[0] == '-' ? token[1] : token[0];
+        if (plain || !detail::isDigit(lead)) {
+            copy(q, token.size(), e);
+            return r;
+        }
+        const detail::NumberParts n = detail::numberParts(token);
+        if (detail::writtenAsIs(n))
+            copy(q, token.size(), e);
+        else if (n.point || n.exponent)
+            value(Value(decimalToDouble(token)), 0);
+        else
+            value(*Value::integerFromDecimal(token), 0);
+        return r;
+    }
+
+    static constexpr std::array<bool, 256> kBlank = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {' ', '\n', '\r', '\t'})
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+
+    // The bytes that end a number or a word in kept text.
+    static constexpr std::array<bool, 256> kEndsScalar = [] {
+        std::array<bool, 256> t = kBlank;
+        for (const char c : {',', ']', '}', ':'})
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+
     // Before item i of a container opened at `depth`.
     void separator(std::size_t i, int depth)
     {
@@ -260,7 +434,7 @@ bool encodable(const Value &value) noexcept
         }
         return true;
     }
-    default: // kept text has no escapes, so no unpaired surrogate either
+    default: // the reader keeps no text that holds an unpaired surrogate
         return true;
     }
 }

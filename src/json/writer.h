@@ -4,8 +4,8 @@
 //   themselves, and no line end after the last line.
 // - Only valid UTF-8 is written: a value holding the three-byte form of an unpaired surrogate
 //   is refused whole, before anything is written. One-line text shows it as its \u escape.
-// - Elements kept as their text (reader.h) are copied as they stand when they are written at
-//   the depth they were read at.
+// - Elements kept as their text (kept.h) are written by copying their tokens in this layout,
+//   or copied whole when they already stand in it at the depth they are written at.
 // - The text is made in a buffer filled through a raw pointer and handed to a sink in pieces,
 //   so that a large document is never held twice in memory.
 #pragma once
