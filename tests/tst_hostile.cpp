@@ -30,11 +30,6 @@ constexpr double kTimesPlain = 15;
 // seconds; take a name out once the shape passes.
 const QSet<QString> kStillSlow = {
     "GPX: a DTD, then 1,000,000 lone & in CDATA and a ; at the end",
-    "roadbook: one track point of 200,000 members",
-    "roadbook: 5,000 track points, each 900 arrays deep (minified)",
-    "roadbook: 10 arrays around a 20,000-member object, one number 1.250",
-    "roadbook: 250 arrays around 600,000 numbers, one 1.250 (minified)",
-    "roadbook: 900 arrays around 900,000 numbers, one 1.250 (minified)",
     "GPX: one trkpt with 100,000 attributes",
     "GPX: 100,000 namespace declarations on the root",
     "GPX in UTF-16 LE: 2,000 references to a 100,000-character entity",
