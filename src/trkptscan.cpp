@@ -1,7 +1,9 @@
 #include "trkptscan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace trkptscan {
@@ -13,14 +15,38 @@ bool isSpace(char c) noexcept
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// ASCII name characters: 1 for those that may start a name, 2 for those that may only follow.
+constexpr std::array<unsigned char, 256> kNameChar = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[static_cast<std::size_t>(c)] = t[static_cast<std::size_t>(c - 'A' + 'a')] = 1;
+    t['_'] = 1;
+    for (int c = '0'; c <= '9'; ++c)
+        t[static_cast<std::size_t>(c)] = 2;
+    t['.'] = t['-'] = 2;
+    return t;
+}();
+
 bool nameStart(char c) noexcept
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return kNameChar[static_cast<unsigned char>(c)] == 1;
 }
 
 bool nameChar(char c) noexcept
 {
-    return nameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return kNameChar[static_cast<unsigned char>(c)] != 0;
+}
+
+// Equality of two short texts such as names and prefixes, without a library call.
+bool same(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept
@@ -66,6 +92,11 @@ constexpr std::array<bool, 256> kAttributePlain = [] {
 }();
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Up to this many attributes or namespace bindings are compared one by one; past it, they
+// are sorted or hashed, so that an element of a great many attributes costs no quadratic time.
+constexpr std::size_t kFew = 8;
 
 class Scanner
 {
@@ -77,7 +108,10 @@ public:
 
     bool run()
     {
-        if (startsWith("<?xml") && end_ - p_ > 5 && isSpace(p_[5]) && !declaration())
+        const bool bom = startsWith(kByteOrderMark);
+        if (bom)
+            p_ += kByteOrderMark.size();
+        if (startsWith("<?xml") && end_ - p_ > 5 && isSpace(p_[5]) && !declaration(bom))
             return false;
         bool rootSeen = false;
         while (p_ < end_) {
@@ -115,9 +149,12 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
     struct Binding {
         std::string_view prefix;
         std::string_view uri;
+        std::size_t shadowed; // the binding of the same prefix further out, or kNone
     };
     struct Open {
         std::string_view qname;
@@ -127,6 +164,14 @@ private:
         std::string_view qname;
         std::string_view value;
         std::size_t colon; // npos when unprefixed
+        bool spaced;       // tabs or line ends, which normalisation turns into spaces
+        bool referenced;   // references, which normalisation replaces
+    };
+    // A prefixed attribute's expanded name.
+    struct Expanded {
+        std::string_view uri;
+        std::string_view local;
+        auto operator<=>(const Expanded &) const = default;
     };
 
     static bool isXmlns(std::string_view qname, std::size_t colon) noexcept
@@ -140,9 +185,13 @@ private:
     const char *end_;
     std::string_view ns_;
     const std::function<void(const Trkpt &)> &found_;
+    bool latin1_ = false;           // ISO-8859-1: every byte is one character
     std::vector<Binding> bindings_; // in scope, innermost last
+    std::unordered_map<std::string_view, std::size_t> innermost_; // prefix -> binding
     std::vector<Open> open_;
     std::vector<Attribute> attributes_;
+    std::vector<std::string_view> names_; // scratch for the duplicate checks
+    std::vector<Expanded> expanded_;
 
     bool startsWith(std::string_view s) const noexcept
     {
@@ -158,13 +207,18 @@ private:
         return p_ != from;
     }
 
-    // One character of content at p_ that is not markup: a legal XML character in UTF-8.
+    // One character of content at p_ that is not markup: a legal XML character in the
+    // text's encoding.
     bool character() noexcept
     {
         const auto c = static_cast<unsigned char>(*p_);
         if (c < 0x80) {
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 return false;
+            ++p_;
+            return true;
+        }
+        if (latin1_) { // U+0080 to U+00FF, all of them XML characters
             ++p_;
             return true;
         }
@@ -199,7 +253,7 @@ private:
     bool until(std::string_view terminator) noexcept
     {
         while (p_ < end_) {
-            if (startsWith(terminator)) {
+            if (*p_ == terminator[0] && startsWith(terminator)) {
                 p_ += terminator.size();
                 return true;
             }
@@ -231,21 +285,34 @@ private:
         return true;
     }
 
-    bool quoted(std::string_view &out) noexcept
+    // A quoted attribute value. Tabs and line ends in it become spaces when the value is
+    // normalised, and references are replaced; when neither occurs, the raw text is the
+    // value itself.
+    bool quoted(std::string_view &out, bool &spaced, bool &referenced) noexcept
     {
         if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
             return false;
         const char quote = *p_++;
         const char *from = p_;
+        spaced = referenced = false;
         for (;;) {
             while (p_ < end_ && kAttributePlain[static_cast<unsigned char>(*p_)])
                 ++p_;
             if (p_ == end_ || *p_ == quote)
                 break;
-            if (*p_ == '"' || *p_ == '\'') // the other quote
+            const char c = *p_;
+            if (c == '"' || c == '\'') { // the other quote
                 ++p_;
-            else if (static_cast<unsigned char>(*p_) < 0x80 || !character())
-                return false; // markup, references and other white space: the full parser's
+            } else if (c == '\t' || c == '\n' || c == '\r') {
+                ++p_;
+                spaced = true;
+            } else if (c == '&') {
+                if (!reference())
+                    return false;
+                referenced = true;
+            } else if (static_cast<unsigned char>(c) < 0x80 || !character()) {
+                return false; // markup and control characters: the full parser's
+            }
         }
         if (p_ == end_)
             return false;
@@ -255,26 +322,30 @@ private:
     }
 
     // name = "value", with white space allowed around the equals sign.
-    bool attribute(std::string_view &qname, std::string_view &value) noexcept
+    bool attribute(Attribute &a) noexcept
     {
-        if (!name(qname))
+        if (!name(a.qname))
             return false;
         skipSpace();
         if (p_ == end_ || *p_ != '=')
             return false;
         ++p_;
         skipSpace();
-        return quoted(value);
+        return quoted(a.value, a.spaced, a.referenced);
     }
 
     bool pseudoAttribute(std::string_view expected, std::string_view &value) noexcept
     {
-        std::string_view n;
-        return attribute(n, value) && n == expected;
+        Attribute a{};
+        if (!attribute(a) || a.qname != expected)
+            return false;
+        value = a.value;
+        return true;
     }
 
-    // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, at the very start.
-    bool declaration() noexcept
+    // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, at the very start. The text
+    // is UTF-8 unless it declares ISO-8859-1 without a byte-order mark.
+    bool declaration(bool bom) noexcept
     {
         p_ += 5;
         skipSpace();
@@ -283,7 +354,10 @@ private:
             return false;
         bool space = skipSpace();
         if (space && startsWith("encoding")) {
-            if (!pseudoAttribute("encoding", value) || !equalsIgnoringCase(value, "UTF-8"))
+            if (!pseudoAttribute("encoding", value))
+                return false;
+            latin1_ = !bom && equalsIgnoringCase(value, "ISO-8859-1");
+            if (!latin1_ && !equalsIgnoringCase(value, "UTF-8"))
                 return false;
             space = skipSpace();
         }
@@ -302,7 +376,7 @@ private:
     {
         p_ += 4;
         while (p_ < end_) {
-            if (startsWith("--"))
+            if (*p_ == '-' && startsWith("--"))
                 return startsWith("-->") && (p_ += 3, true);
             if (!character())
                 return false;
@@ -384,19 +458,46 @@ private:
         return true;
     }
 
+    // Namespace bindings: a stack in document order, and for many of them an index from each
+    // prefix to its innermost binding.
+    void bind(std::string_view prefix, std::string_view uri)
+    {
+        const auto [it, fresh] = innermost_.try_emplace(prefix, bindings_.size());
+        const std::size_t shadowed = fresh ? kNone : it->second;
+        it->second = bindings_.size();
+        bindings_.push_back({prefix, uri, shadowed});
+    }
+
+    void unbind(std::size_t mark)
+    {
+        while (bindings_.size() > mark) {
+            const Binding &b = bindings_.back();
+            if (b.shadowed == kNone)
+                innermost_.erase(b.prefix);
+            else
+                innermost_[b.prefix] = b.shadowed;
+            bindings_.pop_back();
+        }
+    }
+
     const Binding *lookup(std::string_view prefix) const noexcept
     {
+        if (bindings_.size() > kFew) {
+            const auto it = innermost_.find(prefix);
+            return it == innermost_.end() ? nullptr : &bindings_[it->second];
+        }
         for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-            if (it->prefix == prefix)
+            if (same(it->prefix, prefix))
                 return &*it;
         }
         return nullptr;
     }
 
     // The namespace of a prefixed attribute name; false when the prefix is not bound.
-    bool attributeNamespace(std::string_view qname, std::string_view &uri) const noexcept
+    bool attributeNamespace(std::string_view qname, std::size_t colon,
+                            std::string_view &uri) const noexcept
     {
-        const std::string_view prefix = qname.substr(0, qname.find(':'));
+        const std::string_view prefix = qname.substr(0, colon);
         if (prefix == "xml") {
             uri = kXmlNamespace;
             return true;
@@ -408,103 +509,134 @@ private:
         return true;
     }
 
-    bool startTag()
+    // Whether no two entries are equal: one by one for a few, by sorting for many.
+    template <typename T, typename Equal> static bool distinct(std::vector<T> &items, Equal equal)
     {
-        ++p_;
-        std::string_view qname;
-        if (!name(qname))
-            return false;
+        if (items.size() <= kFew) {
+            for (std::size_t i = 1; i < items.size(); ++i) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (equal(items[i], items[j]))
+                        return false;
+                }
+            }
+            return true;
+        }
+        std::sort(items.begin(), items.end());
+        return std::adjacent_find(items.begin(), items.end()) == items.end();
+    }
+
+    // The attributes up to the end of the start tag; `selfClosing` tells how it ended.
+    bool attributes(bool &selfClosing)
+    {
         attributes_.clear();
-        bool selfClosing = false;
+        selfClosing = false;
         for (;;) {
             const bool space = skipSpace();
             if (p_ == end_)
                 return false;
             if (*p_ == '>') {
                 ++p_;
-                break;
+                return true;
             }
             if (*p_ == '/') {
                 if (end_ - p_ < 2 || p_[1] != '>')
                     return false;
                 p_ += 2;
                 selfClosing = true;
-                break;
+                return true;
             }
             Attribute a;
-            if (!space || !attribute(a.qname, a.value))
+            if (!space || !attribute(a))
                 return false;
             a.colon = a.qname.find(':');
-            for (const Attribute &b : attributes_) {
-                if (b.qname.size() == a.qname.size() && b.qname == a.qname)
-                    return false;
-            }
             attributes_.push_back(a);
         }
+    }
 
-        // Namespace declarations of this element come into scope for it and its content.
-        const std::size_t mark = bindings_.size();
+    // Namespace declarations of this element come into scope for it and its content.
+    bool declareNamespaces()
+    {
         for (const Attribute &a : attributes_) {
             if (!isXmlns(a.qname, a.colon))
                 continue;
+            if (a.spaced || a.referenced) // a namespace name that normalisation changes
+                return false;
             if (a.colon == std::string_view::npos) {
-                bindings_.push_back({{}, a.value});
+                bind({}, a.value);
             } else {
                 const std::string_view prefix = a.qname.substr(6);
                 if (prefix == "xml" || prefix == "xmlns" || a.value.empty())
                     return false;
-                bindings_.push_back({prefix, a.value});
+                bind(prefix, a.value);
             }
         }
-        // Prefixed attributes need a bound prefix, and no two may share a namespace and name.
-        std::string_view lat, lon;
-        bool hasLat = false, hasLon = false;
-        for (std::size_t i = 0; i < attributes_.size(); ++i) {
-            const std::string_view q = attributes_[i].qname;
-            const std::size_t colon = attributes_[i].colon;
-            if (colon == std::string_view::npos) {
-                if (q == "lat")
-                    lat = attributes_[i].value, hasLat = true;
-                else if (q == "lon")
-                    lon = attributes_[i].value, hasLon = true;
-                continue;
-            }
-            if (isXmlns(q, colon))
+        return true;
+    }
+
+    // No two attributes share a name, nor a namespace and local name; prefixed ones need a
+    // bound prefix.
+    bool attributesDistinct()
+    {
+        names_.clear();
+        expanded_.clear();
+        for (const Attribute &a : attributes_) {
+            names_.push_back(a.qname);
+            if (a.colon == std::string_view::npos || isXmlns(a.qname, a.colon))
                 continue;
             std::string_view uri;
-            if (!attributeNamespace(q, uri))
+            if (!attributeNamespace(a.qname, a.colon, uri))
                 return false;
-            for (std::size_t j = 0; j < i; ++j) {
-                const std::string_view r = attributes_[j].qname;
-                const std::size_t c = attributes_[j].colon;
-                std::string_view other;
-                if (c != std::string_view::npos && !isXmlns(r, c) &&
-                    r.substr(c) == q.substr(colon) && attributeNamespace(r, other) && other == uri)
-                    return false;
-            }
+            expanded_.push_back({uri, a.qname.substr(a.colon + 1)});
         }
+        return distinct(names_, same) &&
+               distinct(expanded_, [](const Expanded &x, const Expanded &y) {
+                   return same(x.local, y.local) && x.uri == y.uri;
+               });
+    }
 
+    // The element's expanded name, and a report when it is a track point.
+    bool element(std::string_view qname)
+    {
         const std::size_t colon = qname.find(':');
         const std::string_view prefix =
             colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
         const std::string_view local =
             colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-        if (prefix == "xml" || prefix == "xmlns")
+        if (same(prefix, "xml") || same(prefix, "xmlns"))
             return false;
         const Binding *b = lookup(prefix);
         if (!prefix.empty() && !b)
             return false;
         const std::string_view uri = b ? b->uri : std::string_view();
-        if (!open_.empty() && local == "trkpt" && (uri == ns_ || uri.empty())) {
-            Trkpt t{uri == ns_ && !uri.empty(), std::nullopt, std::nullopt};
-            if (hasLat)
-                t.lat = lat;
-            if (hasLon)
-                t.lon = lon;
+        if (!open_.empty() && same(local, "trkpt") && (uri.empty() || uri == ns_)) {
+            // A coordinate is read with the white space around it, so the tabs and line ends
+            // that normalisation would turn into spaces change nothing; references do.
+            Trkpt t{!uri.empty(), std::nullopt, std::nullopt};
+            for (const Attribute &a : attributes_) {
+                const bool lat = same(a.qname, "lat");
+                if (!lat && !same(a.qname, "lon"))
+                    continue;
+                if (a.referenced)
+                    return false;
+                (lat ? t.lat : t.lon) = a.value;
+            }
             found_(t);
         }
+        return true;
+    }
+
+    bool startTag()
+    {
+        ++p_;
+        std::string_view qname;
+        bool selfClosing = false;
+        if (!name(qname) || !attributes(selfClosing))
+            return false;
+        const std::size_t mark = bindings_.size();
+        if (!declareNamespaces() || !attributesDistinct() || !element(qname))
+            return false;
         if (selfClosing)
-            bindings_.resize(mark);
+            unbind(mark);
         else
             open_.push_back({qname, mark});
         return true;
@@ -513,14 +645,21 @@ private:
     bool endTag() noexcept
     {
         p_ += 2;
-        std::string_view qname;
-        if (!name(qname))
+        if (open_.empty())
+            return false;
+        // The name must be the open element's, and end there.
+        const std::string_view qname = open_.back().qname;
+        if (static_cast<std::size_t>(end_ - p_) <= qname.size() ||
+            !same(std::string_view(p_, qname.size()), qname))
+            return false;
+        p_ += qname.size();
+        if (nameChar(*p_) || *p_ == ':' || static_cast<unsigned char>(*p_) >= 0x80)
             return false;
         skipSpace();
-        if (p_ == end_ || *p_ != '>' || open_.empty() || open_.back().qname != qname)
+        if (p_ == end_ || *p_ != '>')
             return false;
         ++p_;
-        bindings_.resize(open_.back().bindings);
+        unbind(open_.back().bindings);
         open_.pop_back();
         return true;
     }

@@ -4,9 +4,11 @@
 // UTF-16 string for every name and attribute. This scanner walks the UTF-8 bytes once and
 // reports each `trkpt` element with the raw texts of its `lat` and `lon` attributes.
 //
-// It knows a strict subset of XML: UTF-8 with an optional XML declaration, no DOCTYPE, ASCII
-// names, attribute values without references, and the five predefined entities and
-// character references in text. Within that subset it checks every well-formedness and
+// It knows a strict subset of XML: UTF-8, with an optional byte-order mark and XML
+// declaration, or ISO-8859-1 when the declaration says so (each byte is then one character,
+// so nothing needs transcoding); no DOCTYPE; ASCII names; and in text and attribute values
+// only the five predefined entities and character references. Within that subset it checks
+// every well-formedness and
 // namespace rule. Whatever lies outside, malformed text included, makes it give up, and the
 // caller then reads the file with the full parser, which decides. So the scanner never has to
 // be right about a file it cannot read, only about the ones it accepts.
