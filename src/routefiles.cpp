@@ -1,6 +1,7 @@
 // Roadbook and GPX files: loading and checking a roadbook, finding notes, checking and
 // reading a GPX track, and writing the result roadbook.
 #include "coordinate.h"
+#include "gpxfile.h"
 #include "mainwindow.h"
 #include "trkptscan.h"
 
@@ -49,12 +50,11 @@ std::optional<std::string> leggiTesto(const QString &percorso)
 // The track points of the GPX file at `percorso`; not valid when it cannot be read.
 MainWindow::SelezioneGpx selezionaDalFile(const QString &percorso, bool conCoordinate)
 {
-    const std::optional<std::string> testo = leggiTesto(percorso);
-    if (!testo)
+    const gpx::FileBytes file(percorso);
+    const std::optional<QByteArray> dati = file.bytes();
+    if (!dati)
         return {};
-    return MainWindow::seleziona_trkpt(
-        QByteArray::fromRawData(testo->data(), static_cast<qsizetype>(testo->size())),
-        conCoordinate);
+    return MainWindow::seleziona_trkpt(*dati, conCoordinate);
 }
 
 // Characters that entity references may add to a GPX file in all: far more than any GPX file

@@ -6,6 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace trkptscan {
 
 namespace {
@@ -90,6 +94,34 @@ constexpr std::array<bool, 256> kAttributePlain = [] {
         t[static_cast<std::size_t>(c)] = c != '<' && c != '&' && c != '"' && c != '\'';
     return t;
 }();
+
+// The end of the run from `p` of bytes that stand for themselves in text: sixteen at a time
+// where the processor allows, so that indentation and values cost little.
+const char *plainTextEnd(const char *p, const char *end) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), bracket = _mm_set1_epi8(']');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Signed, bytes from 0x80 up compare below the space too: they are not plain.
+        const __m128i white = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
+        const __m128i low = _mm_andnot_si128(white, _mm_cmplt_epi8(v, space));
+        const __m128i markup =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
+                         _mm_cmpeq_epi8(v, bracket));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(low, markup));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && kTextPlain[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -263,10 +295,12 @@ private:
         return false;
     }
 
-    // An ASCII name, with at most one colon between two non-empty parts.
-    bool name(std::string_view &out) noexcept
+    // An ASCII name, with at most one colon between two non-empty parts; `colon` is its
+    // place, npos when there is none.
+    bool name(std::string_view &out, std::size_t &colon) noexcept
     {
         const char *from = p_;
+        colon = std::string_view::npos;
         for (int part = 0; part < 2; ++part) {
             if (p_ == end_ || !nameStart(*p_))
                 return false;
@@ -276,6 +310,7 @@ private:
                 break;
             if (part == 1)
                 return false;
+            colon = static_cast<std::size_t>(p_ - from);
             ++p_;
         }
         // A name that goes on in non-ASCII characters is for the full parser.
@@ -324,7 +359,7 @@ private:
     // name = "value", with white space allowed around the equals sign.
     bool attribute(Attribute &a) noexcept
     {
-        if (!name(a.qname))
+        if (!name(a.qname, a.colon))
             return false;
         skipSpace();
         if (p_ == end_ || *p_ != '=')
@@ -388,8 +423,9 @@ private:
     {
         p_ += 2;
         std::string_view target;
-        if (!name(target) || equalsIgnoringCase(target, "xml") ||
-            target.find(':') != std::string_view::npos)
+        std::size_t colon = 0;
+        if (!name(target, colon) || equalsIgnoringCase(target, "xml") ||
+            colon != std::string_view::npos)
             return false;
         if (startsWith("?>")) {
             p_ += 2;
@@ -407,10 +443,11 @@ private:
     // Character data inside the root, up to the next markup.
     bool text() noexcept
     {
-        while (p_ < end_ && *p_ != '<') {
-            if (kTextPlain[static_cast<unsigned char>(*p_)]) {
-                ++p_;
-            } else if (*p_ == '&') {
+        for (;;) {
+            p_ = plainTextEnd(p_, end_);
+            if (p_ == end_ || *p_ == '<')
+                break;
+            if (*p_ == '&') {
                 if (!reference())
                     return false;
             } else if (*p_ == ']' && startsWith("]]>")) {
@@ -548,7 +585,6 @@ private:
             Attribute a;
             if (!space || !attribute(a))
                 return false;
-            a.colon = a.qname.find(':');
             attributes_.push_back(a);
         }
     }
@@ -577,10 +613,21 @@ private:
     // bound prefix.
     bool attributesDistinct()
     {
-        names_.clear();
+        if (attributes_.size() <= kFew) {
+            for (std::size_t i = 1; i < attributes_.size(); ++i) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (same(attributes_[i].qname, attributes_[j].qname))
+                        return false;
+                }
+            }
+            names_.clear();
+        } else {
+            names_.resize(attributes_.size());
+            for (std::size_t i = 0; i < attributes_.size(); ++i)
+                names_[i] = attributes_[i].qname;
+        }
         expanded_.clear();
         for (const Attribute &a : attributes_) {
-            names_.push_back(a.qname);
             if (a.colon == std::string_view::npos || isXmlns(a.qname, a.colon))
                 continue;
             std::string_view uri;
@@ -595,9 +642,8 @@ private:
     }
 
     // The element's expanded name, and a report when it is a track point.
-    bool element(std::string_view qname)
+    bool element(std::string_view qname, std::size_t colon)
     {
-        const std::size_t colon = qname.find(':');
         const std::string_view prefix =
             colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
         const std::string_view local =
@@ -629,11 +675,12 @@ private:
     {
         ++p_;
         std::string_view qname;
+        std::size_t colon = 0;
         bool selfClosing = false;
-        if (!name(qname) || !attributes(selfClosing))
+        if (!name(qname, colon) || !attributes(selfClosing))
             return false;
         const std::size_t mark = bindings_.size();
-        if (!declareNamespaces() || !attributesDistinct() || !element(qname))
+        if (!declareNamespaces() || !attributesDistinct() || !element(qname, colon))
             return false;
         if (selfClosing)
             unbind(mark);
