@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QXmlStreamReader>
 
 #include <functional>
@@ -57,6 +58,8 @@ MainWindow::SelezioneGpx selezionaDalFile(const QString &percorso, bool conCoord
         return {};
     return MainWindow::seleziona_trkpt(*dati, conCoordinate);
 }
+
+constexpr qsizetype kPezzo = qsizetype{1} << 20; // bytes decoded at a time
 
 // Characters that entity references may add to a GPX file in all: far more than any GPX file
 // needs, far too little for an expansion bomb to cost time or memory.
@@ -256,7 +259,6 @@ bool espansioneEccessiva(const QXmlStreamReader &xml, const QByteArray &dati)
     QStringDecoder decodificatore = decodificatoreXml(xml, dati);
     // The parser counts characters of the decoded text; those up to the DTD's end are passed.
     qsizetype saltare = static_cast<qsizetype>(xml.characterOffset());
-    constexpr qsizetype kPezzo = qsizetype{1} << 20;
     for (qsizetype da = 0; da < dati.size(); da += kPezzo) {
         const QString pezzo =
             decodificatore(QByteArrayView(dati).sliced(da, std::min(kPezzo, dati.size() - da)));
@@ -340,19 +342,84 @@ private:
     Insieme senzaNamespace_;
 };
 
+// The text of a file in an encoding other than UTF-8 that its first bytes show (UTF-16 or
+// UTF-32), decoded as the parser decodes it and written in UTF-8; none for every other file,
+// and for a text that UTF-8 cannot hold (a lone surrogate).
+std::optional<std::string> testoInUtf8(QByteArrayView dati)
+{
+    if (dati.size() < 4) // the parser needs four bytes to tell
+        return std::nullopt;
+    const std::optional<QStringConverter::Encoding> codifica =
+        QStringConverter::encodingForData(dati, u'<');
+    if (!codifica || *codifica == QStringConverter::Utf8)
+        return std::nullopt;
+    QStringDecoder decodificatore(*codifica);
+    QStringEncoder utf8(QStringConverter::Utf8);
+    std::string testo;
+    for (qsizetype da = 0; da < dati.size(); da += kPezzo) {
+        const QByteArray pezzo =
+            utf8(decodificatore(dati.sliced(da, std::min(kPezzo, dati.size() - da))));
+        testo.append(pezzo.constData(), static_cast<std::size_t>(pezzo.size()));
+    }
+    if (utf8.hasError())
+        return std::nullopt;
+    return testo;
+}
+
+// Whether the encoding that the declaration names decodes `dati` to the same text: the parser
+// turns to it after the declaration and decodes the file again.
+bool stessoTesto(QByteArrayView dati, const std::string &dichiarata, std::string_view testo)
+{
+    QStringDecoder decodificatore(dichiarata.c_str());
+    if (!decodificatore.isValid())
+        return false;
+    QStringEncoder utf8(QStringConverter::Utf8);
+    std::size_t letti = 0;
+    for (qsizetype da = 0; da < dati.size(); da += kPezzo) {
+        const QByteArray pezzo =
+            utf8(decodificatore(dati.sliced(da, std::min(kPezzo, dati.size() - da))));
+        const std::string_view atteso = testo.substr(std::min(letti, testo.size()));
+        if (atteso.substr(0, static_cast<std::size_t>(pezzo.size())) != std::string_view(pezzo))
+            return false;
+        letti += static_cast<std::size_t>(pezzo.size());
+    }
+    return letti == testo.size() && !utf8.hasError();
+}
+
+// The selection by the fast scanner, when the text lies in the form it reads: UTF-8 or
+// ISO-8859-1 as they are, UTF-16 and UTF-32 decoded first. None for the full parser to decide.
+std::optional<MainWindow::SelezioneGpx> selezioneVeloce(const QByteArray &dati, bool conCoordinate)
+{
+    Raccolta raccolta(conCoordinate);
+    const auto trovato = [&raccolta](const trkptscan::Trkpt &t) {
+        raccolta.trkpt(t.inNamespace, t.lat, t.lon);
+    };
+    const std::string_view testo(dati.constData(), static_cast<std::size_t>(dati.size()));
+    if (trkptscan::scan(testo, kGpx11Utf8, trovato))
+        return std::move(raccolta).esito();
+
+    const std::optional<std::string> decodificato = testoInUtf8(dati);
+    if (!decodificato)
+        return std::nullopt;
+    Raccolta daDecodificato(conCoordinate);
+    const auto trovatoDecodificato = [&daDecodificato](const trkptscan::Trkpt &t) {
+        daDecodificato.trkpt(t.inNamespace, t.lat, t.lon);
+    };
+    std::string dichiarata;
+    if (!trkptscan::scanDecoded(*decodificato, kGpx11Utf8, trovatoDecodificato, dichiarata) ||
+        (!dichiarata.empty() && !stessoTesto(dati, dichiarata, *decodificato)))
+        return std::nullopt;
+    return std::move(daDecodificato).esito();
+}
+
 } // namespace
 
 MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, bool con_coordinate,
                                                      LettoreXml lettore)
 {
     if (lettore == LettoreXml::Veloce) {
-        Raccolta raccolta(con_coordinate);
-        const auto trovato = [&raccolta](const trkptscan::Trkpt &t) {
-            raccolta.trkpt(t.inNamespace, t.lat, t.lon);
-        };
-        const std::string_view testo(dati.constData(), static_cast<std::size_t>(dati.size()));
-        if (trkptscan::scan(testo, kGpx11Utf8, trovato))
-            return std::move(raccolta).esito();
+        if (std::optional<SelezioneGpx> veloce = selezioneVeloce(dati, con_coordinate))
+            return std::move(*veloce);
     }
 
     // Everything the fast scanner does not take is read by the full parser, which decides.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -67,6 +68,17 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept
             return false;
     }
     return true;
+}
+
+// [A-Za-z][A-Za-z0-9._-]*, the form of an encoding's name in the XML declaration.
+bool encodingName(std::string_view name) noexcept
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || !letter(name[0]))
+        return false;
+    return std::all_of(name.begin() + 1, name.end(), [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    });
 }
 
 bool legalCodePoint(unsigned long cp) noexcept
@@ -134,13 +146,14 @@ class Scanner
 {
 public:
     Scanner(std::string_view text, std::string_view ns,
-            const std::function<void(const Trkpt &)> &found)
-        : p_(text.data()), end_(text.data() + text.size()), ns_(ns), found_(found)
+            const std::function<void(const Trkpt &)> &found, std::string *declared = nullptr)
+        : p_(text.data()), end_(text.data() + text.size()), ns_(ns), found_(found),
+          declared_(declared)
     {}
 
     bool run()
     {
-        const bool bom = startsWith(kByteOrderMark);
+        const bool bom = !declared_ && startsWith(kByteOrderMark);
         if (bom)
             p_ += kByteOrderMark.size();
         if (startsWith("<?xml") && end_ - p_ > 5 && isSpace(p_[5]) && !declaration(bom))
@@ -217,6 +230,7 @@ private:
     const char *end_;
     std::string_view ns_;
     const std::function<void(const Trkpt &)> &found_;
+    std::string *declared_;         // for a decoded text: the encoding its declaration names
     bool latin1_ = false;           // ISO-8859-1: every byte is one character
     std::vector<Binding> bindings_; // in scope, innermost last
     std::unordered_map<std::string_view, std::size_t> innermost_; // prefix -> binding
@@ -379,7 +393,8 @@ private:
     }
 
     // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, at the very start. The text
-    // is UTF-8 unless it declares ISO-8859-1 without a byte-order mark.
+    // is UTF-8 unless it declares ISO-8859-1 without a byte-order mark. A text decoded
+    // already may name any encoding.
     bool declaration(bool bom) noexcept
     {
         p_ += 5;
@@ -391,9 +406,15 @@ private:
         if (space && startsWith("encoding")) {
             if (!pseudoAttribute("encoding", value))
                 return false;
-            latin1_ = !bom && equalsIgnoringCase(value, "ISO-8859-1");
-            if (!latin1_ && !equalsIgnoringCase(value, "UTF-8"))
-                return false;
+            if (declared_) {
+                if (!encodingName(value))
+                    return false;
+                declared_->assign(value);
+            } else {
+                latin1_ = !bom && equalsIgnoringCase(value, "ISO-8859-1");
+                if (!latin1_ && !equalsIgnoringCase(value, "UTF-8"))
+                    return false;
+            }
             space = skipSpace();
         }
         if (space && startsWith("standalone")) {
@@ -718,6 +739,13 @@ bool scan(std::string_view text, std::string_view namespaceUri,
           const std::function<void(const Trkpt &)> &found)
 {
     return Scanner(text, namespaceUri, found).run();
+}
+
+bool scanDecoded(std::string_view utf8, std::string_view namespaceUri,
+                 const std::function<void(const Trkpt &)> &found, std::string &declared)
+{
+    declared.clear();
+    return Scanner(utf8, namespaceUri, found, &declared).run();
 }
 
 } // namespace trkptscan

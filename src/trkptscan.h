@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace trkptscan {
@@ -31,5 +32,12 @@ struct Trkpt {
 // the text is outside the subset or not well-formed; `found` may have been called by then.
 bool scan(std::string_view text, std::string_view namespaceUri,
           const std::function<void(const Trkpt &)> &found);
+
+// The same for a text that was in another encoding and is given decoded, in UTF-8: no
+// byte-order mark is skipped, and the XML declaration may name any encoding. That name is
+// put in `declared` (empty when there is none), for the caller to make sure that it decodes
+// the file to the same text.
+bool scanDecoded(std::string_view utf8, std::string_view namespaceUri,
+                 const std::function<void(const Trkpt &)> &found, std::string &declared);
 
 } // namespace trkptscan

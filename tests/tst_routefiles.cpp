@@ -392,6 +392,26 @@ void tst_RouteFiles::readersAgree_data()
             "<trkpt lat='3' lon='4'/>\r\n"),
         true, 2);
 
+    // Other encodings that the first bytes show are read decoded, as the parser decodes them.
+    auto in = [](const QByteArray &utf8, QStringConverter::Encoding e, bool bom = true) {
+        return QByteArray(QStringEncoder(e, bom ? QStringConverter::Flag::WriteBom
+                                                : QStringConverter::Flag::Default)
+                              .encode(QString::fromUtf8(utf8)));
+    };
+    using C = QStringConverter;
+    const QByteArray utf16 = "<?xml version='1.0' encoding='UTF-16'?>";
+    row("UTF-16 LE, declared",
+        in(utf16 + gpx("<name>\xC3\xA9 \xF0\x9F\x98\x80</name>" + pts), C::Utf16LE), true, 2);
+    row("UTF-16 BE, undeclared, no mark", in(gpx(pts), C::Utf16BE, false), true, 2);
+    row("UTF-32 LE", in(gpx(pts), C::Utf32LE), true, 2);
+    // Decoded again as the declaration says, the text is no longer XML.
+    row("UTF-16 declaring UTF-8",
+        in("<?xml version='1.0' encoding='UTF-8'?>" + gpx(pts), C::Utf16LE), false, 0);
+    row("UTF-16 LE declaring big-endian",
+        in("<?xml version='1.0' encoding='UTF-16BE'?>" + gpx(pts), C::Utf16LE), false, 0);
+    row("UTF-16 declaring no such encoding",
+        in("<?xml version='1.0' encoding='x-none'?>" + gpx(pts), C::Utf16LE), false, 0);
+
     // Elements of many attributes and namespace bindings, past the few compared one by one.
     QByteArray many, bindings;
     for (int i = 0; i < 40; ++i) {
@@ -483,15 +503,30 @@ void tst_RouteFiles::readersAgreeOnEdges()
         "<gpx><a>\xF4\x8F\xBF\xBF</a></gpx>",
         "<gpx><a>\xEF\xBF\xBD</a></gpx>",
     };
+    // UTF-16 texts with what UTF-8 cannot hold, or XML does not allow.
+    const char16_t *const utf16[] = {
+        u"\xFEFF<gpx><a>\xD800</a><trkpt lat='1' lon='2'/></gpx>",
+        u"\xFEFF<gpx><a x='\xDC00'/><trkpt lat='1' lon='2'/></gpx>",
+        u"\xFEFF<gpx><?pi \xD800?><trkpt lat='1' lon='2'/></gpx>",
+        u"\xFEFF<gpx><a>\xFFFE</a><trkpt lat='1' lon='2'/></gpx>",
+        u"\xFEFF\xFEFF<gpx><trkpt lat='1' lon='2'/></gpx>",
+        u"\xFEFF<?xml version='1.0' encoding='utf-16le'?><gpx><trkpt lat='1' lon='2'/></gpx>",
+    };
+    QList<QByteArray> contents;
+    for (const char *text : texts)
+        contents.append(QByteArray(text));
+    for (const char16_t *text : utf16) {
+        const QStringView v(text);
+        contents.append(QByteArray(reinterpret_cast<const char *>(v.data()), v.size() * 2));
+    }
     using L = MainWindow::LettoreXml;
-    for (const char *text : texts) {
-        const QByteArray content(text);
+    for (const QByteArray &content : contents) {
         const MainWindow::SelezioneGpx fast = MainWindow::seleziona_trkpt(content, true, L::Veloce);
         const MainWindow::SelezioneGpx full =
             MainWindow::seleziona_trkpt(content, true, L::Completo);
         QVERIFY2(fast.valido == full.valido && fast.elementi == full.elementi &&
                      compact(fast.punti) == compact(full.punti),
-                 text);
+                 content.toHex().constData());
     }
 }
 
