@@ -386,6 +386,35 @@ bool stessoTesto(QByteArrayView dati, const std::string &dichiarata, std::string
     return letti == testo.size() && !utf8.hasError();
 }
 
+// Gives the full parser its text a piece at a time, so that it never holds a decoded copy of
+// a whole large file. The first piece holds the XML declaration whole (up to the first `>`),
+// since the parser decodes that piece again when the declaration names an encoding.
+class PezziXml
+{
+public:
+    PezziXml(QXmlStreamReader &xml, const QByteArray &dati) : xml_(xml), dati_(dati)
+    {
+        const qsizetype chiusa = dati.indexOf('>');
+        aggiungi(chiusa < 0 ? dati.size() : chiusa + 1 + kPezzo);
+    }
+
+    // Adds the next piece; false when the text is all given.
+    bool aggiungi(qsizetype quanti = kPezzo)
+    {
+        if (dato_ >= dati_.size())
+            return false;
+        const qsizetype n = std::min(quanti, dati_.size() - dato_);
+        xml_.addData(QByteArray(dati_.constData() + dato_, n));
+        dato_ += n;
+        return true;
+    }
+
+private:
+    QXmlStreamReader &xml_;
+    const QByteArray &dati_;
+    qsizetype dato_ = 0;
+};
+
 // The selection by the fast scanner, when the text lies in the form it reads: UTF-8 or
 // ISO-8859-1 as they are, UTF-16 and UTF-32 decoded first. None for the full parser to decide.
 std::optional<MainWindow::SelezioneGpx> selezioneVeloce(const QByteArray &dati, bool conCoordinate)
@@ -424,11 +453,17 @@ MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, boo
 
     // Everything the fast scanner does not take is read by the full parser, which decides.
     Raccolta raccolta(con_coordinate);
-    QXmlStreamReader xml(dati);
+    QXmlStreamReader xml;
     xml.setEntityExpansionLimit(static_cast<int>(kMaxEntityExpansion));
+    PezziXml pezzi(xml, dati);
     int profondita = 0;
-    while (!xml.atEnd()) {
+    for (;;) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid &&
+            xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && pezzi.aggiungi())
+            continue;
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
         if (token == QXmlStreamReader::DTD) {
             if (espansioneEccessiva(xml, dati))
                 return SelezioneGpx();

@@ -39,6 +39,7 @@ private slots:
     void readersAgree_data();
     void readersAgree();
     void readersAgreeOnEdges();
+    void fullParserAcrossPieces();
     void entityBound_data();
     void entityBound();
     void outputPath_data();
@@ -527,6 +528,26 @@ void tst_RouteFiles::readersAgreeOnEdges()
         QVERIFY2(fast.valido == full.valido && fast.elementi == full.elementi &&
                      compact(fast.punti) == compact(full.punti),
                  content.toHex().constData());
+    }
+}
+
+// The full parser is given a large text in pieces of a mebibyte after the XML declaration;
+// whatever construct a piece ends in, the selection is the one of the whole text.
+void tst_RouteFiles::fullParserAcrossPieces()
+{
+    const QByteArray declaration = "<?xml version='1.0' encoding='UTF-8'?>";
+    const QByteArray tail = "<trkpt lat='1.5' lon='2'><![CDATA[]]]]><!-- - --></trkpt>&amp;\r\n"
+                            "\xC3\xA9\xF0\x9F\x98\x80<?pi x?><trkpt\r\n lat='3' lon='4'/></gpx>";
+    const qsizetype boundary = declaration.size() + (qsizetype{1} << 20);
+    for (qsizetype shift = 0; shift < tail.size(); ++shift) {
+        QByteArray text = declaration + "<gpx xmlns='http://www.topografix.com/GPX/1/1'><a>";
+        text += QByteArray(boundary - shift - text.size() - 4, 'x') + "</a>" + tail;
+        QCOMPARE(text.indexOf(tail), boundary - shift);
+        const MainWindow::SelezioneGpx s =
+            MainWindow::seleziona_trkpt(text, true, MainWindow::LettoreXml::Completo);
+        QVERIFY2(s.valido && s.elementi == 2 &&
+                     compact(s.punti) == R"([{"lat": 1.5, "lon": 2.0}, {"lat": 3.0, "lon": 4.0}])",
+                 qPrintable(QString::number(shift)));
     }
 }
 
