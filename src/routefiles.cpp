@@ -238,10 +238,10 @@ private:
 
 // The decoder the parser reads `dati` with: the encoding declared, else the one the first
 // bytes show, else UTF-8.
-QStringDecoder decodificatoreXml(const QXmlStreamReader &xml, QByteArrayView dati)
+QStringDecoder decodificatoreXml(const QString &dichiarata, QByteArrayView dati)
 {
-    if (!xml.documentEncoding().isEmpty())
-        return QStringDecoder(xml.documentEncoding().toUtf8().constData());
+    if (!dichiarata.isEmpty())
+        return QStringDecoder(dichiarata.toUtf8().constData());
     return QStringDecoder(
         QStringConverter::encodingForData(dati, u'<').value_or(QStringConverter::Utf8));
 }
@@ -250,13 +250,14 @@ QStringDecoder decodificatoreXml(const QXmlStreamReader &xml, QByteArrayView dat
 // text after it, would add more than kMaxEntityExpansion characters. The text is decoded as
 // the parser decodes it, a piece at a time, and the count stops at the bound, so neither an
 // encoding nor an expansion bomb gets past it or costs memory.
-bool espansioneEccessiva(const QXmlStreamReader &xml, const QByteArray &dati)
+bool espansioneEccessiva(const QXmlStreamReader &xml, const QByteArray &dati,
+                         const QString &dichiarata)
 {
     LunghezzeEntita entita(xml.entityDeclarations());
     if (entita.vuote())
         return false;
     ContaEspansioni conta(entita);
-    QStringDecoder decodificatore = decodificatoreXml(xml, dati);
+    QStringDecoder decodificatore = decodificatoreXml(dichiarata, dati);
     // The parser counts characters of the decoded text; those up to the DTD's end are passed.
     qsizetype saltare = static_cast<qsizetype>(xml.characterOffset());
     for (qsizetype da = 0; da < dati.size(); da += kPezzo) {
@@ -456,6 +457,7 @@ MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, boo
     QXmlStreamReader xml;
     xml.setEntityExpansionLimit(static_cast<int>(kMaxEntityExpansion));
     PezziXml pezzi(xml, dati);
+    QString codifica; // as the XML declaration names it
     int profondita = 0;
     for (;;) {
         const QXmlStreamReader::TokenType token = xml.readNext();
@@ -464,8 +466,10 @@ MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, boo
             continue;
         if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
             break;
+        if (token == QXmlStreamReader::StartDocument)
+            codifica = xml.documentEncoding().toString();
         if (token == QXmlStreamReader::DTD) {
-            if (espansioneEccessiva(xml, dati))
+            if (espansioneEccessiva(xml, dati, codifica))
                 return SelezioneGpx();
             continue;
         }

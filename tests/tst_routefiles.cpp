@@ -557,8 +557,9 @@ void tst_RouteFiles::entityBound_data()
     QTest::addColumn<bool>("valid");
 
     // An entity of 100,000 characters: referenced 2,000 times it would add 200 million, far
-    // past the bound of about a million; 5 references add half a million.
-    const QString big = QString(100000, u'x');
+    // past the bound of about a million; 5 references add half a million. In ISO-8859-1 its
+    // bytes would read as 50,000 characters of UTF-8: the count must use the declared encoding.
+    const QString big = QStringLiteral("\u00C3\u00A9").repeated(50000);
     auto text = [&](const QString &declaration, int references, const QString &around = "%1") {
         QString refs;
         for (int i = 0; i < references; ++i)
