@@ -142,6 +142,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // are sorted or hashed, so that an element of a great many attributes costs no quadratic time.
 constexpr std::size_t kFew = 8;
 
+// The full parser refuses names of 4,096 characters and more; long names are left to it.
+constexpr std::size_t kLongName = 4000;
+
 class Scanner
 {
 public:
@@ -329,6 +332,8 @@ private:
         }
         // A name that goes on in non-ASCII characters is for the full parser.
         if (p_ < end_ && (static_cast<unsigned char>(*p_) >= 0x80 || *p_ == ':'))
+            return false;
+        if (static_cast<std::size_t>(p_ - from) >= kLongName)
             return false;
         out = std::string_view(from, static_cast<std::size_t>(p_ - from));
         return true;

@@ -413,6 +413,13 @@ void tst_RouteFiles::readersAgree_data()
     row("UTF-16 declaring no such encoding",
         in("<?xml version='1.0' encoding='x-none'?>" + gpx(pts), C::Utf16LE), false, 0);
 
+    // The parser refuses names of 4,096 characters and more.
+    const QByteArray longName(5000, 'n');
+    row("long element name", gpx("<" + longName + "/>" + pts), false, 0);
+    row("long attribute name", gpx("<a " + longName + "='1'/>" + pts), false, 0);
+    row("long prefix", gpx("<" + longName + ":a/>" + pts, " xmlns:" + longName + "='u'"), false, 0);
+    row("name just short of the limit", gpx("<" + QByteArray(4000, 'n') + "/>" + pts), true, 2);
+
     // Elements of many attributes and namespace bindings, past the few compared one by one.
     QByteArray many, bindings;
     for (int i = 0; i < 40; ++i) {
