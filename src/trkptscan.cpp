@@ -639,18 +639,22 @@ private:
     // bound prefix.
     bool attributesDistinct()
     {
-        if (attributes_.size() <= kFew) {
-            for (std::size_t i = 1; i < attributes_.size(); ++i) {
+        const std::size_t n = attributes_.size();
+        if (n == 0)
+            return true;
+        if (n <= kFew) {
+            for (std::size_t i = 1; i < n; ++i) {
                 for (std::size_t j = 0; j < i; ++j) {
                     if (same(attributes_[i].qname, attributes_[j].qname))
                         return false;
                 }
             }
-            names_.clear();
         } else {
-            names_.resize(attributes_.size());
-            for (std::size_t i = 0; i < attributes_.size(); ++i)
+            names_.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
                 names_[i] = attributes_[i].qname;
+            if (!distinct(names_, same))
+                return false;
         }
         expanded_.clear();
         for (const Attribute &a : attributes_) {
@@ -661,7 +665,7 @@ private:
                 return false;
             expanded_.push_back({uri, a.qname.substr(a.colon + 1)});
         }
-        return distinct(names_, same) &&
+        return expanded_.size() < 2 ||
                distinct(expanded_, [](const Expanded &x, const Expanded &y) {
                    return same(x.local, y.local) && x.uri == y.uri;
                });
