@@ -523,12 +523,17 @@ private:
 
     // Namespace bindings: a stack in document order, and for many of them an index from each
     // prefix to its innermost binding.
-    void bind(std::string_view prefix, std::string_view uri)
+    // Binds `prefix` for the element whose bindings start at `mark`; false when that element
+    // binds it already (the same namespace attribute twice).
+    bool bind(std::string_view prefix, std::string_view uri, std::size_t mark)
     {
         const auto [it, fresh] = innermost_.try_emplace(prefix, bindings_.size());
+        if (!fresh && it->second >= mark)
+            return false;
         const std::size_t shadowed = fresh ? kNone : it->second;
         it->second = bindings_.size();
         bindings_.push_back({prefix, uri, shadowed});
+        return true;
     }
 
     void unbind(std::size_t mark)
@@ -618,18 +623,22 @@ private:
     // Namespace declarations of this element come into scope for it and its content.
     bool declareNamespaces()
     {
+        const std::size_t mark = bindings_.size();
+        if (attributes_.size() > kFew)
+            innermost_.reserve(innermost_.size() + attributes_.size());
         for (const Attribute &a : attributes_) {
             if (!isXmlns(a.qname, a.colon))
                 continue;
             if (a.spaced || a.referenced) // a namespace name that normalisation changes
                 return false;
             if (a.colon == std::string_view::npos) {
-                bind({}, a.value);
+                if (!bind({}, a.value, mark))
+                    return false;
             } else {
                 const std::string_view prefix = a.qname.substr(6);
-                if (prefix == "xml" || prefix == "xmlns" || a.value.empty())
+                if (prefix == "xml" || prefix == "xmlns" || a.value.empty() ||
+                    !bind(prefix, a.value, mark))
                     return false;
-                bind(prefix, a.value);
             }
         }
         return true;
@@ -649,10 +658,12 @@ private:
                         return false;
                 }
             }
-        } else {
-            names_.resize(n);
-            for (std::size_t i = 0; i < n; ++i)
-                names_[i] = attributes_[i].qname;
+        } else { // a namespace attribute given twice was found when it was bound
+            names_.clear();
+            for (const Attribute &a : attributes_) {
+                if (!isXmlns(a.qname, a.colon))
+                    names_.push_back(a.qname);
+            }
             if (!distinct(names_, same))
                 return false;
         }

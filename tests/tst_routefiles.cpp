@@ -434,6 +434,13 @@ void tst_RouteFiles::readersAgree_data()
         gpx("<p3:t p7:x='1' p8:x='2'/><p39:trkpt lat='1' lon='2'/>" + pts, bindings), true, 2);
     row("many bindings, one name twice by two prefixes",
         gpx("<t p1:x='1' p21:x='2'/>" + pts, bindings), false, 0);
+    // The parser keeps namespace declarations apart from attributes and takes one given twice.
+    row("many bindings, one prefix bound twice", gpx("<t" + bindings + " xmlns:p7='w'/>" + pts),
+        true, 2);
+    row("many attributes, the default namespace twice",
+        gpx("<t" + many + " xmlns='a' xmlns='b'/>" + pts), true, 2);
+    row("many bindings, all bound again inside", gpx("<t" + bindings + "/>" + pts, bindings), true,
+        2);
     row("many bindings, an unbound prefix", gpx("<p40:t/>" + pts, bindings), false, 0);
     row("many bindings, one rebound inside",
         gpx("<t xmlns:p5='http://www.topografix.com/GPX/1/1'><p5:trkpt lat='1' lon='2'/></t>"
