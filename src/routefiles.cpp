@@ -3,6 +3,7 @@
 #include "coordinate.h"
 #include "dettagli.h"
 #include "gpxcount.h"
+#include "gpxfile.h"
 #include "mainwindow.h"
 #include "trkptscan.h"
 
@@ -12,6 +13,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QXmlStreamReader>
 
 #include <functional>
@@ -53,61 +56,223 @@ std::optional<std::string> leggiTesto(const QString &percorso)
 // The track points of the GPX file at `percorso`; not valid when it cannot be read.
 MainWindow::SelezioneGpx selezionaDalFile(const QString &percorso, bool conCoordinate)
 {
-    const std::optional<std::string> testo = leggiTesto(percorso);
-    if (!testo)
+    const gpx::FileBytes file(percorso);
+    const std::optional<QByteArray> dati = file.bytes();
+    if (!dati)
         return {};
-    return MainWindow::seleziona_trkpt(
-        QByteArray::fromRawData(testo->data(), static_cast<qsizetype>(testo->size())),
-        conCoordinate);
+    return MainWindow::seleziona_trkpt(*dati, conCoordinate);
 }
+
+constexpr qsizetype kPezzo = qsizetype{1} << 20; // bytes decoded at a time
 
 // Characters that entity references may add to a GPX file in all: far more than any GPX file
 // needs, far too little for an expansion bomb to cost time or memory.
 constexpr qsizetype kMaxEntityExpansion = qsizetype{1} << 20;
 
-// Whether the entities declared in the DTD, referenced where they stand in the text after it,
-// would add more than kMaxEntityExpansion characters. References inside comments or CDATA
-// are counted too, which only makes the bound stricter.
-bool espansioneEccessiva(const QXmlStreamEntityDeclarations &dichiarazioni, QByteArrayView resto)
+// The references to declared entities in a text, found in one pass: a reference is the text
+// from an `&` to the next `;`, and only the last `&` before a `;` can begin one, since no
+// entity name holds an `&`. Names longer than any declared one are not kept.
+class Riferimenti
 {
-    QHash<QString, QString> valori;
-    for (const QXmlStreamEntityDeclaration &d : dichiarazioni)
-        valori.insert(d.name().toString(), d.value().toString());
-    QHash<QString, qsizetype> lunghezze;
-    // The full length of an entity's expansion; references are expanded in turn. A cycle or
-    // a length over the bound gives a length over the bound.
-    std::function<qsizetype(const QString &, int)> lunghezza = [&](const QString &nome,
-                                                                   int livello) -> qsizetype {
-        if (auto it = lunghezze.constFind(nome); it != lunghezze.constEnd())
+public:
+    explicit Riferimenti(qsizetype nomeMassimo) : nomeMassimo_(nomeMassimo) {}
+
+    // Gives the name when `c` ends a reference, else an empty view.
+    QStringView carattere(QChar c)
+    {
+        if (c == u'&') {
+            aperto_ = true;
+            nome_.clear();
+        } else if (c == u';' && aperto_) {
+            aperto_ = false;
+            return nome_;
+        } else if (aperto_ && nome_.size() < nomeMassimo_) {
+            nome_ += c;
+        } else {
+            aperto_ = false;
+        }
+        return {};
+    }
+
+    void interrompi() { aperto_ = false; }
+
+private:
+    qsizetype nomeMassimo_;
+    bool aperto_ = false;
+    QString nome_;
+};
+
+// The full lengths of the declared entities' expansions; references in a value are expanded
+// in turn. A cycle, or a length over the bound, gives a length over the bound.
+class LunghezzeEntita
+{
+public:
+    explicit LunghezzeEntita(const QXmlStreamEntityDeclarations &dichiarazioni)
+    {
+        for (const QXmlStreamEntityDeclaration &d : dichiarazioni) {
+            valori_.insert(d.name().toString(), d.value().toString());
+            nomeMassimo_ = std::max(nomeMassimo_, d.name().size());
+        }
+    }
+
+    bool vuote() const { return valori_.isEmpty(); }
+    qsizetype nomeMassimo() const { return nomeMassimo_; }
+
+    // The length of the named entity's expansion, or none when no such entity is declared.
+    std::optional<qsizetype> lunghezza(QStringView nome, int livello = 0)
+    {
+        const QString chiave = nome.toString();
+        if (auto it = lunghezze_.constFind(chiave); it != lunghezze_.constEnd())
             return *it;
+        const auto valore = valori_.constFind(chiave);
+        if (valore == valori_.constEnd())
+            return std::nullopt;
         if (livello > 64)
             return kMaxEntityExpansion + 1;
-        const QString valore = valori.value(nome);
         qsizetype n = 0;
-        for (qsizetype i = 0; i < valore.size() && n <= kMaxEntityExpansion; ++i) {
-            const qsizetype fine = valore[i] == u'&' ? valore.indexOf(u';', i) : -1;
-            const QString rif = fine > i ? valore.mid(i + 1, fine - i - 1) : QString();
-            if (fine > i && valori.contains(rif)) {
-                n += lunghezza(rif, livello + 1);
-                i = fine;
-            } else {
-                ++n;
-            }
+        Riferimenti riferimenti(nomeMassimo_);
+        for (qsizetype i = 0; i < valore->size() && n <= kMaxEntityExpansion; ++i) {
+            ++n;
+            const QStringView rif = riferimenti.carattere(valore->at(i));
+            if (rif.isEmpty())
+                continue;
+            if (const std::optional<qsizetype> l = lunghezza(rif, livello + 1))
+                n += *l - (rif.size() + 2); // the reference's own characters give way
         }
-        lunghezze.insert(nome, n);
+        lunghezze_.insert(chiave, n);
         return n;
-    };
-    qsizetype totale = 0;
-    for (qsizetype i = resto.indexOf('&'); i >= 0 && totale <= kMaxEntityExpansion;
-         i = resto.indexOf('&', i + 1)) {
-        const qsizetype fine = resto.indexOf(';', i);
-        if (fine < 0)
-            break;
-        const QString rif = QString::fromUtf8(resto.sliced(i + 1, fine - i - 1));
-        if (valori.contains(rif))
-            totale += lunghezza(rif, 0);
     }
-    return totale > kMaxEntityExpansion;
+
+private:
+    QHash<QString, QString> valori_;
+    QHash<QString, qsizetype> lunghezze_;
+    qsizetype nomeMassimo_ = 0;
+};
+
+// Where the parser expands references after the DTD: in content and attribute values, never
+// in comments, CDATA sections or processing instructions. A declared entity's text is
+// balanced content, so it never opens or closes one of those: they are found in the
+// document's own text.
+class ContaEspansioni
+{
+public:
+    explicit ContaEspansioni(LunghezzeEntita &entita)
+        : entita_(entita), riferimenti_(entita.nomeMassimo())
+    {}
+
+    // Reads the next piece of text; false once the expansions pass the bound.
+    bool leggi(QStringView pezzo)
+    {
+        for (const QChar c : pezzo) {
+            if (!carattere(c))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    enum class Stato { Contenuto, Commento, Cdata, Istruzione };
+
+    bool carattere(QChar c)
+    {
+        switch (stato_) {
+        case Stato::Commento:
+            fine(c, u'-', 2);
+            return true;
+        case Stato::Cdata:
+            fine(c, u']', 2);
+            return true;
+        case Stato::Istruzione:
+            fine(c, u'?', 1);
+            return true;
+        case Stato::Contenuto:
+            break;
+        }
+        if (!apertura_.isEmpty() && apre(c))
+            return true;
+        if (c == u'<') {
+            apertura_ = QStringLiteral("<");
+            riferimenti_.interrompi();
+            return true;
+        }
+        const QStringView rif = riferimenti_.carattere(c);
+        if (!rif.isEmpty()) {
+            totale_ += entita_.lunghezza(rif).value_or(0);
+            return totale_ <= kMaxEntityExpansion;
+        }
+        return true;
+    }
+
+    // After a `<`: whether `c` goes on to open a comment, a CDATA section or an instruction.
+    bool apre(QChar c)
+    {
+        apertura_ += c;
+        for (const QLatin1StringView inizio :
+             {QLatin1StringView("<!--"), QLatin1StringView("<![CDATA["), QLatin1StringView("<?")}) {
+            if (!inizio.startsWith(apertura_))
+                continue;
+            if (inizio.size() == apertura_.size()) {
+                stato_ = inizio == QLatin1StringView("<?")     ? Stato::Istruzione
+                         : inizio == QLatin1StringView("<!--") ? Stato::Commento
+                                                               : Stato::Cdata;
+                apertura_.clear();
+                ripetuti_ = 0;
+            }
+            return true;
+        }
+        apertura_.clear();
+        return false;
+    }
+
+    // The end `>` after at least `quanti` of `segno`.
+    void fine(QChar c, char16_t segno, int quanti)
+    {
+        if (c == u'>' && ripetuti_ >= quanti)
+            stato_ = Stato::Contenuto;
+        ripetuti_ = c == segno ? ripetuti_ + 1 : 0;
+    }
+
+    LunghezzeEntita &entita_;
+    Riferimenti riferimenti_;
+    Stato stato_ = Stato::Contenuto;
+    QString apertura_; // the start of markup read so far, while it may open one of the three
+    int ripetuti_ = 0;
+    qsizetype totale_ = 0;
+};
+
+// The decoder the parser reads `dati` with: the encoding declared, else the one the first
+// bytes show, else UTF-8.
+QStringDecoder decodificatoreXml(const QString &dichiarata, QByteArrayView dati)
+{
+    if (!dichiarata.isEmpty())
+        return QStringDecoder(dichiarata.toUtf8().constData());
+    return QStringDecoder(
+        QStringConverter::encodingForData(dati, u'<').value_or(QStringConverter::Utf8));
+}
+
+// Whether the entities declared in the DTD, referenced where the parser expands them in the
+// text after it, would add more than kMaxEntityExpansion characters. The text is decoded as
+// the parser decodes it, a piece at a time, and the count stops at the bound, so neither an
+// encoding nor an expansion bomb gets past it or costs memory.
+bool espansioneEccessiva(const QXmlStreamReader &xml, const QByteArray &dati,
+                         const QString &dichiarata)
+{
+    LunghezzeEntita entita(xml.entityDeclarations());
+    if (entita.vuote())
+        return false;
+    ContaEspansioni conta(entita);
+    QStringDecoder decodificatore = decodificatoreXml(dichiarata, dati);
+    // The parser counts characters of the decoded text; those up to the DTD's end are passed.
+    qsizetype saltare = static_cast<qsizetype>(xml.characterOffset());
+    for (qsizetype da = 0; da < dati.size(); da += kPezzo) {
+        const QString pezzo =
+            decodificatore(QByteArrayView(dati).sliced(da, std::min(kPezzo, dati.size() - da)));
+        const qsizetype via = std::min(saltare, pezzo.size());
+        saltare -= via;
+        if (!conta.leggi(QStringView(pezzo).sliced(via)))
+            return true;
+    }
+    return false;
 }
 
 std::optional<double> coordinata(std::string_view testo)
@@ -182,32 +347,133 @@ private:
     Insieme senzaNamespace_;
 };
 
+// The text of a file in an encoding other than UTF-8 that its first bytes show (UTF-16 or
+// UTF-32), decoded as the parser decodes it and written in UTF-8; none for every other file,
+// and for a text that UTF-8 cannot hold (a lone surrogate).
+std::optional<std::string> testoInUtf8(QByteArrayView dati)
+{
+    if (dati.size() < 4) // the parser needs four bytes to tell
+        return std::nullopt;
+    const std::optional<QStringConverter::Encoding> codifica =
+        QStringConverter::encodingForData(dati, u'<');
+    if (!codifica || *codifica == QStringConverter::Utf8)
+        return std::nullopt;
+    QStringDecoder decodificatore(*codifica);
+    QStringEncoder utf8(QStringConverter::Utf8);
+    std::string testo;
+    for (qsizetype da = 0; da < dati.size(); da += kPezzo) {
+        const QByteArray pezzo =
+            utf8(decodificatore(dati.sliced(da, std::min(kPezzo, dati.size() - da))));
+        testo.append(pezzo.constData(), static_cast<std::size_t>(pezzo.size()));
+    }
+    if (utf8.hasError())
+        return std::nullopt;
+    return testo;
+}
+
+// Whether the encoding that the declaration names decodes `dati` to the same text: the parser
+// turns to it after the declaration and decodes the file again.
+bool stessoTesto(QByteArrayView dati, const std::string &dichiarata, std::string_view testo)
+{
+    QStringDecoder decodificatore(dichiarata.c_str());
+    if (!decodificatore.isValid())
+        return false;
+    QStringEncoder utf8(QStringConverter::Utf8);
+    std::size_t letti = 0;
+    for (qsizetype da = 0; da < dati.size(); da += kPezzo) {
+        const QByteArray pezzo =
+            utf8(decodificatore(dati.sliced(da, std::min(kPezzo, dati.size() - da))));
+        const std::string_view atteso = testo.substr(std::min(letti, testo.size()));
+        if (atteso.substr(0, static_cast<std::size_t>(pezzo.size())) != std::string_view(pezzo))
+            return false;
+        letti += static_cast<std::size_t>(pezzo.size());
+    }
+    return letti == testo.size() && !utf8.hasError();
+}
+
+// Gives the full parser its text a piece at a time, so that it never holds a decoded copy of
+// a whole large file. The first piece holds the XML declaration whole (up to the first `>`),
+// since the parser decodes that piece again when the declaration names an encoding.
+class PezziXml
+{
+public:
+    PezziXml(QXmlStreamReader &xml, const QByteArray &dati) : xml_(xml), dati_(dati)
+    {
+        const qsizetype chiusa = dati.indexOf('>');
+        aggiungi(chiusa < 0 ? dati.size() : chiusa + 1 + kPezzo);
+    }
+
+    // Adds the next piece; false when the text is all given.
+    bool aggiungi(qsizetype quanti = kPezzo)
+    {
+        if (dato_ >= dati_.size())
+            return false;
+        const qsizetype n = std::min(quanti, dati_.size() - dato_);
+        xml_.addData(QByteArray(dati_.constData() + dato_, n));
+        dato_ += n;
+        return true;
+    }
+
+private:
+    QXmlStreamReader &xml_;
+    const QByteArray &dati_;
+    qsizetype dato_ = 0;
+};
+
+// The selection by the fast scanner, when the text lies in the form it reads: UTF-8 or
+// ISO-8859-1 as they are, UTF-16 and UTF-32 decoded first. None for the full parser to decide.
+std::optional<MainWindow::SelezioneGpx> selezioneVeloce(const QByteArray &dati, bool conCoordinate)
+{
+    Raccolta raccolta(conCoordinate);
+    const auto trovato = [&raccolta](const trkptscan::Trkpt &t) {
+        raccolta.trkpt(t.inNamespace, t.lat, t.lon);
+    };
+    const std::string_view testo(dati.constData(), static_cast<std::size_t>(dati.size()));
+    if (trkptscan::scan(testo, kGpx11Utf8, trovato))
+        return std::move(raccolta).esito();
+
+    const std::optional<std::string> decodificato = testoInUtf8(dati);
+    if (!decodificato)
+        return std::nullopt;
+    Raccolta daDecodificato(conCoordinate);
+    const auto trovatoDecodificato = [&daDecodificato](const trkptscan::Trkpt &t) {
+        daDecodificato.trkpt(t.inNamespace, t.lat, t.lon);
+    };
+    std::string dichiarata;
+    if (!trkptscan::scanDecoded(*decodificato, kGpx11Utf8, trovatoDecodificato, dichiarata) ||
+        (!dichiarata.empty() && !stessoTesto(dati, dichiarata, *decodificato)))
+        return std::nullopt;
+    return std::move(daDecodificato).esito();
+}
+
 } // namespace
 
 MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, bool con_coordinate,
                                                      LettoreXml lettore)
 {
     if (lettore == LettoreXml::Veloce) {
-        Raccolta raccolta(con_coordinate);
-        const auto trovato = [&raccolta](const trkptscan::Trkpt &t) {
-            raccolta.trkpt(t.inNamespace, t.lat, t.lon);
-        };
-        const std::string_view testo(dati.constData(), static_cast<std::size_t>(dati.size()));
-        if (trkptscan::scan(testo, kGpx11Utf8, trovato))
-            return std::move(raccolta).esito();
+        if (std::optional<SelezioneGpx> veloce = selezioneVeloce(dati, con_coordinate))
+            return std::move(*veloce);
     }
 
     // Everything the fast scanner does not take is read by the full parser, which decides.
     Raccolta raccolta(con_coordinate);
-    QXmlStreamReader xml(dati);
+    QXmlStreamReader xml;
     xml.setEntityExpansionLimit(static_cast<int>(kMaxEntityExpansion));
+    PezziXml pezzi(xml, dati);
+    QString codifica; // as the XML declaration names it
     int profondita = 0;
-    while (!xml.atEnd()) {
+    for (;;) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid &&
+            xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && pezzi.aggiungi())
+            continue;
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
+        if (token == QXmlStreamReader::StartDocument)
+            codifica = xml.documentEncoding().toString();
         if (token == QXmlStreamReader::DTD) {
-            const auto offset = static_cast<qsizetype>(xml.characterOffset());
-            if (espansioneEccessiva(xml.entityDeclarations(),
-                                    QByteArrayView(dati).sliced(std::min(offset, dati.size()))))
+            if (espansioneEccessiva(xml, dati, codifica))
                 return SelezioneGpx();
             continue;
         }
@@ -487,14 +753,15 @@ ContenutoGpx esaminaGpxRifiutato(const QString &percorso, bool benFormato)
         QByteArray::fromRawData(testo->data(), static_cast<qsizetype>(testo->size()));
     QXmlStreamReader xml(dati);
     xml.setEntityExpansionLimit(static_cast<int>(kMaxEntityExpansion));
+    QString codifica; // as the XML declaration names it
     int profondita = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::DTD) {
+        if (token == QXmlStreamReader::StartDocument) {
+            codifica = xml.documentEncoding().toString();
+        } else if (token == QXmlStreamReader::DTD) {
             // Refused by the bound before anything expands: say so and read no further.
-            const auto offset = static_cast<qsizetype>(xml.characterOffset());
-            if (espansioneEccessiva(xml.entityDeclarations(),
-                                    QByteArrayView(dati).sliced(std::min(offset, dati.size())))) {
+            if (espansioneEccessiva(xml, dati, codifica)) {
                 c.errore = entitaEccessive();
                 return c;
             }

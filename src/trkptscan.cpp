@@ -1,8 +1,15 @@
 #include "trkptscan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace trkptscan {
 
@@ -13,14 +20,38 @@ bool isSpace(char c) noexcept
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// ASCII name characters: 1 for those that may start a name, 2 for those that may only follow.
+constexpr std::array<unsigned char, 256> kNameChar = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[static_cast<std::size_t>(c)] = t[static_cast<std::size_t>(c - 'A' + 'a')] = 1;
+    t['_'] = 1;
+    for (int c = '0'; c <= '9'; ++c)
+        t[static_cast<std::size_t>(c)] = 2;
+    t['.'] = t['-'] = 2;
+    return t;
+}();
+
 bool nameStart(char c) noexcept
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return kNameChar[static_cast<unsigned char>(c)] == 1;
 }
 
 bool nameChar(char c) noexcept
 {
-    return nameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return kNameChar[static_cast<unsigned char>(c)] != 0;
+}
+
+// Equality of two short texts such as names and prefixes, without a library call.
+bool same(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept
@@ -37,6 +68,17 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept
             return false;
     }
     return true;
+}
+
+// [A-Za-z][A-Za-z0-9._-]*, the form of an encoding's name in the XML declaration.
+bool encodingName(std::string_view name) noexcept
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || !letter(name[0]))
+        return false;
+    return std::all_of(name.begin() + 1, name.end(), [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    });
 }
 
 bool legalCodePoint(unsigned long cp) noexcept
@@ -65,19 +107,59 @@ constexpr std::array<bool, 256> kAttributePlain = [] {
     return t;
 }();
 
+// The end of the run from `p` of bytes that stand for themselves in text: sixteen at a time
+// where the processor allows, so that indentation and values cost little.
+const char *plainTextEnd(const char *p, const char *end) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), bracket = _mm_set1_epi8(']');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Signed, bytes from 0x80 up compare below the space too: they are not plain.
+        const __m128i white = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
+        const __m128i low = _mm_andnot_si128(white, _mm_cmplt_epi8(v, space));
+        const __m128i markup =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
+                         _mm_cmpeq_epi8(v, bracket));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(low, markup));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && kTextPlain[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Up to this many attributes or namespace bindings are compared one by one; past it, they
+// are sorted or hashed, so that an element of a great many attributes costs no quadratic time.
+constexpr std::size_t kFew = 8;
+
+// The full parser refuses names of 4,096 characters and more; long names are left to it.
+constexpr std::size_t kLongName = 4000;
 
 class Scanner
 {
 public:
     Scanner(std::string_view text, std::string_view ns,
-            const std::function<void(const Trkpt &)> &found)
-        : p_(text.data()), end_(text.data() + text.size()), ns_(ns), found_(found)
+            const std::function<void(const Trkpt &)> &found, std::string *declared = nullptr)
+        : p_(text.data()), end_(text.data() + text.size()), ns_(ns), found_(found),
+          declared_(declared)
     {}
 
     bool run()
     {
-        if (startsWith("<?xml") && end_ - p_ > 5 && isSpace(p_[5]) && !declaration())
+        const bool bom = !declared_ && startsWith(kByteOrderMark);
+        if (bom)
+            p_ += kByteOrderMark.size();
+        if (startsWith("<?xml") && end_ - p_ > 5 && isSpace(p_[5]) && !declaration(bom))
             return false;
         bool rootSeen = false;
         while (p_ < end_) {
@@ -115,9 +197,12 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
     struct Binding {
         std::string_view prefix;
         std::string_view uri;
+        std::size_t shadowed; // the binding of the same prefix further out, or kNone
     };
     struct Open {
         std::string_view qname;
@@ -127,6 +212,14 @@ private:
         std::string_view qname;
         std::string_view value;
         std::size_t colon; // npos when unprefixed
+        bool spaced;       // tabs or line ends, which normalisation turns into spaces
+        bool referenced;   // references, which normalisation replaces
+    };
+    // A prefixed attribute's expanded name.
+    struct Expanded {
+        std::string_view uri;
+        std::string_view local;
+        auto operator<=>(const Expanded &) const = default;
     };
 
     static bool isXmlns(std::string_view qname, std::size_t colon) noexcept
@@ -140,9 +233,14 @@ private:
     const char *end_;
     std::string_view ns_;
     const std::function<void(const Trkpt &)> &found_;
+    std::string *declared_;         // for a decoded text: the encoding its declaration names
+    bool latin1_ = false;           // ISO-8859-1: every byte is one character
     std::vector<Binding> bindings_; // in scope, innermost last
+    std::unordered_map<std::string_view, std::size_t> innermost_; // prefix -> binding
     std::vector<Open> open_;
     std::vector<Attribute> attributes_;
+    std::vector<std::string_view> names_; // scratch for the duplicate checks
+    std::vector<Expanded> expanded_;
 
     bool startsWith(std::string_view s) const noexcept
     {
@@ -158,13 +256,18 @@ private:
         return p_ != from;
     }
 
-    // One character of content at p_ that is not markup: a legal XML character in UTF-8.
+    // One character of content at p_ that is not markup: a legal XML character in the
+    // text's encoding.
     bool character() noexcept
     {
         const auto c = static_cast<unsigned char>(*p_);
         if (c < 0x80) {
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 return false;
+            ++p_;
+            return true;
+        }
+        if (latin1_) { // U+0080 to U+00FF, all of them XML characters
             ++p_;
             return true;
         }
@@ -199,7 +302,7 @@ private:
     bool until(std::string_view terminator) noexcept
     {
         while (p_ < end_) {
-            if (startsWith(terminator)) {
+            if (*p_ == terminator[0] && startsWith(terminator)) {
                 p_ += terminator.size();
                 return true;
             }
@@ -209,10 +312,12 @@ private:
         return false;
     }
 
-    // An ASCII name, with at most one colon between two non-empty parts.
-    bool name(std::string_view &out) noexcept
+    // An ASCII name, with at most one colon between two non-empty parts; `colon` is its
+    // place, npos when there is none.
+    bool name(std::string_view &out, std::size_t &colon) noexcept
     {
         const char *from = p_;
+        colon = std::string_view::npos;
         for (int part = 0; part < 2; ++part) {
             if (p_ == end_ || !nameStart(*p_))
                 return false;
@@ -222,30 +327,46 @@ private:
                 break;
             if (part == 1)
                 return false;
+            colon = static_cast<std::size_t>(p_ - from);
             ++p_;
         }
         // A name that goes on in non-ASCII characters is for the full parser.
         if (p_ < end_ && (static_cast<unsigned char>(*p_) >= 0x80 || *p_ == ':'))
             return false;
+        if (static_cast<std::size_t>(p_ - from) >= kLongName)
+            return false;
         out = std::string_view(from, static_cast<std::size_t>(p_ - from));
         return true;
     }
 
-    bool quoted(std::string_view &out) noexcept
+    // A quoted attribute value. Tabs and line ends in it become spaces when the value is
+    // normalised, and references are replaced; when neither occurs, the raw text is the
+    // value itself.
+    bool quoted(std::string_view &out, bool &spaced, bool &referenced) noexcept
     {
         if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
             return false;
         const char quote = *p_++;
         const char *from = p_;
+        spaced = referenced = false;
         for (;;) {
             while (p_ < end_ && kAttributePlain[static_cast<unsigned char>(*p_)])
                 ++p_;
             if (p_ == end_ || *p_ == quote)
                 break;
-            if (*p_ == '"' || *p_ == '\'') // the other quote
+            const char c = *p_;
+            if (c == '"' || c == '\'') { // the other quote
                 ++p_;
-            else if (static_cast<unsigned char>(*p_) < 0x80 || !character())
-                return false; // markup, references and other white space: the full parser's
+            } else if (c == '\t' || c == '\n' || c == '\r') {
+                ++p_;
+                spaced = true;
+            } else if (c == '&') {
+                if (!reference())
+                    return false;
+                referenced = true;
+            } else if (static_cast<unsigned char>(c) < 0x80 || !character()) {
+                return false; // markup and control characters: the full parser's
+            }
         }
         if (p_ == end_)
             return false;
@@ -255,26 +376,31 @@ private:
     }
 
     // name = "value", with white space allowed around the equals sign.
-    bool attribute(std::string_view &qname, std::string_view &value) noexcept
+    bool attribute(Attribute &a) noexcept
     {
-        if (!name(qname))
+        if (!name(a.qname, a.colon))
             return false;
         skipSpace();
         if (p_ == end_ || *p_ != '=')
             return false;
         ++p_;
         skipSpace();
-        return quoted(value);
+        return quoted(a.value, a.spaced, a.referenced);
     }
 
     bool pseudoAttribute(std::string_view expected, std::string_view &value) noexcept
     {
-        std::string_view n;
-        return attribute(n, value) && n == expected;
+        Attribute a{};
+        if (!attribute(a) || a.qname != expected)
+            return false;
+        value = a.value;
+        return true;
     }
 
-    // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, at the very start.
-    bool declaration() noexcept
+    // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, at the very start. The text
+    // is UTF-8 unless it declares ISO-8859-1 without a byte-order mark. A text decoded
+    // already may name any encoding.
+    bool declaration(bool bom) noexcept
     {
         p_ += 5;
         skipSpace();
@@ -283,8 +409,17 @@ private:
             return false;
         bool space = skipSpace();
         if (space && startsWith("encoding")) {
-            if (!pseudoAttribute("encoding", value) || !equalsIgnoringCase(value, "UTF-8"))
+            if (!pseudoAttribute("encoding", value))
                 return false;
+            if (declared_) {
+                if (!encodingName(value))
+                    return false;
+                declared_->assign(value);
+            } else {
+                latin1_ = !bom && equalsIgnoringCase(value, "ISO-8859-1");
+                if (!latin1_ && !equalsIgnoringCase(value, "UTF-8"))
+                    return false;
+            }
             space = skipSpace();
         }
         if (space && startsWith("standalone")) {
@@ -302,7 +437,7 @@ private:
     {
         p_ += 4;
         while (p_ < end_) {
-            if (startsWith("--"))
+            if (*p_ == '-' && startsWith("--"))
                 return startsWith("-->") && (p_ += 3, true);
             if (!character())
                 return false;
@@ -314,8 +449,9 @@ private:
     {
         p_ += 2;
         std::string_view target;
-        if (!name(target) || equalsIgnoringCase(target, "xml") ||
-            target.find(':') != std::string_view::npos)
+        std::size_t colon = 0;
+        if (!name(target, colon) || equalsIgnoringCase(target, "xml") ||
+            colon != std::string_view::npos)
             return false;
         if (startsWith("?>")) {
             p_ += 2;
@@ -333,10 +469,11 @@ private:
     // Character data inside the root, up to the next markup.
     bool text() noexcept
     {
-        while (p_ < end_ && *p_ != '<') {
-            if (kTextPlain[static_cast<unsigned char>(*p_)]) {
-                ++p_;
-            } else if (*p_ == '&') {
+        for (;;) {
+            p_ = plainTextEnd(p_, end_);
+            if (p_ == end_ || *p_ == '<')
+                break;
+            if (*p_ == '&') {
                 if (!reference())
                     return false;
             } else if (*p_ == ']' && startsWith("]]>")) {
@@ -384,19 +521,51 @@ private:
         return true;
     }
 
+    // Namespace bindings: a stack in document order, and for many of them an index from each
+    // prefix to its innermost binding.
+    // Binds `prefix` for the element whose bindings start at `mark`; false when that element
+    // binds it already (the same namespace attribute twice).
+    bool bind(std::string_view prefix, std::string_view uri, std::size_t mark)
+    {
+        const auto [it, fresh] = innermost_.try_emplace(prefix, bindings_.size());
+        if (!fresh && it->second >= mark)
+            return false;
+        const std::size_t shadowed = fresh ? kNone : it->second;
+        it->second = bindings_.size();
+        bindings_.push_back({prefix, uri, shadowed});
+        return true;
+    }
+
+    void unbind(std::size_t mark)
+    {
+        while (bindings_.size() > mark) {
+            const Binding &b = bindings_.back();
+            if (b.shadowed == kNone)
+                innermost_.erase(b.prefix);
+            else
+                innermost_[b.prefix] = b.shadowed;
+            bindings_.pop_back();
+        }
+    }
+
     const Binding *lookup(std::string_view prefix) const noexcept
     {
+        if (bindings_.size() > kFew) {
+            const auto it = innermost_.find(prefix);
+            return it == innermost_.end() ? nullptr : &bindings_[it->second];
+        }
         for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-            if (it->prefix == prefix)
+            if (same(it->prefix, prefix))
                 return &*it;
         }
         return nullptr;
     }
 
     // The namespace of a prefixed attribute name; false when the prefix is not bound.
-    bool attributeNamespace(std::string_view qname, std::string_view &uri) const noexcept
+    bool attributeNamespace(std::string_view qname, std::size_t colon,
+                            std::string_view &uri) const noexcept
     {
-        const std::string_view prefix = qname.substr(0, qname.find(':'));
+        const std::string_view prefix = qname.substr(0, colon);
         if (prefix == "xml") {
             uri = kXmlNamespace;
             return true;
@@ -408,103 +577,154 @@ private:
         return true;
     }
 
-    bool startTag()
+    // Whether no two entries are equal: one by one for a few, by sorting for many.
+    template <typename T, typename Equal> static bool distinct(std::vector<T> &items, Equal equal)
     {
-        ++p_;
-        std::string_view qname;
-        if (!name(qname))
-            return false;
+        if (items.size() <= kFew) {
+            for (std::size_t i = 1; i < items.size(); ++i) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (equal(items[i], items[j]))
+                        return false;
+                }
+            }
+            return true;
+        }
+        std::sort(items.begin(), items.end());
+        return std::adjacent_find(items.begin(), items.end()) == items.end();
+    }
+
+    // The attributes up to the end of the start tag; `selfClosing` tells how it ended.
+    bool attributes(bool &selfClosing)
+    {
         attributes_.clear();
-        bool selfClosing = false;
+        selfClosing = false;
         for (;;) {
             const bool space = skipSpace();
             if (p_ == end_)
                 return false;
             if (*p_ == '>') {
                 ++p_;
-                break;
+                return true;
             }
             if (*p_ == '/') {
                 if (end_ - p_ < 2 || p_[1] != '>')
                     return false;
                 p_ += 2;
                 selfClosing = true;
-                break;
+                return true;
             }
             Attribute a;
-            if (!space || !attribute(a.qname, a.value))
+            if (!space || !attribute(a))
                 return false;
-            a.colon = a.qname.find(':');
-            for (const Attribute &b : attributes_) {
-                if (b.qname.size() == a.qname.size() && b.qname == a.qname)
-                    return false;
-            }
             attributes_.push_back(a);
         }
+    }
 
-        // Namespace declarations of this element come into scope for it and its content.
+    // Namespace declarations of this element come into scope for it and its content.
+    bool declareNamespaces()
+    {
         const std::size_t mark = bindings_.size();
+        if (attributes_.size() > kFew)
+            innermost_.reserve(innermost_.size() + attributes_.size());
         for (const Attribute &a : attributes_) {
             if (!isXmlns(a.qname, a.colon))
                 continue;
+            if (a.spaced || a.referenced) // a namespace name that normalisation changes
+                return false;
             if (a.colon == std::string_view::npos) {
-                bindings_.push_back({{}, a.value});
+                if (!bind({}, a.value, mark))
+                    return false;
             } else {
                 const std::string_view prefix = a.qname.substr(6);
-                if (prefix == "xml" || prefix == "xmlns" || a.value.empty())
+                if (prefix == "xml" || prefix == "xmlns" || a.value.empty() ||
+                    !bind(prefix, a.value, mark))
                     return false;
-                bindings_.push_back({prefix, a.value});
             }
         }
-        // Prefixed attributes need a bound prefix, and no two may share a namespace and name.
-        std::string_view lat, lon;
-        bool hasLat = false, hasLon = false;
-        for (std::size_t i = 0; i < attributes_.size(); ++i) {
-            const std::string_view q = attributes_[i].qname;
-            const std::size_t colon = attributes_[i].colon;
-            if (colon == std::string_view::npos) {
-                if (q == "lat")
-                    lat = attributes_[i].value, hasLat = true;
-                else if (q == "lon")
-                    lon = attributes_[i].value, hasLon = true;
-                continue;
+        return true;
+    }
+
+    // No two attributes share a name, nor a namespace and local name; prefixed ones need a
+    // bound prefix.
+    bool attributesDistinct()
+    {
+        const std::size_t n = attributes_.size();
+        if (n == 0)
+            return true;
+        if (n <= kFew) {
+            for (std::size_t i = 1; i < n; ++i) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (same(attributes_[i].qname, attributes_[j].qname))
+                        return false;
+                }
             }
-            if (isXmlns(q, colon))
+        } else { // a namespace attribute given twice was found when it was bound
+            names_.clear();
+            for (const Attribute &a : attributes_) {
+                if (!isXmlns(a.qname, a.colon))
+                    names_.push_back(a.qname);
+            }
+            if (!distinct(names_, same))
+                return false;
+        }
+        expanded_.clear();
+        for (const Attribute &a : attributes_) {
+            if (a.colon == std::string_view::npos || isXmlns(a.qname, a.colon))
                 continue;
             std::string_view uri;
-            if (!attributeNamespace(q, uri))
+            if (!attributeNamespace(a.qname, a.colon, uri))
                 return false;
-            for (std::size_t j = 0; j < i; ++j) {
-                const std::string_view r = attributes_[j].qname;
-                const std::size_t c = attributes_[j].colon;
-                std::string_view other;
-                if (c != std::string_view::npos && !isXmlns(r, c) &&
-                    r.substr(c) == q.substr(colon) && attributeNamespace(r, other) && other == uri)
-                    return false;
-            }
+            expanded_.push_back({uri, a.qname.substr(a.colon + 1)});
         }
+        return expanded_.size() < 2 ||
+               distinct(expanded_, [](const Expanded &x, const Expanded &y) {
+                   return same(x.local, y.local) && x.uri == y.uri;
+               });
+    }
 
-        const std::size_t colon = qname.find(':');
+    // The element's expanded name, and a report when it is a track point.
+    bool element(std::string_view qname, std::size_t colon)
+    {
         const std::string_view prefix =
             colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
         const std::string_view local =
             colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-        if (prefix == "xml" || prefix == "xmlns")
+        if (same(prefix, "xml") || same(prefix, "xmlns"))
             return false;
         const Binding *b = lookup(prefix);
         if (!prefix.empty() && !b)
             return false;
         const std::string_view uri = b ? b->uri : std::string_view();
-        if (!open_.empty() && local == "trkpt" && (uri == ns_ || uri.empty())) {
-            Trkpt t{uri == ns_ && !uri.empty(), std::nullopt, std::nullopt};
-            if (hasLat)
-                t.lat = lat;
-            if (hasLon)
-                t.lon = lon;
+        if (!open_.empty() && same(local, "trkpt") && (uri.empty() || uri == ns_)) {
+            // A coordinate is read with the white space around it, so the tabs and line ends
+            // that normalisation would turn into spaces change nothing; references do.
+            Trkpt t{!uri.empty(), std::nullopt, std::nullopt};
+            for (const Attribute &a : attributes_) {
+                const bool lat = same(a.qname, "lat");
+                if (!lat && !same(a.qname, "lon"))
+                    continue;
+                if (a.referenced)
+                    return false;
+                (lat ? t.lat : t.lon) = a.value;
+            }
             found_(t);
         }
+        return true;
+    }
+
+    bool startTag()
+    {
+        ++p_;
+        std::string_view qname;
+        std::size_t colon = 0;
+        bool selfClosing = false;
+        if (!name(qname, colon) || !attributes(selfClosing))
+            return false;
+        const std::size_t mark = bindings_.size();
+        if (!declareNamespaces() || !attributesDistinct() || !element(qname, colon))
+            return false;
         if (selfClosing)
-            bindings_.resize(mark);
+            unbind(mark);
         else
             open_.push_back({qname, mark});
         return true;
@@ -513,14 +733,21 @@ private:
     bool endTag() noexcept
     {
         p_ += 2;
-        std::string_view qname;
-        if (!name(qname))
+        if (open_.empty())
+            return false;
+        // The name must be the open element's, and end there.
+        const std::string_view qname = open_.back().qname;
+        if (static_cast<std::size_t>(end_ - p_) <= qname.size() ||
+            !same(std::string_view(p_, qname.size()), qname))
+            return false;
+        p_ += qname.size();
+        if (nameChar(*p_) || *p_ == ':' || static_cast<unsigned char>(*p_) >= 0x80)
             return false;
         skipSpace();
-        if (p_ == end_ || *p_ != '>' || open_.empty() || open_.back().qname != qname)
+        if (p_ == end_ || *p_ != '>')
             return false;
         ++p_;
-        bindings_.resize(open_.back().bindings);
+        unbind(open_.back().bindings);
         open_.pop_back();
         return true;
     }
@@ -532,6 +759,13 @@ bool scan(std::string_view text, std::string_view namespaceUri,
           const std::function<void(const Trkpt &)> &found)
 {
     return Scanner(text, namespaceUri, found).run();
+}
+
+bool scanDecoded(std::string_view utf8, std::string_view namespaceUri,
+                 const std::function<void(const Trkpt &)> &found, std::string &declared)
+{
+    declared.clear();
+    return Scanner(utf8, namespaceUri, found, &declared).run();
 }
 
 } // namespace trkptscan

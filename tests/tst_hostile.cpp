@@ -9,8 +9,6 @@
 #include "drive.h"
 #include "shapes.h"
 
-#include <QSet>
-
 namespace {
 
 #ifdef __SANITIZE_ADDRESS__
@@ -25,16 +23,6 @@ constexpr double kMemoryPerMb = 3, kMemoryFloorMb = 150;
 constexpr double kStartSeconds = 2;
 #endif
 constexpr double kTimesPlain = 15;
-
-// Shapes this code still reads too slowly or too greedily. Each fails against its cap in
-// seconds; take a name out once the shape passes.
-const QSet<QString> kStillSlow = {
-    "GPX: a DTD, then 1,000,000 lone & in CDATA and a ; at the end",
-    "GPX: one trkpt with 100,000 attributes",
-    "GPX: 100,000 namespace declarations on the root",
-    "GPX in UTF-16 LE: 2,000 references to a 100,000-character entity",
-    "GPX in UTF-16 BE: 2,000 references to a 100,000-character entity",
-};
 
 QString self()
 {
@@ -107,8 +95,6 @@ void tst_Hostile::endsInTime()
         fault = QStringLiteral("peak RSS %1 MB, over %2 MB").arg(o->peakMb).arg(memoryLimit);
     else if (h.refused && o->title != QStringLiteral("Errore"))
         fault = QStringLiteral("accepted: ") + o->text;
-    if (kStillSlow.contains(QString::fromUtf8(h.name)))
-        QEXPECT_FAIL("", "still slow on this code", Abort);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "testutil.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +39,9 @@ private slots:
     void readersAgree_data();
     void readersAgree();
     void readersAgreeOnEdges();
+    void fullParserAcrossPieces();
+    void entityBound_data();
+    void entityBound();
     void outputPath_data();
     void outputPath();
     void saveReplacesExistingFile();
@@ -343,6 +347,108 @@ void tst_RouteFiles::readersAgree_data()
     row("truncated tag", gpx(pts).chopped(2), false, 0);
     row("attribute without space", gpx("<trkpt lat='1'lon='2'/>"), false, 0);
     row("less-than in an attribute", gpx("<trkpt lat='<1' lon='2'/>"), false, 0);
+
+    // Forms that exporters write, which the fast scanner reads itself.
+    row("schema location over several lines",
+        gpx(pts, " xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'\n"
+                 " xsi:schemaLocation='http://www.topografix.com/GPX/1/1\r\n\t"
+                 "http://www.topografix.com/GPX/1/1/gpx.xsd'"),
+        true, 2);
+    row("coordinates padded with line ends and tabs",
+        gpx("<trkpt lat='\n\t45.5\r\n' lon=' 9\t'/><trkpt lat='1\r' lon='\r\n2'/>"), true, 2);
+    row("line end inside a coordinate", gpx("<trkpt lat='4\n5' lon='9'/>" + pts), true, 3);
+    row("references in other attributes", gpx("<link href='a?b=1&amp;c=&#50;&#x33;&quot;'/>" + pts),
+        true, 2);
+    row("space reference in a coordinate", gpx("<trkpt lat='&#32;1' lon='2'/>" + pts), true, 3);
+    row("tab reference in a coordinate", gpx("<trkpt lat='1&#9;' lon='2'/>" + pts), true, 3);
+    row("unknown entity in an attribute", gpx("<a x='&e;'/>" + pts), false, 0);
+    // Normalised, both namespace names are "u v": one attribute given twice.
+    row("line end in a namespace name",
+        gpx("<t a:x='1' b:x='2'/>", " xmlns:a='u\nv' xmlns:b='u v'"), false, 0);
+    row("byte-order mark and UTF-8 declaration",
+        "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?>" + gpx(pts), true, 2);
+    // Read again as Latin-1 from the first byte, the mark becomes three letters before the
+    // declaration.
+    row("byte-order mark and Latin-1 declaration",
+        "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?>" + gpx(pts), false, 0);
+    row("Latin-1 in text, attributes and comments",
+        "<?xml version='1.0' encoding='iso-8859-1'?>" +
+            gpx("<name>Citt\xE0 \x80\x9F\xFF</name><a n='\xE9\xA0'/><!-- \xB0 -->" + pts),
+        true, 2);
+    row("Latin-1 byte in a coordinate",
+        "<?xml version='1.0' encoding='ISO-8859-1'?>" + gpx("<trkpt lat='\xB1"
+                                                            "1' lon='2'/>"),
+        true, 1);
+    row("Latin-1 in the namespace name",
+        "<?xml version='1.0' encoding='ISO-8859-1'?><gpx "
+        "xmlns='http://www.topografix.com/GPX/1/\xB9'>" +
+            pts + "</gpx>",
+        true, 0);
+    row("Latin-1 control character",
+        "<?xml version='1.0' encoding='ISO-8859-1'?>" + gpx("<a>\x01</a>" + pts), false, 0);
+    row("UTF-8 byte order mark, then invalid UTF-8", "\xEF\xBB\xBF" + gpx("<a>\xC3</a>" + pts),
+        false, 0);
+    row("CRLF and a comment and CDATA between points",
+        gpx("\r\n<trkpt lat='1' lon='2'/>\r\n<!-- lap\r\n -->\r\n<![CDATA[ <x> & ]]>\r\n"
+            "<trkpt lat='3' lon='4'/>\r\n"),
+        true, 2);
+
+    // Other encodings that the first bytes show are read decoded, as the parser decodes them.
+    auto in = [](const QByteArray &utf8, QStringConverter::Encoding e, bool bom = true) {
+        return QByteArray(QStringEncoder(e, bom ? QStringConverter::Flag::WriteBom
+                                                : QStringConverter::Flag::Default)
+                              .encode(QString::fromUtf8(utf8)));
+    };
+    using C = QStringConverter;
+    const QByteArray utf16 = "<?xml version='1.0' encoding='UTF-16'?>";
+    row("UTF-16 LE, declared",
+        in(utf16 + gpx("<name>\xC3\xA9 \xF0\x9F\x98\x80</name>" + pts), C::Utf16LE), true, 2);
+    row("UTF-16 BE, undeclared, no mark", in(gpx(pts), C::Utf16BE, false), true, 2);
+    row("UTF-32 LE", in(gpx(pts), C::Utf32LE), true, 2);
+    // Decoded again as the declaration says, the text is no longer XML.
+    row("UTF-16 declaring UTF-8",
+        in("<?xml version='1.0' encoding='UTF-8'?>" + gpx(pts), C::Utf16LE), false, 0);
+    row("UTF-16 LE declaring big-endian",
+        in("<?xml version='1.0' encoding='UTF-16BE'?>" + gpx(pts), C::Utf16LE), false, 0);
+    row("UTF-16 declaring no such encoding",
+        in("<?xml version='1.0' encoding='x-none'?>" + gpx(pts), C::Utf16LE), false, 0);
+
+    // The parser refuses names of 4,096 characters and more.
+    const QByteArray longName(5000, 'n');
+    row("long element name", gpx("<" + longName + "/>" + pts), false, 0);
+    row("long attribute name", gpx("<a " + longName + "='1'/>" + pts), false, 0);
+    row("long prefix", gpx("<" + longName + ":a/>" + pts, " xmlns:" + longName + "='u'"), false, 0);
+    row("name just short of the limit", gpx("<" + QByteArray(4000, 'n') + "/>" + pts), true, 2);
+
+    // Elements of many attributes and namespace bindings, past the few compared one by one.
+    QByteArray many, bindings;
+    for (int i = 0; i < 40; ++i) {
+        many += " a" + QByteArray::number(i) + "='" + QByteArray::number(i) + "'";
+        bindings += " xmlns:p" + QByteArray::number(i) + "='u" + QByteArray::number(i % 20) + "'";
+    }
+    row("many attributes", gpx("<trkpt" + many + " lat='1' lon='2'/><trkpt lat='3' lon='4'/>"),
+        true, 2);
+    row("many attributes, one repeated", gpx("<trkpt" + many + " a17='x' lat='1' lon='2'/>"), false,
+        0);
+    row("many bindings",
+        gpx("<p3:t p7:x='1' p8:x='2'/><p39:trkpt lat='1' lon='2'/>" + pts, bindings), true, 2);
+    row("many bindings, one name twice by two prefixes",
+        gpx("<t p1:x='1' p21:x='2'/>" + pts, bindings), false, 0);
+    // The parser keeps namespace declarations apart from attributes and takes one given twice.
+    row("many bindings, one prefix bound twice", gpx("<t" + bindings + " xmlns:p7='w'/>" + pts),
+        true, 2);
+    row("many attributes, the default namespace twice",
+        gpx("<t" + many + " xmlns='a' xmlns='b'/>" + pts), true, 2);
+    row("many bindings, all bound again inside", gpx("<t" + bindings + "/>" + pts, bindings), true,
+        2);
+    row("many bindings, an unbound prefix", gpx("<p40:t/>" + pts, bindings), false, 0);
+    row("many bindings, one rebound inside",
+        gpx("<t xmlns:p5='http://www.topografix.com/GPX/1/1'><p5:trkpt lat='1' lon='2'/></t>"
+            "<p5:trkpt lat='3' lon='4'/>",
+            bindings),
+        true, 1);
+    row("many bindings, a binding gone after its element",
+        gpx("<t xmlns:q='u'/><q:t/>" + pts, bindings), false, 0);
 }
 
 // The fast scanner and the full XML parser agree on every text, and on the verdict expected.
@@ -412,16 +518,119 @@ void tst_RouteFiles::readersAgreeOnEdges()
         "<gpx><a>\xF4\x8F\xBF\xBF</a></gpx>",
         "<gpx><a>\xEF\xBF\xBD</a></gpx>",
     };
+    // UTF-16 texts with what UTF-8 cannot hold, or XML does not allow.
+    const char16_t *const utf16[] = {
+        u"\xFEFF<gpx><a>\xD800</a><trkpt lat='1' lon='2'/></gpx>",
+        u"\xFEFF<gpx><a x='\xDC00'/><trkpt lat='1' lon='2'/></gpx>",
+        u"\xFEFF<gpx><?pi \xD800?><trkpt lat='1' lon='2'/></gpx>",
+        u"\xFEFF<gpx><a>\xFFFE</a><trkpt lat='1' lon='2'/></gpx>",
+        u"\xFEFF\xFEFF<gpx><trkpt lat='1' lon='2'/></gpx>",
+        u"\xFEFF<?xml version='1.0' encoding='utf-16le'?><gpx><trkpt lat='1' lon='2'/></gpx>",
+    };
+    QList<QByteArray> contents;
+    for (const char *text : texts)
+        contents.append(QByteArray(text));
+    for (const char16_t *text : utf16) {
+        const QStringView v(text);
+        contents.append(QByteArray(reinterpret_cast<const char *>(v.data()), v.size() * 2));
+    }
     using L = MainWindow::LettoreXml;
-    for (const char *text : texts) {
-        const QByteArray content(text);
+    for (const QByteArray &content : contents) {
         const MainWindow::SelezioneGpx fast = MainWindow::seleziona_trkpt(content, true, L::Veloce);
         const MainWindow::SelezioneGpx full =
             MainWindow::seleziona_trkpt(content, true, L::Completo);
         QVERIFY2(fast.valido == full.valido && fast.elementi == full.elementi &&
                      compact(fast.punti) == compact(full.punti),
-                 text);
+                 content.toHex().constData());
     }
+}
+
+// The full parser is given a large text in pieces of a mebibyte after the XML declaration;
+// whatever construct a piece ends in, the selection is the one of the whole text.
+void tst_RouteFiles::fullParserAcrossPieces()
+{
+    const QByteArray declaration = "<?xml version='1.0' encoding='UTF-8'?>";
+    const QByteArray tail = "<trkpt lat='1.5' lon='2'><![CDATA[]]]]><!-- - --></trkpt>&amp;\r\n"
+                            "\xC3\xA9\xF0\x9F\x98\x80<?pi x?><trkpt\r\n lat='3' lon='4'/></gpx>";
+    const qsizetype boundary = declaration.size() + (qsizetype{1} << 20);
+    for (qsizetype shift = 0; shift < tail.size(); ++shift) {
+        QByteArray text = declaration + "<gpx xmlns='http://www.topografix.com/GPX/1/1'><a>";
+        text += QByteArray(boundary - shift - text.size() - 4, 'x') + "</a>" + tail;
+        QCOMPARE(text.indexOf(tail), boundary - shift);
+        const MainWindow::SelezioneGpx s =
+            MainWindow::seleziona_trkpt(text, true, MainWindow::LettoreXml::Completo);
+        QVERIFY2(s.valido && s.elementi == 2 &&
+                     compact(s.punti) == R"([{"lat": 1.5, "lon": 2.0}, {"lat": 3.0, "lon": 4.0}])",
+                 qPrintable(QString::number(shift)));
+    }
+}
+
+void tst_RouteFiles::entityBound_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("valid");
+
+    // An entity of 100,000 characters: referenced 2,000 times it would add 200 million, far
+    // past the bound of about a million; 5 references add half a million. In ISO-8859-1 its
+    // bytes would read as 50,000 characters of UTF-8: the count must use the declared encoding.
+    const QString big = QStringLiteral("\u00C3\u00A9").repeated(50000);
+    auto text = [&](const QString &declaration, int references, const QString &around = "%1") {
+        QString refs;
+        for (int i = 0; i < references; ++i)
+            refs += u"&e;";
+        return declaration + "<!DOCTYPE gpx [<!ENTITY e \"" + big +
+               "\">]><gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><desc>" + around.arg(refs) +
+               "</desc><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/></gpx>";
+    };
+    auto encoded = [](const QString &t, QStringConverter::Encoding e) {
+        return QByteArray(QStringEncoder(e, QStringConverter::Flag::WriteBom).encode(t));
+    };
+    const QString utf16 = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+    const QString latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    using C = QStringConverter;
+    QTest::newRow("UTF-8, within") << text("", 5).toUtf8() << true;
+    QTest::newRow("UTF-8, past") << text("", 2000).toUtf8() << false;
+    QTest::newRow("UTF-16 LE, within") << encoded(text(utf16, 5), C::Utf16LE) << true;
+    QTest::newRow("UTF-16 LE, past") << encoded(text(utf16, 2000), C::Utf16LE) << false;
+    QTest::newRow("UTF-16 BE, within") << encoded(text("", 5), C::Utf16BE) << true;
+    QTest::newRow("UTF-16 BE, past") << encoded(text("", 2000), C::Utf16BE) << false;
+    QTest::newRow("ISO-8859-1, within") << text(latin1, 5).toLatin1() << true;
+    QTest::newRow("ISO-8859-1, past") << text(latin1, 2000).toLatin1() << false;
+    // References the parser does not expand add nothing.
+    QTest::newRow("references in a comment") << text("", 2000, "<!-- %1 -->").toUtf8() << true;
+    QTest::newRow("references in CDATA") << text("", 2000, "<![CDATA[%1]]>").toUtf8() << true;
+    QTest::newRow("references after a comment")
+        << text("", 2000, "<!-- &e; -->%1").toUtf8() << false;
+    QTest::newRow("references in an attribute")
+        << text("", 2000, "</desc><desc a=\"%1\">").toUtf8() << false;
+    // Each level holds ten references to the one below: 10^7 characters from a short text.
+    QString nested = "<!DOCTYPE gpx [<!ENTITY a0 \"xxxxxxxxxx\">";
+    for (int level = 1; level <= 6; ++level)
+        nested += QString("<!ENTITY a%1 \"%2\">")
+                      .arg(level)
+                      .arg(QString("&a%1;").arg(level - 1).repeated(10));
+    nested += "]><gpx><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/>&a6;</gpx>";
+    QTest::newRow("nested entities") << nested.toUtf8() << false;
+}
+
+// Entity references may add about a million characters in all, whatever the encoding;
+// the refusal is the one for a text that is not well-formed.
+void tst_RouteFiles::entityBound()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, valid);
+    const MainWindow::SelezioneGpx s = MainWindow::seleziona_trkpt(content, true);
+    QCOMPARE(s.valido, valid);
+    QCOMPARE(s.elementi, valid ? 2 : 0);
+    const QString path = dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".gpx");
+    QVERIFY(writeFile(path, content));
+    MainWindow w;
+    bool accepted = !valid;
+    const QList<Box> boxes = boxesDuring([&] { accepted = w.controlla_gpx_valido(path); });
+    QCOMPARE(accepted, valid);
+    QCOMPARE(boxes.size(), valid ? 0 : 1);
+    if (!valid)
+        QCOMPARE(boxes[0].text, QStringLiteral("File GPX non valido"));
 }
 
 void tst_RouteFiles::outputPath_data()
