@@ -57,6 +57,7 @@ public:
         qsizetype elementi = 0;
         json::Value punti = json::Value::array();
         bool coordinate_illeggibili = false; // a lat or lon that does not read as a number
+        QString errore;                      // when not valid: where and why, for the box's details
     };
     // Veloce tries the fast scanner of the common form first; Completo uses only the full
     // XML parser. Both give the same selection for every text.

@@ -58,8 +58,11 @@ MainWindow::SelezioneGpx selezionaDalFile(const QString &percorso, bool conCoord
 {
     const gpx::FileBytes file(percorso);
     const std::optional<QByteArray> dati = file.bytes();
-    if (!dati)
-        return {};
+    if (!dati) {
+        MainWindow::SelezioneGpx illeggibile;
+        illeggibile.errore = dettagli::fileIlleggibile();
+        return illeggibile;
+    }
     return MainWindow::seleziona_trkpt(*dati, conCoordinate);
 }
 
@@ -446,6 +449,83 @@ std::optional<MainWindow::SelezioneGpx> selezioneVeloce(const QByteArray &dati, 
     return std::move(daDecodificato).esito();
 }
 
+QString entitaEccessive()
+{
+    return QStringLiteral("Il file dichiara entità che si espandono troppo (oltre %1 caratteri).")
+        .arg(dettagli::numero(kMaxEntityExpansion));
+}
+
+// The reader's message (in the toolkit's own words) in Italian: each known form, with the
+// number of the %N of it that the Italian text shows, if any.
+QString descrizioneErroreXml(const QXmlStreamReader &xml)
+{
+    struct Forma {
+        const char *qt;
+        const char *italiano;
+        int argomento;
+    };
+    static const Forma kForme[] = {
+        {"Opening and ending tag mismatch.",
+         "il tag di chiusura non corrisponde al tag di apertura", 0},
+        {"Extra content at end of document.", "dopo la fine del documento c'è altro testo", 0},
+        {"Start tag expected.", "atteso un tag di apertura: il file non comincia con un elemento",
+         0},
+        {"Invalid XML character.", "carattere non ammesso in XML", 0},
+        {"Invalid XML name.", "nome XML non valido", 0},
+        {"Namespace prefix '%1' not declared", "il prefisso «%1» non è dichiarato", 1},
+        {"Attribute '%1' redefined.", "l'attributo «%1» compare due volte nello stesso elemento",
+         1},
+        {"Entity '%1' not declared.", "l'entità «%1» non è dichiarata", 1},
+        {"Invalid entity value.", "valore di entità non valido", 0},
+        {"Invalid character reference.", "riferimento a carattere non valido", 0},
+        {"Sequence ']]>' not allowed in content.", "la sequenza ]]> non è ammessa nel testo", 0},
+        {"Expected %1, but got '%2'.", "errore di sintassi XML: «%1» inatteso", 2},
+        {"Unexpected '%1'.", "errore di sintassi XML: «%1» inatteso", 1},
+        {"Invalid XML version string.", "versione XML non valida", 0},
+        {"Unsupported XML version.", "versione XML non supportata", 0},
+        {"%1 is an invalid encoding name.", "«%1» non è il nome di una codifica", 1},
+    };
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return QStringLiteral("il file finisce prima che tutti gli elementi siano chiusi");
+    const QString messaggio = xml.errorString();
+    for (const Forma &f : kForme) {
+        QStringList parti = QCoreApplication::translate("QXmlStream", f.qt)
+                                .split(QRegularExpression(QStringLiteral("%\\d")));
+        for (QString &parte : parti)
+            parte = QRegularExpression::escape(parte);
+        const QRegularExpression forma(
+            QRegularExpression::anchoredPattern(parti.join(QStringLiteral("(.*)"))));
+        const QRegularExpressionMatch m = forma.match(messaggio);
+        if (!m.hasMatch())
+            continue;
+        const QString italiano = QString::fromUtf8(f.italiano);
+        return f.argomento ? italiano.arg(m.captured(f.argomento)) : italiano;
+    }
+    return QStringLiteral("il testo non è XML ben formato");
+}
+
+// Where and why the reader stopped. Bytes that are not UTF-8 in a file that does not declare
+// another encoding are found here, since the reader tells neither where they are nor that.
+QString erroreXml(const QXmlStreamReader &xml, std::string_view testo)
+{
+    const bool codificaErrata =
+        xml.errorString() ==
+        QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content.");
+    const QStringView codifica = xml.documentEncoding();
+    if (codificaErrata &&
+        (codifica.isEmpty() || codifica.compare(u"UTF-8", Qt::CaseInsensitive) == 0)) {
+        if (const std::optional<std::size_t> offset = dettagli::primoByteNonUtf8(testo))
+            return dettagli::byteNonUtf8(testo, *offset);
+    }
+    if (const std::optional<QString> nulla = dettagli::fileVuoto(testo))
+        return *nulla;
+    const QString descrizione =
+        codificaErrata ? QStringLiteral("il testo non è valido nella codifica del file")
+                       : descrizioneErroreXml(xml);
+    return dettagli::testoPosizione(xml.lineNumber(), xml.columnNumber() + 1) +
+           QStringLiteral(": ") + descrizione + u'.';
+}
+
 } // namespace
 
 MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, bool con_coordinate,
@@ -473,8 +553,11 @@ MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, boo
         if (token == QXmlStreamReader::StartDocument)
             codifica = xml.documentEncoding().toString();
         if (token == QXmlStreamReader::DTD) {
-            if (espansioneEccessiva(xml, dati, codifica))
-                return SelezioneGpx();
+            if (espansioneEccessiva(xml, dati, codifica)) {
+                SelezioneGpx rifiutata;
+                rifiutata.errore = entitaEccessive();
+                return rifiutata;
+            }
             continue;
         }
         if (token == QXmlStreamReader::EndElement) {
@@ -497,8 +580,11 @@ MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, boo
         };
         raccolta.trkpt(gpx11, attributo(QStringLiteral("lat")), attributo(QStringLiteral("lon")));
     }
-    if (xml.hasError())
-        return SelezioneGpx();
+    if (xml.hasError()) {
+        SelezioneGpx rifiutata;
+        rifiutata.errore = erroreXml(xml, std::string_view(dati.constData(), dati.size()));
+        return rifiutata;
+    }
     return std::move(raccolta).esito();
 }
 
@@ -650,132 +736,34 @@ std::optional<json::Value> MainWindow::get_idx_nota(const json::Value &documento
 
 namespace {
 
-// What a refused GPX file holds. Counted by a pass of its own that runs only once the file
-// has been refused, so reading an accepted file costs nothing more.
-struct ContenutoGpx {
-    QString errore; // why the file is not well-formed XML; empty when it is
+// The points of a well-formed GPX file that gave fewer than two track points, by kind. A
+// pass of its own that runs only once the file has been refused, so reading an accepted file
+// costs nothing more: the quick count where it serves, else the full parser, which cannot
+// fail on a text it has already accepted.
+std::optional<gpxcount::Counts> contaPuntiRifiutati(const QString &percorso)
+{
+    const gpx::FileBytes file(percorso);
+    const std::optional<QByteArray> dati = file.bytes();
+    if (!dati)
+        return std::nullopt;
+    if (std::optional<gpxcount::Counts> punti =
+            gpxcount::count(std::string_view(dati->constData(), dati->size())))
+        return punti;
     gpxcount::Counts punti;
-};
-
-QString entitaEccessive()
-{
-    return QStringLiteral("Il file dichiara entità che si espandono troppo (oltre %1 caratteri).")
-        .arg(dettagli::numero(kMaxEntityExpansion));
-}
-
-// The reader's message (in the toolkit's own words) in Italian: each known form, with the
-// number of the %N of it that the Italian text shows, if any.
-QString descrizioneErroreXml(const QXmlStreamReader &xml)
-{
-    struct Forma {
-        const char *qt;
-        const char *italiano;
-        int argomento;
-    };
-    static const Forma kForme[] = {
-        {"Opening and ending tag mismatch.",
-         "il tag di chiusura non corrisponde al tag di apertura", 0},
-        {"Extra content at end of document.", "dopo la fine del documento c'è altro testo", 0},
-        {"Start tag expected.", "atteso un tag di apertura: il file non comincia con un elemento",
-         0},
-        {"Invalid XML character.", "carattere non ammesso in XML", 0},
-        {"Invalid XML name.", "nome XML non valido", 0},
-        {"Namespace prefix '%1' not declared", "il prefisso «%1» non è dichiarato", 1},
-        {"Attribute '%1' redefined.", "l'attributo «%1» compare due volte nello stesso elemento",
-         1},
-        {"Entity '%1' not declared.", "l'entità «%1» non è dichiarata", 1},
-        {"Invalid entity value.", "valore di entità non valido", 0},
-        {"Invalid character reference.", "riferimento a carattere non valido", 0},
-        {"Sequence ']]>' not allowed in content.", "la sequenza ]]> non è ammessa nel testo", 0},
-        {"Expected %1, but got '%2'.", "errore di sintassi XML: «%1» inatteso", 2},
-        {"Unexpected '%1'.", "errore di sintassi XML: «%1» inatteso", 1},
-        {"Invalid XML version string.", "versione XML non valida", 0},
-        {"Unsupported XML version.", "versione XML non supportata", 0},
-        {"%1 is an invalid encoding name.", "«%1» non è il nome di una codifica", 1},
-    };
-    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-        return QStringLiteral("il file finisce prima che tutti gli elementi siano chiusi");
-    const QString messaggio = xml.errorString();
-    for (const Forma &f : kForme) {
-        QStringList parti = QCoreApplication::translate("QXmlStream", f.qt)
-                                .split(QRegularExpression(QStringLiteral("%\\d")));
-        for (QString &parte : parti)
-            parte = QRegularExpression::escape(parte);
-        const QRegularExpression forma(
-            QRegularExpression::anchoredPattern(parti.join(QStringLiteral("(.*)"))));
-        const QRegularExpressionMatch m = forma.match(messaggio);
-        if (!m.hasMatch())
-            continue;
-        const QString italiano = QString::fromUtf8(f.italiano);
-        return f.argomento ? italiano.arg(m.captured(f.argomento)) : italiano;
-    }
-    return QStringLiteral("il testo non è XML ben formato");
-}
-
-// Where and why the reader stopped. Bytes that are not UTF-8 in a file that does not declare
-// another encoding are found here, since the reader tells neither where they are nor that.
-QString erroreXml(const QXmlStreamReader &xml, std::string_view testo)
-{
-    const bool codificaErrata =
-        xml.errorString() ==
-        QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content.");
-    const QStringView codifica = xml.documentEncoding();
-    if (codificaErrata &&
-        (codifica.isEmpty() || codifica.compare(u"UTF-8", Qt::CaseInsensitive) == 0)) {
-        if (const std::optional<std::size_t> offset = dettagli::primoByteNonUtf8(testo))
-            return dettagli::byteNonUtf8(testo, *offset);
-    }
-    if (const std::optional<QString> nulla = dettagli::fileVuoto(testo))
-        return *nulla;
-    const QString descrizione =
-        codificaErrata ? QStringLiteral("il testo non è valido nella codifica del file")
-                       : descrizioneErroreXml(xml);
-    return dettagli::testoPosizione(xml.lineNumber(), xml.columnNumber() + 1) +
-           QStringLiteral(": ") + descrizione + u'.';
-}
-
-// `benFormato`: the file was refused only for its points, so the quick count can serve.
-ContenutoGpx esaminaGpxRifiutato(const QString &percorso, bool benFormato)
-{
-    ContenutoGpx c;
-    const std::optional<std::string> testo = leggiTesto(percorso);
-    if (!testo) {
-        c.errore = dettagli::fileIlleggibile();
-        return c;
-    }
-    if (benFormato) {
-        if (std::optional<gpxcount::Counts> punti = gpxcount::count(*testo)) {
-            c.punti = std::move(*punti);
-            return c;
-        }
-    }
-    const QByteArray dati =
-        QByteArray::fromRawData(testo->data(), static_cast<qsizetype>(testo->size()));
-    QXmlStreamReader xml(dati);
+    QXmlStreamReader xml(*dati);
     xml.setEntityExpansionLimit(static_cast<int>(kMaxEntityExpansion));
-    QString codifica; // as the XML declaration names it
     int profondita = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartDocument) {
-            codifica = xml.documentEncoding().toString();
-        } else if (token == QXmlStreamReader::DTD) {
-            // Refused by the bound before anything expands: say so and read no further.
-            if (espansioneEccessiva(xml, dati, codifica)) {
-                c.errore = entitaEccessive();
-                return c;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
+        if (token == QXmlStreamReader::EndElement) {
             --profondita;
         } else if (token == QXmlStreamReader::StartElement && ++profondita > 1) {
             const QStringView nome = xml.name();
             if (nome == u"trkpt" || nome == u"rtept" || nome == u"wpt")
-                c.punti.add(nome.toUtf8().toStdString(), xml.namespaceUri().toUtf8().toStdString());
+                punti.add(nome.toUtf8().toStdString(), xml.namespaceUri().toUtf8().toStdString());
         }
     }
-    if (xml.hasError())
-        c.errore = erroreXml(xml, *testo);
-    return c;
+    return punti;
 }
 
 // Why a well-formed GPX file gives fewer than two track points.
@@ -820,13 +808,13 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
     }
     const SelezioneGpx selezione = selezionaDalFile(percorso, false);
     if (!selezione.valido) {
-        avviso(QStringLiteral("File GPX non valido"), esaminaGpxRifiutato(percorso, false).errore);
+        avviso(QStringLiteral("File GPX non valido"), selezione.errore);
         return false;
     }
     if (selezione.elementi < 2) {
-        const ContenutoGpx contenuto = esaminaGpxRifiutato(percorso, true);
+        const std::optional<gpxcount::Counts> punti = contaPuntiRifiutati(percorso);
         avviso(QStringLiteral("GPX non valido o senza punti traccia"),
-               contenuto.errore.isEmpty() ? motivoSenzaPunti(contenuto.punti) : QString());
+               punti ? motivoSenzaPunti(*punti) : QString());
         return false;
     }
     return true;
