@@ -162,6 +162,23 @@ struct Parser {
             ++p;
     }
 
+    // Whether the `n` bytes at q, all within the text, are spaces; eight at a time, inline:
+    // a call to memcmp for each line costs more than the comparison.
+    static bool spaces(const char *q, int n) noexcept
+    {
+        constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+        for (std::uint64_t eight; n >= 8; q += 8, n -= 8) {
+            std::memcpy(&eight, q, 8);
+            if (eight != kEightSpaces)
+                return false;
+        }
+        for (; n > 0; ++q, --n) {
+            if (*q != ' ')
+                return false;
+        }
+        return true;
+    }
+
     // Skips the white space where the writer puts a line break and `indent` spaces (nothing
     // when `indent` is negative), and notes whether it was just that.
     void gap(int indent, Form &form) noexcept
@@ -274,19 +291,13 @@ struct Parser {
             return fail(ParseError::Code::InvalidValue);
         NumberParts n;
         const char *whole = p;
-        if (*p == '0') {
-            ++p;
-        } else {
-            while (p < end && isDigit(*p))
-                ++p;
-        }
+        p = *p == '0' ? p + 1 : detail::digitRun(p, end);
         n.whole = std::string_view(whole, static_cast<std::size_t>(p - whole));
         if (p < end && *p == '.') {
             const char *from = ++p;
             if (p == end || !isDigit(*p))
                 return fail(ParseError::Code::DigitExpected);
-            while (p < end && isDigit(*p))
-                ++p;
+            p = detail::digitRun(p, end);
             n.fraction = std::string_view(from, static_cast<std::size_t>(p - from));
             n.point = true;
         }
@@ -296,8 +307,7 @@ struct Parser {
                 ++p;
             if (p == end || !isDigit(*p))
                 return fail(ParseError::Code::DigitExpected);
-            while (p < end && isDigit(*p))
-                ++p;
+            p = detail::digitRun(p, end);
             n.exponent = true;
         }
         n.text = std::string_view(start, static_cast<std::size_t>(p - start));
@@ -506,14 +516,10 @@ struct Parser {
     bool layout(int indent) noexcept
     {
         // The common case first: a line break, the indentation, then no more white space.
-        static const std::string kSpaces(2 * static_cast<std::size_t>(kMaxDepth) + 2, ' ');
-        if (indent >= 0 && end - p > indent + 1 && *p == '\n' &&
-            std::memcmp(p + 1, kSpaces.data(), static_cast<std::size_t>(indent)) == 0) {
-            const char next = p[indent + 1];
-            if (next != ' ' && next != '\n' && next != '\r' && next != '\t') {
-                p += indent + 1;
-                return true;
-            }
+        if (indent >= 0 && end - p > indent + 1 && *p == '\n' && spaces(p + 1, indent) &&
+            !kBlank[static_cast<unsigned char>(p[indent + 1])]) {
+            p += indent + 1;
+            return true;
         }
         const char *from = p;
         skipSpace();

@@ -362,17 +362,18 @@ struct Writer {
     // A number or a word (true, NaN, -Infinity...) of kept text.
     const char *keptScalar(const char *q, const char *e, bool plain)
     {
-        const char *r = q;
-        while (r < e && !kEndsScalar[static_cast<unsigned char>(*r)])
-            ++r;
-        const std::string_view token(q, static_cast<std::size_t>(r - q));
-        const char lead = token.size() > 1 && token[0] == '-' ? token[1] : token[0];
-        if (plain || !detail::isDigit(lead)) {
-            copy(q, token.size(), e);
+        const char lead = *q == '-' && e - q > 1 ? q[1] : *q;
+        if (!detail::isDigit(lead)) {
+            const char *r = q;
+            while (r < e && !kEndsScalar[static_cast<unsigned char>(*r)])
+                ++r;
+            copy(q, static_cast<std::size_t>(r - q), e);
             return r;
         }
-        const detail::NumberParts n = detail::numberParts(token);
-        if (detail::writtenAsIs(n))
+        const detail::NumberParts n = detail::numberAt(q, e);
+        const std::string_view token = n.text;
+        const char *const r = q + token.size();
+        if (plain || detail::writtenAsIs(n))
             copy(q, token.size(), e);
         else if (n.point || n.exponent)
             value(Value(decimalToDouble(token)), 0);
