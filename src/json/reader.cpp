@@ -14,6 +14,7 @@
 #include "numbers.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -164,13 +165,20 @@ struct Parser {
 
     // Whether the `n` bytes at q, all within the text, are spaces; eight at a time, inline:
     // a call to memcmp for each line costs more than the comparison.
-    static bool spaces(const char *q, int n) noexcept
+    bool spaces(const char *q, int n) const noexcept
     {
         constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
         for (std::uint64_t eight; n >= 8; q += 8, n -= 8) {
             std::memcpy(&eight, q, 8);
             if (eight != kEightSpaces)
                 return false;
+        }
+        if (n > 0 && end - q >= 8) { // the last few in one word, masked
+            std::uint64_t eight;
+            std::memcpy(&eight, q, 8);
+            const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * n);
+            if constexpr (std::endian::native == std::endian::little)
+                return ((eight ^ kEightSpaces) & mask) == 0;
         }
         for (; n > 0; ++q, --n) {
             if (*q != ' ')
@@ -731,6 +739,12 @@ struct Parser {
 
     bool colon(Form &form)
     {
+        // The writer's own ": " first; nothing before the colon leaves the form as it is.
+        if (end - p >= 3 && p[0] == ':' && p[1] == ' ' &&
+            !kBlank[static_cast<unsigned char>(p[2])]) {
+            p += 2;
+            return true;
+        }
         gap(-1, form);
         if (p == end || *p != ':')
             return fail(ParseError::Code::ExpectedColon);
