@@ -256,6 +256,8 @@ struct Parser {
         case '[':
             return array(out, depth + 1, form);
         case '"': {
+            if (std::string_view text; !out && plainString(text))
+                return true;
             StrRep *rep = nullptr;
             if (!string(out ? &rep : nullptr, nullptr, form, nullptr))
                 return false;
@@ -519,6 +521,23 @@ struct Parser {
         return true;
     }
 
+    // At the opening quote of a string that is all plain ASCII, as names and most values
+    // are, when only checking: takes it whole, as string() would, without the work that
+    // escapes and other bytes need. Else leaves p where it is, for string().
+    bool plainString(std::string_view &name) noexcept
+    {
+        const char *q = p + 1;
+        while (q < end && kStringPlain[static_cast<unsigned char>(*q)])
+            ++q;
+        if (q == end || *q != '"')
+            return false;
+        name = std::string_view(p + 1, static_cast<std::size_t>(q - p - 1));
+        if (name.size() > detail::kMaxStringSize)
+            return false;
+        p = q + 1;
+        return true;
+    }
+
     // Skips white space and tells whether it was the writer's layout: nothing when `indent`
     // is negative, else a line break and `indent` spaces.
     bool layout(int indent) noexcept
@@ -701,7 +720,7 @@ struct Parser {
     bool checkMember(int depth, Form &form, std::size_t nameBase, std::unique_ptr<NameIndex> &index)
     {
         std::string_view name;
-        if (!string(nullptr, nullptr, form, &name))
+        if (!plainString(name) && !string(nullptr, nullptr, form, &name))
             return false;
         if (form.keep && noteName(name, nameBase, index) != kNewName)
             form.keep = form.exact = false;
