@@ -727,6 +727,18 @@ struct Parser {
         return colon(form) && value(nullptr, depth, form);
     }
 
+    // Names are short: comparing them here costs less than a call to memcmp.
+    static bool sameName(std::string_view a, std::string_view b) noexcept
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            if (a[k] != b[k])
+                return false;
+        }
+        return true;
+    }
+
     // The place of `name` among the names of the object whose names start at names[from],
     // or kNewName when it is new, and then it is noted. Small objects scan their names;
     // from kScanLimit names on they are looked up in a hash, so that no object costs a
@@ -736,9 +748,7 @@ struct Parser {
         const std::size_t count = names.size() - from;
         if (!index && count < kScanLimit) {
             for (std::size_t k = 0; k < count; ++k) {
-                const std::string_view other = names[from + k];
-                if (other.size() == name.size() && (name.empty() || other[0] == name[0]) &&
-                    other == name)
+                if (sameName(names[from + k], name))
                     return k;
             }
         } else {
