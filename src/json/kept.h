@@ -85,6 +85,17 @@ inline bool writtenAsIs(const NumberParts &n) noexcept
     return canonicalDouble(n.whole, n.fraction);
 }
 
+// The most digits, whole part and fraction, of a decimal that roundedForm() rounds.
+inline constexpr std::size_t kLongestRounded = 64;
+
+// Coordinates written with 17 significant digits are mostly a shorter decimal: the writer's
+// shortest form of `d`, read from the number `n` with more than 15 significant digits, found
+// without formatting `d` again. When `n` rounded to 15 digits reads back as `d`, that form is
+// the shortest (any decimal of at most 15 digits is the only one of its length that reads as
+// its double), and it is written at `out` (room for kLongestRounded + 3 bytes); its end is
+// given. Else none: the shortest form has more digits, or it is not in plain notation.
+char *roundedForm(const NumberParts &n, double d, char *out) noexcept;
+
 // Reads string tokens with escapes, as the reader reads them; one reader serves many.
 class EscapedStrings
 {

@@ -406,10 +406,21 @@ struct Writer {
         if (detail::writtenAsIs(n))
             copy(q, token.size(), e);
         else if (n.point || n.exponent)
-            value(Value(decimalToDouble(token)), 0);
+            keptDouble(n, decimalToDouble(token));
         else
             value(*Value::integerFromDecimal(token), 0);
         return r;
+    }
+
+    // A double of kept text that is not in the writer's form: its rounded digits when they
+    // are the shortest form, else formatted again.
+    void keptDouble(const detail::NumberParts &n, double d)
+    {
+        char form[detail::kLongestRounded + 8];
+        if (const char *stop = detail::roundedForm(n, d, form))
+            raw(std::string_view(form, static_cast<std::size_t>(stop - form)));
+        else
+            value(Value(d), 0);
     }
 
     static constexpr std::array<bool, 256> kBlank = [] {
