@@ -424,6 +424,14 @@ void tst_Json::keptTextInAnyLayout_data()
         << std::string(R"([{"lat":44.000010000000003,"lon":1.250,"ele":4.5e1,"n":-0},)"
                        R"({"big":123456789012345678901234567890,"tiny":1e-400,"huge":-1E400},)"
                        R"([1.0e0,0.00001,100.00,-0.00]])");
+    // Long decimals whose shortest form is their digits rounded to fifteen, and ones where
+    // that rounding carries, misses, or leaves no plain form.
+    QTest::newRow("long decimals, rounded or formatted again") << std::string(
+        R"([{"lat":-7.5000200000000002,"lon":9.9999999999999999,)"
+        R"("a":0.099999999999999999,"b":2.50000000000000000,"c":0.30000000000000004},)"
+        R"([123456789012345.67,99999999999999999.9,0.000123456789012345678,)"
+        R"(0.0000123456789012345678,-0.000000000000000000,)"
+        R"(1.00000000000000000000000000000000000000000000000000000000000000001]])");
     QTest::newRow("escapes in strings")
         << std::string(R"([{"s":"a\/b\u00e9\ud83d\ude00\u0001\t\"\\"},["\n",""]])");
     QTest::newRow("words") << std::string(R"([[true,false,null,NaN,Infinity,-Infinity,[],{}]])");

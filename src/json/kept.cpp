@@ -2,59 +2,82 @@
 
 #include "numbers.h"
 
+#include <cstring>
+
 namespace json::detail {
 
-namespace {
-
-// Whether the writer gives back exactly the text whole.fraction (the digits of a JSON number
-// without exponent, less its sign) for the double it reads as (see writtenAsIs).
-bool canonicalDouble(std::string_view whole, std::string_view fraction) noexcept
-{
-    if (fraction.empty())
-        return false;
-    if (whole == "0") {
-        const std::size_t zeros = fraction.find_first_not_of('0');
-        if (zeros == std::string_view::npos)
-            return fraction == "0"; // 0.0 and -0.0
-        return zeros <= 3 && fraction.back() != '0' && fraction.size() - zeros <= 15;
-    }
-    if (whole.size() > 16)
-        return false;
-    if (fraction == "0")
-        return whole.find_last_not_of('0') + 1 <= 15;
-    return fraction.back() != '0' && whole.size() + fraction.size() <= 15;
-}
-
-} // namespace
-
-NumberParts numberParts(std::string_view token) noexcept
+NumberParts numberAt(const char *q, const char *e) noexcept
 {
     NumberParts n;
-    n.text = token;
-    const char *q = token.data() + (token.front() == '-');
-    const char *const e = token.data() + token.size();
+    const char *const start = q;
+    q += *q == '-';
     const char *from = q;
-    while (q < e && isDigit(*q))
-        ++q;
+    q = digitRun(q, e);
     n.whole = std::string_view(from, static_cast<std::size_t>(q - from));
     if (q < e && *q == '.') {
         from = ++q;
-        while (q < e && isDigit(*q))
-            ++q;
+        q = digitRun(q, e);
         n.fraction = std::string_view(from, static_cast<std::size_t>(q - from));
         n.point = true;
     }
-    n.exponent = q < e;
+    if (q < e && (*q == 'e' || *q == 'E')) {
+        ++q;
+        q += q < e && (*q == '+' || *q == '-');
+        q = digitRun(q, e);
+        n.exponent = true;
+    }
+    n.text = std::string_view(start, static_cast<std::size_t>(q - start));
     return n;
 }
 
-bool writtenAsIs(const NumberParts &n) noexcept
+char *roundedForm(const NumberParts &n, double d, char *out) noexcept
 {
-    if (n.exponent)
-        return false;
-    if (!n.point)
-        return n.text != "-0";
-    return canonicalDouble(n.whole, n.fraction);
+    const std::size_t w = n.whole.size(), f = n.fraction.size();
+    if (n.exponent || !n.point || w + f > kLongestRounded)
+        return nullptr;
+    // The digits, whole part first, after a zero that takes a carry out of the first digit.
+    char digits[kLongestRounded + 1];
+    digits[0] = '0';
+    std::memcpy(digits + 1, n.whole.data(), w);
+    std::memcpy(digits + 1 + w, n.fraction.data(), f);
+    const std::size_t all = 1 + w + f;
+    std::size_t first = 1;
+    while (first < all && digits[first] == '0')
+        ++first;
+    const std::size_t cut = first + 15; // the first digit left out
+    if (cut >= all || cut < 1 + w)      // 15 digits or fewer, or a cut in the whole part
+        return nullptr;
+    if (first > 1 + w + 3) // below 0.0001: not in plain notation
+        return nullptr;
+    if (digits[cut] >= '5') {
+        std::size_t k = cut - 1;
+        for (; digits[k] == '9'; --k)
+            digits[k] = '0';
+        ++digits[k];
+    }
+    char *p = out;
+    if (n.text.front() == '-')
+        *p++ = '-';
+    NumberParts rounded;
+    rounded.point = true;
+    const char *whole = p;
+    for (std::size_t k = digits[0] == '0' ? 1 : 0; k < 1 + w; ++k)
+        *p++ = digits[k];
+    rounded.whole = std::string_view(whole, static_cast<std::size_t>(p - whole));
+    *p++ = '.';
+    std::size_t stop = cut;
+    while (stop > 1 + w && digits[stop - 1] == '0')
+        --stop;
+    const char *fraction = p;
+    if (stop == 1 + w)
+        *p++ = '0';
+    for (std::size_t k = 1 + w; k < stop; ++k)
+        *p++ = digits[k];
+    rounded.fraction = std::string_view(fraction, static_cast<std::size_t>(p - fraction));
+    rounded.text = std::string_view(out, static_cast<std::size_t>(p - out));
+    if (!writtenAsIs(rounded) || decimalToDouble(rounded.text) != d)
+        return nullptr;
+    return p;
 }
 
 } // namespace json::detail

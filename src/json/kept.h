@@ -49,15 +49,52 @@ struct NumberParts {
     bool exponent = false;
 };
 
-// The parts of a number token that the reader has accepted.
-NumberParts numberParts(std::string_view token) noexcept;
+// The parts of the number token at q, which the reader has accepted, in text ending before e.
+NumberParts numberAt(const char *q, const char *e) noexcept;
+
+// Whether the writer gives back exactly the text whole.fraction (the digits of a JSON number
+// without exponent, less its sign) for the double it reads as (see writtenAsIs).
+inline bool canonicalDouble(std::string_view whole, std::string_view fraction) noexcept
+{
+    if (fraction.empty())
+        return false;
+    if (whole == "0") {
+        const std::size_t zeros = fraction.find_first_not_of('0');
+        if (zeros == std::string_view::npos)
+            return fraction == "0"; // 0.0 and -0.0
+        return zeros <= 3 && fraction.back() != '0' && fraction.size() - zeros <= 15;
+    }
+    if (whole.size() > 16)
+        return false;
+    if (fraction == "0")
+        return whole.find_last_not_of('0') + 1 <= 15;
+    return fraction.back() != '0' && whole.size() + fraction.size() <= 15;
+}
 
 // Whether the writer writes the number back exactly as it was read: an integer but -0
 // (written 0), or a double of at most 15 significant digits in plain notation, without
 // trailing zeros (but in "X.0"), from 0.0001 to below 1e16. Any decimal of at most 15
 // significant digits in the normal range is the only one of its length that reads as its
 // double, so the shortest round-trip form has the same digits.
-bool writtenAsIs(const NumberParts &n) noexcept;
+inline bool writtenAsIs(const NumberParts &n) noexcept
+{
+    if (n.exponent)
+        return false;
+    if (!n.point)
+        return n.text != "-0";
+    return canonicalDouble(n.whole, n.fraction);
+}
+
+// The most digits, whole part and fraction, of a decimal that roundedForm() rounds.
+inline constexpr std::size_t kLongestRounded = 64;
+
+// Coordinates written with 17 significant digits are mostly a shorter decimal: the writer's
+// shortest form of `d`, read from the number `n` with more than 15 significant digits, found
+// without formatting `d` again. When `n` rounded to 15 digits reads back as `d`, that form is
+// the shortest (any decimal of at most 15 digits is the only one of its length that reads as
+// its double), and it is written at `out` (room for kLongestRounded + 3 bytes); its end is
+// given. Else none: the shortest form has more digits, or it is not in plain notation.
+char *roundedForm(const NumberParts &n, double d, char *out) noexcept;
 
 // Reads string tokens with escapes, as the reader reads them; one reader serves many.
 class EscapedStrings

@@ -14,6 +14,7 @@
 #include "numbers.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -162,6 +163,30 @@ struct Parser {
             ++p;
     }
 
+    // Whether the `n` bytes at q, all within the text, are spaces; eight at a time, inline:
+    // a call to memcmp for each line costs more than the comparison.
+    bool spaces(const char *q, int n) const noexcept
+    {
+        constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+        for (std::uint64_t eight; n >= 8; q += 8, n -= 8) {
+            std::memcpy(&eight, q, 8);
+            if (eight != kEightSpaces)
+                return false;
+        }
+        if (n > 0 && end - q >= 8) { // the last few in one word, masked
+            std::uint64_t eight;
+            std::memcpy(&eight, q, 8);
+            const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * n);
+            if constexpr (std::endian::native == std::endian::little)
+                return ((eight ^ kEightSpaces) & mask) == 0;
+        }
+        for (; n > 0; ++q, --n) {
+            if (*q != ' ')
+                return false;
+        }
+        return true;
+    }
+
     // Skips the white space where the writer puts a line break and `indent` spaces (nothing
     // when `indent` is negative), and notes whether it was just that.
     void gap(int indent, Form &form) noexcept
@@ -231,6 +256,8 @@ struct Parser {
         case '[':
             return array(out, depth + 1, form);
         case '"': {
+            if (std::string_view text; !out && plainString(text))
+                return true;
             StrRep *rep = nullptr;
             if (!string(out ? &rep : nullptr, nullptr, form, nullptr))
                 return false;
@@ -274,19 +301,13 @@ struct Parser {
             return fail(ParseError::Code::InvalidValue);
         NumberParts n;
         const char *whole = p;
-        if (*p == '0') {
-            ++p;
-        } else {
-            while (p < end && isDigit(*p))
-                ++p;
-        }
+        p = *p == '0' ? p + 1 : detail::digitRun(p, end);
         n.whole = std::string_view(whole, static_cast<std::size_t>(p - whole));
         if (p < end && *p == '.') {
             const char *from = ++p;
             if (p == end || !isDigit(*p))
                 return fail(ParseError::Code::DigitExpected);
-            while (p < end && isDigit(*p))
-                ++p;
+            p = detail::digitRun(p, end);
             n.fraction = std::string_view(from, static_cast<std::size_t>(p - from));
             n.point = true;
         }
@@ -296,8 +317,7 @@ struct Parser {
                 ++p;
             if (p == end || !isDigit(*p))
                 return fail(ParseError::Code::DigitExpected);
-            while (p < end && isDigit(*p))
-                ++p;
+            p = detail::digitRun(p, end);
             n.exponent = true;
         }
         n.text = std::string_view(start, static_cast<std::size_t>(p - start));
@@ -501,19 +521,32 @@ struct Parser {
         return true;
     }
 
+    // At the opening quote of a string that is all plain ASCII, as names and most values
+    // are, when only checking: takes it whole, as string() would, without the work that
+    // escapes and other bytes need. Else leaves p where it is, for string().
+    bool plainString(std::string_view &name) noexcept
+    {
+        const char *q = p + 1;
+        while (q < end && kStringPlain[static_cast<unsigned char>(*q)])
+            ++q;
+        if (q == end || *q != '"')
+            return false;
+        name = std::string_view(p + 1, static_cast<std::size_t>(q - p - 1));
+        if (name.size() > detail::kMaxStringSize)
+            return false;
+        p = q + 1;
+        return true;
+    }
+
     // Skips white space and tells whether it was the writer's layout: nothing when `indent`
     // is negative, else a line break and `indent` spaces.
     bool layout(int indent) noexcept
     {
         // The common case first: a line break, the indentation, then no more white space.
-        static const std::string kSpaces(2 * static_cast<std::size_t>(kMaxDepth) + 2, ' ');
-        if (indent >= 0 && end - p > indent + 1 && *p == '\n' &&
-            std::memcmp(p + 1, kSpaces.data(), static_cast<std::size_t>(indent)) == 0) {
-            const char next = p[indent + 1];
-            if (next != ' ' && next != '\n' && next != '\r' && next != '\t') {
-                p += indent + 1;
-                return true;
-            }
+        if (indent >= 0 && end - p > indent + 1 && *p == '\n' && spaces(p + 1, indent) &&
+            !kBlank[static_cast<unsigned char>(p[indent + 1])]) {
+            p += indent + 1;
+            return true;
         }
         const char *from = p;
         skipSpace();
@@ -687,11 +720,23 @@ struct Parser {
     bool checkMember(int depth, Form &form, std::size_t nameBase, std::unique_ptr<NameIndex> &index)
     {
         std::string_view name;
-        if (!string(nullptr, nullptr, form, &name))
+        if (!plainString(name) && !string(nullptr, nullptr, form, &name))
             return false;
         if (form.keep && noteName(name, nameBase, index) != kNewName)
             form.keep = form.exact = false;
         return colon(form) && value(nullptr, depth, form);
+    }
+
+    // Names are short: comparing them here costs less than a call to memcmp.
+    static bool sameName(std::string_view a, std::string_view b) noexcept
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            if (a[k] != b[k])
+                return false;
+        }
+        return true;
     }
 
     // The place of `name` among the names of the object whose names start at names[from],
@@ -703,9 +748,7 @@ struct Parser {
         const std::size_t count = names.size() - from;
         if (!index && count < kScanLimit) {
             for (std::size_t k = 0; k < count; ++k) {
-                const std::string_view other = names[from + k];
-                if (other.size() == name.size() && (name.empty() || other[0] == name[0]) &&
-                    other == name)
+                if (sameName(names[from + k], name))
                     return k;
             }
         } else {
@@ -725,6 +768,12 @@ struct Parser {
 
     bool colon(Form &form)
     {
+        // The writer's own ": " first; nothing before the colon leaves the form as it is.
+        if (end - p >= 3 && p[0] == ':' && p[1] == ' ' &&
+            !kBlank[static_cast<unsigned char>(p[2])]) {
+            p += 2;
+            return true;
+        }
         gap(-1, form);
         if (p == end || *p != ':')
             return fail(ParseError::Code::ExpectedColon);

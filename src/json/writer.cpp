@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -307,28 +308,57 @@ struct Writer {
         const char *q = text.data();
         const char *const e = q + text.size();
         for (bool first = true;; first = false) {
-            const auto *lineEnd =
-                static_cast<const char *>(std::memchr(q, '\n', static_cast<std::size_t>(e - q)));
+            const char *lineEnd = findLineEnd(q, e);
             const char *stop = lineEnd ? lineEnd : e;
             if (stop[-1] == '\r')
                 --stop;
             if (!first)
                 lineAndIndent(*q == '}' || *q == ']' ? --depth : depth);
-            raw(std::string_view(q, static_cast<std::size_t>(stop - q)));
+            copy(q, static_cast<std::size_t>(stop - q), e);
             if (stop[-1] == '{' || stop[-1] == '[')
                 ++depth;
             if (!lineEnd)
                 break;
             maybeFlush();
-            for (q = lineEnd + 1; *q == ' ' || *q == '\t';)
+            q = lineEnd + 1;
+            for (std::uint64_t eight; e - q >= 8; q += 8) {
+                std::memcpy(&eight, q, 8);
+                if (eight != kEightSpaces)
+                    break;
+            }
+            while (*q == ' ' || *q == '\t')
                 ++q;
         }
+    }
+
+    static constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+
+    // The first line feed from q before e, or null. Lines are short: a call to memchr for
+    // each costs more than looking at eight bytes at a time here. In a little-endian word,
+    // the lowest byte flagged by the zero-byte test is the first line feed.
+    static const char *findLineEnd(const char *q, const char *e) noexcept
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101u;
+            for (std::uint64_t eight; e - q >= 8; q += 8) {
+                std::memcpy(&eight, q, 8);
+                const std::uint64_t v = eight ^ ('\n' * kOnes);
+                const std::uint64_t zero = (v - kOnes) & ~v & (0x80 * kOnes);
+                if (zero != 0)
+                    return q + std::countr_zero(zero) / 8;
+            }
+        }
+        for (; q < e; ++q) {
+            if (*q == '\n')
+                return q;
+        }
+        return nullptr;
     }
 
     // Copies a token of kept text that ends before `limit`: short ones in one fixed move.
     void copy(const char *q, std::size_t n, const char *limit)
     {
-        constexpr std::size_t kShort = 16;
+        constexpr std::size_t kShort = 32;
         room(std::max(n, kShort));
         if (n <= kShort && limit - q >= static_cast<std::ptrdiff_t>(kShort))
             std::memcpy(p, q, kShort);
@@ -362,23 +392,35 @@ struct Writer {
     // A number or a word (true, NaN, -Infinity...) of kept text.
     const char *keptScalar(const char *q, const char *e, bool plain)
     {
-        const char *r = q;
-        while (r < e && !kEndsScalar[static_cast<unsigned char>(*r)])
-            ++r;
-        const std::string_view token(q, static_cast<std::size_t>(r - q));
-        const char lead = token.size() > 1 && token[0] == '-' ? token[1] : token[0];
+        const char lead = *q == '-' && e - q > 1 ? q[1] : *q;
         if (plain || !detail::isDigit(lead)) {
-            copy(q, token.size(), e);
+            const char *r = q;
+            while (r < e && !kEndsScalar[static_cast<unsigned char>(*r)])
+                ++r;
+            copy(q, static_cast<std::size_t>(r - q), e);
             return r;
         }
-        const detail::NumberParts n = detail::numberParts(token);
+        const detail::NumberParts n = detail::numberAt(q, e);
+        const std::string_view token = n.text;
+        const char *const r = q + token.size();
         if (detail::writtenAsIs(n))
             copy(q, token.size(), e);
         else if (n.point || n.exponent)
-            value(Value(decimalToDouble(token)), 0);
+            keptDouble(n, decimalToDouble(token));
         else
             value(*Value::integerFromDecimal(token), 0);
         return r;
+    }
+
+    // A double of kept text that is not in the writer's form: its rounded digits when they
+    // are the shortest form, else formatted again.
+    void keptDouble(const detail::NumberParts &n, double d)
+    {
+        char form[detail::kLongestRounded + 8];
+        if (const char *stop = detail::roundedForm(n, d, form))
+            raw(std::string_view(form, static_cast<std::size_t>(stop - form)));
+        else
+            value(Value(d), 0);
     }
 
     static constexpr std::array<bool, 256> kBlank = [] {
