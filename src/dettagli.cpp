@@ -38,37 +38,6 @@ std::optional<std::pair<double, double>> latLon(const json::Value &punto)
     return std::pair{*lat, *lon};
 }
 
-// The length of the well-formed UTF-8 sequence that starts at `i`, 0 when there is none.
-std::size_t sequenzaUtf8(std::string_view t, std::size_t i)
-{
-    auto byte = [&](std::size_t k) {
-        return i + k < t.size() ? static_cast<unsigned char>(t[i + k]) : 0u;
-    };
-    auto segue = [&](std::size_t k, unsigned da = 0x80, unsigned a = 0xBF) {
-        return byte(k) >= da && byte(k) <= a;
-    };
-    const unsigned c = byte(0);
-    if (i >= t.size())
-        return 0;
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        return segue(1) ? 2 : 0;
-    if (c == 0xE0)
-        return segue(1, 0xA0) && segue(2) ? 3 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
-        return segue(1) && segue(2) ? 3 : 0;
-    if (c == 0xED)
-        return segue(1, 0x80, 0x9F) && segue(2) ? 3 : 0;
-    if (c == 0xF0)
-        return segue(1, 0x90) && segue(2) && segue(3) ? 4 : 0;
-    if (c >= 0xF1 && c <= 0xF3)
-        return segue(1) && segue(2) && segue(3) ? 4 : 0;
-    if (c == 0xF4)
-        return segue(1, 0x80, 0x8F) && segue(2) && segue(3) ? 4 : 0;
-    return 0;
-}
-
 QString descrizione(json::ParseError::Code codice)
 {
     using Code = json::ParseError::Code;
@@ -215,7 +184,7 @@ QString testoPosizione(std::int64_t riga, std::int64_t colonna)
 std::optional<std::size_t> primoByteNonUtf8(std::string_view testo)
 {
     for (std::size_t i = 0; i < testo.size();) {
-        const std::size_t n = sequenzaUtf8(testo, i);
+        const std::size_t n = json::utf8SequenceLength(testo, i);
         if (n == 0)
             return i;
         i += n;
@@ -242,7 +211,7 @@ QString erroreJson(std::string_view testo, const json::ParseError &errore)
     // Outside strings the reader stops at a byte it cannot take without saying why; a byte
     // that begins no UTF-8 sequence is the reason there too.
     if (errore.code == json::ParseError::Code::InvalidUtf8 ||
-        (offset < testo.size() && sequenzaUtf8(testo, offset) == 0))
+        (offset < testo.size() && json::utf8SequenceLength(testo, offset) == 0))
         return byteNonUtf8(testo, offset);
     return posizione(testo, offset) + QStringLiteral(": ") + descrizione(errore.code) + u'.';
 }

@@ -87,6 +87,37 @@ struct Form {
     bool exact = true;
 };
 
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at) noexcept
+{
+    auto byte = [&](std::size_t k) -> unsigned {
+        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
+    };
+    auto cont = [&](std::size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+        const unsigned c = byte(k);
+        return c >= lo && c <= hi;
+    };
+    if (at >= text.size())
+        return 0;
+    const unsigned c = byte(0);
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (c == 0xE0)
+        return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+        return cont(1) && cont(2) ? 3 : 0;
+    if (c == 0xED)
+        return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (c == 0xF0)
+        return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3)
+        return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (c == 0xF4)
+        return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+}
+
 // The verdict on the text of one container that is an array element, found while checking
 // the element that holds it and remembered until reading comes to it: an element that failed
 // is read into values once, and its parts are never checked again.
@@ -385,33 +416,9 @@ struct Parser {
         }
     }
 
-    // Length of the well-formed UTF-8 sequence at q (no overlong forms, no surrogates,
-    // nothing beyond U+10FFFF), or 0.
     std::size_t utf8Length(const char *q) const noexcept
     {
-        auto at = [&](std::ptrdiff_t k) -> unsigned {
-            return q + k < end ? static_cast<unsigned char>(q[k]) : 0u;
-        };
-        auto cont = [&](std::ptrdiff_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
-            unsigned c = at(k);
-            return c >= lo && c <= hi;
-        };
-        unsigned c = at(0);
-        if (c >= 0xC2 && c <= 0xDF)
-            return cont(1) ? 2 : 0;
-        if (c == 0xE0)
-            return cont(1, 0xA0) && cont(2) ? 3 : 0;
-        if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
-            return cont(1) && cont(2) ? 3 : 0;
-        if (c == 0xED)
-            return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-        if (c == 0xF0)
-            return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-        if (c >= 0xF1 && c <= 0xF3)
-            return cont(1) && cont(2) && cont(3) ? 4 : 0;
-        if (c == 0xF4)
-            return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-        return 0;
+        return utf8SequenceLength(std::string_view(q, static_cast<std::size_t>(end - q)), 0);
     }
 
     // At an opening quote; reads the string into a new rep when `out` is given, or into a

@@ -60,4 +60,9 @@ std::optional<Value> parse(std::string_view text, ParseError *error = nullptr);
 // they can (kept.h). What the writer makes of the value is the same byte for byte.
 std::optional<Value> parseKeepingText(std::string text, ParseError *error = nullptr);
 
+// The length of the well-formed UTF-8 sequence that starts at byte `at` of `text` (1 for
+// ASCII), or 0 when none starts there: no overlong forms, no surrogates, nothing beyond
+// U+10FFFF. The reader's own rule for strings, for callers that point at a bad byte.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at) noexcept;
+
 } // namespace json
