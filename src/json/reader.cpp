@@ -118,6 +118,20 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) noexcept
     return 0;
 }
 
+// What each one-letter escape stands for; 0 for a letter that is no escape (\u is read apart).
+constexpr std::array<char, 256> kEscaped = [] {
+    std::array<char, 256> t{};
+    t['"'] = '"';
+    t['\\'] = '\\';
+    t['/'] = '/';
+    t['b'] = '\b';
+    t['f'] = '\f';
+    t['n'] = '\n';
+    t['r'] = '\r';
+    t['t'] = '\t';
+    return t;
+}();
+
 // The verdict on the text of one container that is an array element, found while checking
 // the element that holds it and remembered until reading comes to it: an element that failed
 // is read into values once, and its parts are never checked again.
@@ -421,6 +435,44 @@ struct Parser {
         return utf8SequenceLength(std::string_view(q, static_cast<std::size_t>(end - q)), 0);
     }
 
+    // At a backslash in a string: appends what the escape stands for to `scratch` and moves
+    // past it. `lone` turns true for the escape of an unpaired surrogate.
+    bool escape(bool &lone)
+    {
+        if (end - p < 2)
+            return fail(ParseError::Code::UnterminatedString);
+        const char e = p[1];
+        p += 2;
+        if (e == 'u')
+            return unicodeEscape(lone);
+        const char meant = kEscaped[static_cast<unsigned char>(e)];
+        if (meant == 0)
+            return fail(ParseError::Code::InvalidEscape);
+        scratch += meant;
+        return true;
+    }
+
+    // After "\u": four hex digits, joined with a following low surrogate's escape into one
+    // character when they are a high surrogate.
+    bool unicodeEscape(bool &lone)
+    {
+        long cp = hex4(p);
+        if (cp < 0)
+            return fail(ParseError::Code::InvalidUnicodeEscape);
+        p += 4;
+        if (cp >= 0xD800 && cp <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+            const long low = hex4(p + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                p += 6;
+            }
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            lone = true;
+        appendUtf8(scratch, static_cast<std::uint32_t>(cp));
+        return true;
+    }
+
     // At an opening quote; reads the string into a new rep when `out` is given, or into a
     // key shared through the cache when `key` is. A string without escapes is written as it
     // stands; `span` gets its text (a name), which lasts
@@ -455,55 +507,8 @@ struct Parser {
             // a backslash
             scratch.append(run, p);
             escaped = true;
-            if (end - p < 2)
-                return fail(ParseError::Code::UnterminatedString);
-            char e = p[1];
-            p += 2;
-            switch (e) {
-            case '"':
-                scratch += '"';
-                break;
-            case '\\':
-                scratch += '\\';
-                break;
-            case '/':
-                scratch += '/';
-                break;
-            case 'b':
-                scratch += '\b';
-                break;
-            case 'f':
-                scratch += '\f';
-                break;
-            case 'n':
-                scratch += '\n';
-                break;
-            case 'r':
-                scratch += '\r';
-                break;
-            case 't':
-                scratch += '\t';
-                break;
-            case 'u': {
-                long cp = hex4(p);
-                if (cp < 0)
-                    return fail(ParseError::Code::InvalidUnicodeEscape);
-                p += 4;
-                if (cp >= 0xD800 && cp <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-                    long low = hex4(p + 2);
-                    if (low >= 0xDC00 && low <= 0xDFFF) {
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                        p += 6;
-                    }
-                }
-                if (cp >= 0xD800 && cp <= 0xDFFF)
-                    lone = true;
-                appendUtf8(scratch, static_cast<std::uint32_t>(cp));
-                break;
-            }
-            default:
-                return fail(ParseError::Code::InvalidEscape);
-            }
+            if (!escape(lone))
+                return false;
             run = p;
         }
         std::string_view text(run, static_cast<std::size_t>(p - run));
