@@ -110,9 +110,23 @@ struct Writer {
         return t;
     }();
 
+    // The escape of each byte that is written escaped: the short ones, then "\u00XX" for
+    // the other control characters. Empty for the bytes written as they are.
+    static constexpr std::array<std::string_view, 256> kEscapes = [] {
+        std::array<std::string_view, 256> t{};
+        t['"'] = "\\\"";
+        t['\\'] = "\\\\";
+        t['\n'] = "\\n";
+        t['\r'] = "\\r";
+        t['\t'] = "\\t";
+        t['\b'] = "\\b";
+        t['\f'] = "\\f";
+        return t;
+    }();
+    static constexpr char kHex[] = "0123456789abcdef";
+
     void string(StrRep *rep)
     {
-        static constexpr char hex[] = "0123456789abcdef";
         const char *q = rep->data();
         const char *e = q + rep->size;
         // Each byte takes at most six (\u00XX), plus the quotes and what follows.
@@ -126,54 +140,38 @@ struct Writer {
             p += q - run;
             if (q == e)
                 break;
-            const auto c = static_cast<unsigned char>(*q);
-            switch (c) {
-            case '"':
-                p = put(p, "\\\"");
-                break;
-            case '\\':
-                p = put(p, "\\\\");
-                break;
-            case '\n':
-                p = put(p, "\\n");
-                break;
-            case '\r':
-                p = put(p, "\\r");
-                break;
-            case '\t':
-                p = put(p, "\\t");
-                break;
-            case '\b':
-                p = put(p, "\\b");
-                break;
-            case '\f':
-                p = put(p, "\\f");
-                break;
-            case 0xED:
-                if (!rep->loneSurrogate || static_cast<unsigned char>(q[1]) < 0xA0) {
-                    *p++ = *q;
-                    break;
-                }
-                // The three-byte form of an unpaired surrogate is not UTF-8: shown as its
-                // escape (only one-line text meets it; write() refuses such values first).
-                {
-                    unsigned cp = 0xD000 | ((static_cast<unsigned char>(q[1]) & 0x3F) << 6) |
-                                  (static_cast<unsigned char>(q[2]) & 0x3F);
-                    p = put(p, "\\u");
-                    for (int shift = 12; shift >= 0; shift -= 4)
-                        *p++ = hex[(cp >> shift) & 15];
-                    q += 2;
-                }
-                break;
-            default: // another control character
-                p = put(p, "\\u00");
-                *p++ = hex[c >> 4];
-                *p++ = hex[c & 15];
-                break;
-            }
-            ++q;
+            q = escaped(q, rep->loneSurrogate);
         }
         *p++ = '"';
+    }
+
+    // Writes the byte at q that the plain run stopped at, and gives what follows it.
+    const char *escaped(const char *q, bool loneSurrogates)
+    {
+        const auto c = static_cast<unsigned char>(*q);
+        if (c == 0xED) {
+            if (!loneSurrogates || static_cast<unsigned char>(q[1]) < 0xA0) {
+                *p++ = *q;
+                return q + 1;
+            }
+            // The three-byte form of an unpaired surrogate is not UTF-8: shown as its escape
+            // (only one-line text meets it; write() refuses such values first).
+            const unsigned cp = 0xD000 | ((static_cast<unsigned char>(q[1]) & 0x3F) << 6) |
+                                (static_cast<unsigned char>(q[2]) & 0x3F);
+            p = put(p, "\\u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                *p++ = kHex[(cp >> shift) & 15];
+            return q + 3;
+        }
+        if (const std::string_view escape = kEscapes[c]; !escape.empty()) {
+            std::memcpy(p, escape.data(), escape.size());
+            p += escape.size();
+        } else { // another control character
+            p = put(p, "\\u00");
+            *p++ = kHex[c >> 4];
+            *p++ = kHex[c & 15];
+        }
+        return q + 1;
     }
 
     void value(const Value &v, int depth)
@@ -197,53 +195,65 @@ struct Writer {
             p = formatDouble(p, v.d_);
             break;
         case Tag::Raw:
-            // Kept text is already in this layout when it was found to be so at this very
-            // depth; else its tokens are copied in this layout.
-            if (!pretty)
-                value(v.materialized(), depth);
-            else if (newline == "\n" && detail::copiedWhole(v.rawDepth(), depth))
-                raw(v.rawText());
-            else if (v.rawDepth() != detail::kRelaidTokens && v.rawDepth() != detail::kPlainTokens)
-                keptLines(v.rawText(), depth);
-            else
-                kept(v.rawText(), depth, v.rawDepth() == detail::kPlainTokens);
+            keptValue(v, depth);
             break;
         case Tag::String:
             string(v.s_);
             break;
-        case Tag::Array: {
-            const auto &items = v.a_->items;
-            if (items.empty()) {
-                p = put(p, "[]");
-                break;
-            }
-            *p++ = '[';
-            for (std::size_t i = 0; i < items.size() && ok; ++i) {
-                separator(i, depth);
-                value(items[i], depth + 1);
-                maybeFlush();
-            }
-            close(depth, ']');
+        case Tag::Array:
+            array(v.a_->items, depth);
+            break;
+        case Tag::Object:
+            object(*v.o_, depth);
             break;
         }
-        case Tag::Object: {
-            if (v.o_->size == 0) {
-                p = put(p, "{}");
-                break;
-            }
-            *p++ = '{';
-            Member *m = v.o_->items();
-            for (std::uint32_t i = 0; i < v.o_->size && ok; ++i) {
-                separator(i, depth);
-                string(m[i].key.get());
-                p = put(p, ": ");
-                value(m[i].value, depth + 1);
-                maybeFlush();
-            }
-            close(depth, '}');
-            break;
+    }
+
+    // Kept text is already in this layout when it was found to be so at this very depth;
+    // else its lines or its tokens are copied in this layout.
+    void keptValue(const Value &v, int depth)
+    {
+        if (!pretty)
+            value(v.materialized(), depth);
+        else if (newline == "\n" && detail::copiedWhole(v.rawDepth(), depth))
+            raw(v.rawText());
+        else if (v.rawDepth() != detail::kRelaidTokens && v.rawDepth() != detail::kPlainTokens)
+            keptLines(v.rawText(), depth);
+        else
+            kept(v.rawText(), depth, v.rawDepth() == detail::kPlainTokens);
+    }
+
+    void array(const std::vector<Value> &items, int depth)
+    {
+        if (items.empty()) {
+            p = put(p, "[]");
+            return;
         }
+        *p++ = '[';
+        for (std::size_t i = 0; i < items.size() && ok; ++i) {
+            separator(i, depth);
+            value(items[i], depth + 1);
+            maybeFlush();
         }
+        close(depth, ']');
+    }
+
+    void object(detail::ObjRep &o, int depth)
+    {
+        if (o.size == 0) {
+            p = put(p, "{}");
+            return;
+        }
+        *p++ = '{';
+        Member *m = o.items();
+        for (std::uint32_t i = 0; i < o.size && ok; ++i) {
+            separator(i, depth);
+            string(m[i].key.get());
+            p = put(p, ": ");
+            value(m[i].value, depth + 1);
+            maybeFlush();
+        }
+        close(depth, '}');
     }
 
     // Kept text at `depth`, token by token: white space gives way to this layout. Unless the
