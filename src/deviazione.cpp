@@ -182,29 +182,22 @@ QString noteRimosse(const json::Value &documento, const json::Value &numero_star
            elenco + u'.';
 }
 
-// What a deviation did: the points replaced, the notes removed, and how well the GPX track
-// meets the road at both ends. Only the four points at the junctions are looked at.
-QString esitoDeviazione(const json::Value &documento, const json::Value &track,
-                        const json::Value &punti, std::size_t da, std::size_t a,
-                        const json::Value &numero_start, const json::Value &numero_final)
+// How many track points the GPX points replaced.
+QString puntiSostituiti(std::size_t sostituiti, std::size_t gpx)
 {
-    const auto sostituiti = static_cast<std::int64_t>(a - da + 1);
-    QStringList righe;
-    righe << QStringLiteral("%1 %2 della track con %3 del GPX.")
-                 .arg(sostituiti == 1 ? QStringLiteral("Sostituito") : QStringLiteral("Sostituiti"),
-                      dettagli::conteggio(sostituiti, "punto", "punti"),
-                      dettagli::conteggio(static_cast<std::int64_t>(punti.size()), "punto",
-                                          "punti"));
-    righe << noteRimosse(documento, numero_start, numero_final);
+    const auto n = static_cast<std::int64_t>(sostituiti);
+    return QStringLiteral("%1 %2 della track con %3 del GPX.")
+        .arg(n == 1 ? QStringLiteral("Sostituito") : QStringLiteral("Sostituiti"),
+             dettagli::conteggio(n, "punto", "punti"),
+             dettagli::conteggio(static_cast<std::int64_t>(gpx), "punto", "punti"));
+}
 
-    const json::Value primo = punti.at(0);
-    const json::Value ultimo = punti.at(punti.size() - 1);
-    const json::Value punto_start = track.at(da);
-    const json::Value punto_end = track.at(a);
-    const QString nota_start = dettagli::valore(numero_start);
-    const QString nota_final = dettagli::valore(numero_final);
-    const std::optional<double> inizio = dettagli::distanza(punto_start, primo);
-    const std::optional<double> fine = dettagli::distanza(ultimo, punto_end);
+// How far the GPX track's ends are from the notes' points, then a warning for each end that
+// is more than fifty metres off.
+QStringList righeGiunzioni(std::optional<double> inizio, std::optional<double> fine,
+                           const QString &nota_start, const QString &nota_final)
+{
+    QStringList righe;
     if (inizio)
         righe << QStringLiteral("Il primo punto del GPX è a %1 dal punto della nota %2.")
                      .arg(dettagli::testoDistanza(*inizio), nota_start);
@@ -217,16 +210,42 @@ QString esitoDeviazione(const json::Value &documento, const json::Value &track,
     if (fine && dettagli::oltreCinquantaMetri(*fine))
         righe << QStringLiteral("Attenzione: il GPX finisce a %1 dalla nota %2")
                      .arg(dettagli::testoDistanza(*fine), nota_final);
+    return righe;
+}
 
-    // Run backwards, the GPX would start at the final note and end at the start note: the
-    // junctions are long one way round and short the other.
-    const std::optional<double> inizio_rovescio = dettagli::distanza(primo, punto_end);
-    const std::optional<double> fine_rovescia = dettagli::distanza(ultimo, punto_start);
-    if (inizio && fine && inizio_rovescio && fine_rovescia) {
-        const double dritto = *inizio + *fine;
-        if (dritto > 100 && *inizio_rovescio + *fine_rovescia < dritto / 4)
-            righe << QStringLiteral("Attenzione: il GPX sembra percorso al contrario");
-    }
+// Run backwards, the GPX would start at the final note and end at the start note: the
+// junctions are long one way round and short the other.
+bool sembraAlContrario(double inizio, double fine, std::optional<double> inizio_rovescio,
+                       std::optional<double> fine_rovescia)
+{
+    if (!inizio_rovescio || !fine_rovescia)
+        return false;
+    const double dritto = inizio + fine;
+    return dritto > 100 && *inizio_rovescio + *fine_rovescia < dritto / 4;
+}
+
+// What a deviation did: the points replaced, the notes removed, and how well the GPX track
+// meets the road at both ends. Only the four points at the junctions are looked at.
+QString esitoDeviazione(const json::Value &documento, const json::Value &track,
+                        const json::Value &punti, std::size_t da, std::size_t a,
+                        const json::Value &numero_start, const json::Value &numero_final)
+{
+    const json::Value primo = punti.at(0);
+    const json::Value ultimo = punti.at(punti.size() - 1);
+    const json::Value punto_start = track.at(da);
+    const json::Value punto_end = track.at(a);
+    const std::optional<double> inizio = dettagli::distanza(punto_start, primo);
+    const std::optional<double> fine = dettagli::distanza(ultimo, punto_end);
+
+    QStringList righe;
+    righe << puntiSostituiti(a - da + 1, punti.size());
+    righe << noteRimosse(documento, numero_start, numero_final);
+    righe << righeGiunzioni(inizio, fine, dettagli::valore(numero_start),
+                            dettagli::valore(numero_final));
+    if (inizio && fine &&
+        sembraAlContrario(*inizio, *fine, dettagli::distanza(primo, punto_end),
+                          dettagli::distanza(ultimo, punto_start)))
+        righe << QStringLiteral("Attenzione: il GPX sembra percorso al contrario");
     return righe.join(u'\n');
 }
 
