@@ -526,6 +526,32 @@ QString erroreXml(const QXmlStreamReader &xml, std::string_view testo)
            QStringLiteral(": ") + descrizione + u'.';
 }
 
+// A selection refused: where and why, for the box's details.
+MainWindow::SelezioneGpx selezioneRifiutata(QString errore)
+{
+    MainWindow::SelezioneGpx rifiutata;
+    rifiutata.errore = std::move(errore);
+    return rifiutata;
+}
+
+// An element the full parser opened at depth `profondita` (the root is 1): a track point below
+// the root, in the GPX 1.1 namespace or in none, goes into the selection.
+void elementoCompleto(const QXmlStreamReader &xml, int profondita, Raccolta &raccolta)
+{
+    if (profondita == 1 || xml.name() != u"trkpt")
+        return;
+    const bool gpx11 = xml.namespaceUri() == kGpx11;
+    if (!gpx11 && !xml.namespaceUri().isEmpty())
+        return;
+    const QXmlStreamAttributes attributi = xml.attributes();
+    auto attributo = [&attributi](const QString &nome) -> std::optional<QStringView> {
+        if (!attributi.hasAttribute(QString(), nome))
+            return std::nullopt;
+        return attributi.value(QString(), nome);
+    };
+    raccolta.trkpt(gpx11, attributo(QStringLiteral("lat")), attributo(QStringLiteral("lon")));
+}
+
 } // namespace
 
 MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, bool con_coordinate,
@@ -550,41 +576,27 @@ MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, boo
             continue;
         if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
             break;
-        if (token == QXmlStreamReader::StartDocument)
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
             codifica = xml.documentEncoding().toString();
-        if (token == QXmlStreamReader::DTD) {
-            if (espansioneEccessiva(xml, dati, codifica)) {
-                SelezioneGpx rifiutata;
-                rifiutata.errore = entitaEccessive();
-                return rifiutata;
-            }
-            continue;
-        }
-        if (token == QXmlStreamReader::EndElement) {
+            break;
+        case QXmlStreamReader::DTD:
+            if (espansioneEccessiva(xml, dati, codifica))
+                return selezioneRifiutata(entitaEccessive());
+            break;
+        case QXmlStreamReader::EndElement:
             --profondita;
-            continue;
+            break;
+        case QXmlStreamReader::StartElement:
+            ++profondita;
+            elementoCompleto(xml, profondita, raccolta);
+            break;
+        default:
+            break;
         }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        ++profondita;
-        if (profondita == 1 || xml.name() != u"trkpt")
-            continue;
-        const bool gpx11 = xml.namespaceUri() == kGpx11;
-        if (!gpx11 && !xml.namespaceUri().isEmpty())
-            continue;
-        const QXmlStreamAttributes attributi = xml.attributes();
-        auto attributo = [&attributi](const QString &nome) -> std::optional<QStringView> {
-            if (!attributi.hasAttribute(QString(), nome))
-                return std::nullopt;
-            return attributi.value(QString(), nome);
-        };
-        raccolta.trkpt(gpx11, attributo(QStringLiteral("lat")), attributo(QStringLiteral("lon")));
     }
-    if (xml.hasError()) {
-        SelezioneGpx rifiutata;
-        rifiutata.errore = erroreXml(xml, std::string_view(dati.constData(), dati.size()));
-        return rifiutata;
-    }
+    if (xml.hasError())
+        return selezioneRifiutata(erroreXml(xml, std::string_view(dati.constData(), dati.size())));
     return std::move(raccolta).esito();
 }
 
