@@ -455,47 +455,54 @@ QString entitaEccessive()
         .arg(dettagli::numero(kMaxEntityExpansion));
 }
 
-// The reader's message (in the toolkit's own words) in Italian: each known form, with the
+// The reader's messages (in the toolkit's own words) in Italian: each known form, with the
 // number of the %N of it that the Italian text shows, if any.
+struct FormaXml {
+    const char *qt;
+    const char *italiano;
+    int argomento;
+};
+constexpr FormaXml kFormeXml[] = {
+    {"Opening and ending tag mismatch.", "il tag di chiusura non corrisponde al tag di apertura",
+     0},
+    {"Extra content at end of document.", "dopo la fine del documento c'è altro testo", 0},
+    {"Start tag expected.", "atteso un tag di apertura: il file non comincia con un elemento", 0},
+    {"Invalid XML character.", "carattere non ammesso in XML", 0},
+    {"Invalid XML name.", "nome XML non valido", 0},
+    {"Namespace prefix '%1' not declared", "il prefisso «%1» non è dichiarato", 1},
+    {"Attribute '%1' redefined.", "l'attributo «%1» compare due volte nello stesso elemento", 1},
+    {"Entity '%1' not declared.", "l'entità «%1» non è dichiarata", 1},
+    {"Invalid entity value.", "valore di entità non valido", 0},
+    {"Invalid character reference.", "riferimento a carattere non valido", 0},
+    {"Sequence ']]>' not allowed in content.", "la sequenza ]]> non è ammessa nel testo", 0},
+    {"Expected %1, but got '%2'.", "errore di sintassi XML: «%1» inatteso", 2},
+    {"Unexpected '%1'.", "errore di sintassi XML: «%1» inatteso", 1},
+    {"Invalid XML version string.", "versione XML non valida", 0},
+    {"Unsupported XML version.", "versione XML non supportata", 0},
+    {"%1 is an invalid encoding name.", "«%1» non è il nome di una codifica", 1},
+};
+
+// The reader's message read as the toolkit's form `qt`, in the language the toolkit speaks:
+// the %N of the form are captured, the rest must match as it is.
+QRegularExpressionMatch letturaForma(const char *qt, const QString &messaggio)
+{
+    QStringList parti = QCoreApplication::translate("QXmlStream", qt)
+                            .split(QRegularExpression(QStringLiteral("%\\d")));
+    for (QString &parte : parti)
+        parte = QRegularExpression::escape(parte);
+    const QRegularExpression forma(
+        QRegularExpression::anchoredPattern(parti.join(QStringLiteral("(.*)"))));
+    return forma.match(messaggio);
+}
+
+// The reader's message in Italian.
 QString descrizioneErroreXml(const QXmlStreamReader &xml)
 {
-    struct Forma {
-        const char *qt;
-        const char *italiano;
-        int argomento;
-    };
-    static const Forma kForme[] = {
-        {"Opening and ending tag mismatch.",
-         "il tag di chiusura non corrisponde al tag di apertura", 0},
-        {"Extra content at end of document.", "dopo la fine del documento c'è altro testo", 0},
-        {"Start tag expected.", "atteso un tag di apertura: il file non comincia con un elemento",
-         0},
-        {"Invalid XML character.", "carattere non ammesso in XML", 0},
-        {"Invalid XML name.", "nome XML non valido", 0},
-        {"Namespace prefix '%1' not declared", "il prefisso «%1» non è dichiarato", 1},
-        {"Attribute '%1' redefined.", "l'attributo «%1» compare due volte nello stesso elemento",
-         1},
-        {"Entity '%1' not declared.", "l'entità «%1» non è dichiarata", 1},
-        {"Invalid entity value.", "valore di entità non valido", 0},
-        {"Invalid character reference.", "riferimento a carattere non valido", 0},
-        {"Sequence ']]>' not allowed in content.", "la sequenza ]]> non è ammessa nel testo", 0},
-        {"Expected %1, but got '%2'.", "errore di sintassi XML: «%1» inatteso", 2},
-        {"Unexpected '%1'.", "errore di sintassi XML: «%1» inatteso", 1},
-        {"Invalid XML version string.", "versione XML non valida", 0},
-        {"Unsupported XML version.", "versione XML non supportata", 0},
-        {"%1 is an invalid encoding name.", "«%1» non è il nome di una codifica", 1},
-    };
     if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
         return QStringLiteral("il file finisce prima che tutti gli elementi siano chiusi");
     const QString messaggio = xml.errorString();
-    for (const Forma &f : kForme) {
-        QStringList parti = QCoreApplication::translate("QXmlStream", f.qt)
-                                .split(QRegularExpression(QStringLiteral("%\\d")));
-        for (QString &parte : parti)
-            parte = QRegularExpression::escape(parte);
-        const QRegularExpression forma(
-            QRegularExpression::anchoredPattern(parti.join(QStringLiteral("(.*)"))));
-        const QRegularExpressionMatch m = forma.match(messaggio);
+    for (const FormaXml &f : kFormeXml) {
+        const QRegularExpressionMatch m = letturaForma(f.qt, messaggio);
         if (!m.hasMatch())
             continue;
         const QString italiano = QString::fromUtf8(f.italiano);
