@@ -885,6 +885,47 @@ QString MainWindow::percorso_risultato(const QString &percorso_roadbook, const Q
     return cartella + (windows ? u'\\' : u'/') + prefisso + nome;
 }
 
+namespace {
+
+// The input is never written, not even through a link or another name for it, and a
+// directory is never replaced.
+bool destinazioneAmmessa(const QString &percorso, const QString &percorso_roadbook)
+{
+    std::error_code errore;
+    if (std::filesystem::equivalent(QFile::encodeName(percorso).toStdString(),
+                                    QFile::encodeName(percorso_roadbook).toStdString(), errore))
+        return false;
+    return !QFileInfo(percorso).isDir();
+}
+
+// QSaveFile writes beside the target and renames over it on commit: an earlier file of
+// this name survives whole when anything fails, and no partial file is left.
+// The file is opened with the first piece of text, so a document that cannot be encoded
+// fails before anything is written.
+bool scriviDocumento(const json::Value &documento, const QString &percorso)
+{
+    QSaveFile file(percorso);
+#ifdef Q_OS_WIN
+    const std::string_view a_capo = "\r\n";
+#else
+    const std::string_view a_capo = "\n";
+#endif
+    const bool scritto = json::write(documento, a_capo, [&file](std::string_view pezzo) {
+        if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
+            return false;
+        return file.write(pezzo.data(), static_cast<qint64>(pezzo.size())) ==
+               static_cast<qint64>(pezzo.size());
+    });
+    if (!scritto) {
+        if (file.isOpen())
+            file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
 std::optional<QString> MainWindow::salva_json(const json::Value &documento,
                                               const QString &percorso_roadbook,
                                               json::Value nuova_track, json::Value nuove_note,
@@ -894,35 +935,7 @@ std::optional<QString> MainWindow::salva_json(const json::Value &documento,
     risultato.set("track", std::move(nuova_track));
     risultato.set("notes", std::move(nuove_note));
     const QString percorso = percorso_risultato(percorso_roadbook, prefisso);
-    // The input is never written, not even through a link or another name for it.
-    std::error_code errore;
-    if (std::filesystem::equivalent(QFile::encodeName(percorso).toStdString(),
-                                    QFile::encodeName(percorso_roadbook).toStdString(), errore))
-        return std::nullopt;
-    if (QFileInfo(percorso).isDir())
-        return std::nullopt;
-    // QSaveFile writes beside the target and renames over it on commit: an earlier file of
-    // this name survives whole when anything fails, and no partial file is left.
-    // The file is opened with the first piece of text, so a document that cannot be encoded
-    // fails before anything is written.
-    QSaveFile file(percorso);
-#ifdef Q_OS_WIN
-    const std::string_view a_capo = "\r\n";
-#else
-    const std::string_view a_capo = "\n";
-#endif
-    const bool scritto = json::write(risultato, a_capo, [&file](std::string_view pezzo) {
-        if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
-            return false;
-        return file.write(pezzo.data(), static_cast<qint64>(pezzo.size())) ==
-               static_cast<qint64>(pezzo.size());
-    });
-    if (!scritto) {
-        if (file.isOpen())
-            file.cancelWriting();
-        return std::nullopt;
-    }
-    if (!file.commit())
+    if (!destinazioneAmmessa(percorso, percorso_roadbook) || !scriviDocumento(risultato, percorso))
         return std::nullopt;
     return percorso;
 }
