@@ -847,40 +847,52 @@ json::Value MainWindow::leggi_punti_gpx(const QString &percorso) const
     return selezione.punti;
 }
 
+namespace {
+
+// A path separator: the slash, and on Windows the backslash too.
+bool separatore(QChar c, bool windows)
+{
+    return c == u'/' || (windows && c == u'\\');
+}
+
+// On Windows a drive, "C:" or "\\server\share", stays with the directory part: its length at
+// the start of `p`, and whether it is a letter.
+std::pair<qsizetype, bool> unitaWindows(const QString &p)
+{
+    if (p.size() >= 2 && p[1] == u':')
+        return {2, true};
+    if (p.size() > 2 && separatore(p[0], true) && separatore(p[1], true) &&
+        !separatore(p[2], true)) {
+        auto prossimo = [&p](qsizetype da) {
+            while (da < p.size() && !separatore(p[da], true))
+                ++da;
+            return da;
+        };
+        return {std::min(prossimo(prossimo(2) + 1), p.size()), false};
+    }
+    return {0, false};
+}
+
+} // namespace
+
 QString MainWindow::percorso_risultato(const QString &percorso_roadbook, const QString &prefisso,
                                        Piattaforma piattaforma)
 {
     const QString &p = percorso_roadbook;
     const bool windows = piattaforma == Piattaforma::Windows;
-    auto separatore = [windows](QChar c) { return c == u'/' || (windows && c == u'\\'); };
-    auto prossimo = [&](qsizetype da) {
-        while (da < p.size() && !separatore(p[da]))
-            ++da;
-        return da;
-    };
-    // On Windows a drive, "C:" or "\\server\share", stays with the directory part.
-    qsizetype drive = 0;
-    bool lettera = false;
-    if (windows && p.size() >= 2 && p[1] == u':') {
-        drive = 2;
-        lettera = true;
-    } else if (windows && p.size() > 2 && separatore(p[0]) && separatore(p[1]) &&
-               !separatore(p[2])) {
-        drive = prossimo(prossimo(2) + 1);
-        drive = std::min(drive, p.size());
-    }
+    const auto [drive, lettera] = windows ? unitaWindows(p) : std::pair<qsizetype, bool>{0, false};
     qsizetype fine = p.size();
-    while (fine > drive && !separatore(p[fine - 1]))
+    while (fine > drive && !separatore(p[fine - 1], windows))
         --fine;
     const QString nome = p.mid(fine);
     // The directory part loses its trailing separators, unless it is nothing but them.
     qsizetype dir = fine;
-    while (dir > drive && separatore(p[dir - 1]))
+    while (dir > drive && separatore(p[dir - 1], windows))
         --dir;
     if (dir == drive)
         dir = fine;
     const QString cartella = p.left(dir);
-    if (cartella.isEmpty() || separatore(cartella.back()) || (lettera && dir == drive))
+    if (cartella.isEmpty() || separatore(cartella.back(), windows) || (lettera && dir == drive))
         return cartella + prefisso + nome;
     return cartella + (windows ? u'\\' : u'/') + prefisso + nome;
 }
