@@ -38,48 +38,46 @@ std::optional<std::pair<double, double>> latLon(const json::Value &punto)
     return std::pair{*lat, *lon};
 }
 
+// What each reading error of a roadbook says; the depth limit is filled in.
+struct DescrizioneErrore {
+    json::ParseError::Code codice;
+    const char *testo; // UTF-8
+};
+
+constexpr DescrizioneErrore kDescrizioni[] = {
+    {json::ParseError::Code::EndOfInput, "il file finisce prima della fine del documento"},
+    {json::ParseError::Code::InvalidLiteral,
+     "parola non valida (sono ammesse true, false, null, NaN, Infinity)"},
+    {json::ParseError::Code::InvalidValue,
+     "atteso un valore (oggetto, lista, stringa, numero, true, false o null)"},
+    {json::ParseError::Code::DigitExpected, "numero scritto male: manca una cifra"},
+    {json::ParseError::Code::ControlCharacter,
+     "carattere di controllo (a capo, tabulazione...) dentro una stringa"},
+    {json::ParseError::Code::InvalidEscape,
+     "sequenza con la barra rovesciata non valida dentro una stringa"},
+    {json::ParseError::Code::InvalidUnicodeEscape, "sequenza \\u non valida dentro una stringa"},
+    {json::ParseError::Code::UnterminatedString, "stringa senza le virgolette di chiusura"},
+    {json::ParseError::Code::ExpectedCommaOrBracket,
+     "attesa una virgola o la parentesi ] che chiude la lista"},
+    {json::ParseError::Code::ExpectedCommaOrBrace,
+     "attesa una virgola o la parentesi } che chiude l'oggetto"},
+    {json::ParseError::Code::ExpectedColon, "attesi i due punti dopo il nome del membro"},
+    {json::ParseError::Code::ExpectedName, "atteso il nome di un membro tra virgolette"},
+    {json::ParseError::Code::TooDeep,
+     "il documento è annidato troppo in profondità (oltre %1 livelli)"},
+    {json::ParseError::Code::TooLarge, "una stringa o un elemento troppo grande"},
+    {json::ParseError::Code::TrailingText, "dopo la fine del documento JSON c'è altro testo"},
+};
+
 QString descrizione(json::ParseError::Code codice)
 {
-    using Code = json::ParseError::Code;
-    switch (codice) {
-    case Code::EndOfInput:
-        return QStringLiteral("il file finisce prima della fine del documento");
-    case Code::InvalidLiteral:
-        return QStringLiteral("parola non valida (sono ammesse true, false, null, NaN, Infinity)");
-    case Code::InvalidValue:
-        return QStringLiteral("atteso un valore (oggetto, lista, stringa, numero, true, false o "
-                              "null)");
-    case Code::DigitExpected:
-        return QStringLiteral("numero scritto male: manca una cifra");
-    case Code::ControlCharacter:
-        return QStringLiteral("carattere di controllo (a capo, tabulazione...) dentro una "
-                              "stringa");
-    case Code::InvalidEscape:
-        return QStringLiteral("sequenza con la barra rovesciata non valida dentro una stringa");
-    case Code::InvalidUnicodeEscape:
-        return QStringLiteral("sequenza \\u non valida dentro una stringa");
-    case Code::UnterminatedString:
-        return QStringLiteral("stringa senza le virgolette di chiusura");
-    case Code::ExpectedCommaOrBracket:
-        return QStringLiteral("attesa una virgola o la parentesi ] che chiude la lista");
-    case Code::ExpectedCommaOrBrace:
-        return QStringLiteral("attesa una virgola o la parentesi } che chiude l'oggetto");
-    case Code::ExpectedColon:
-        return QStringLiteral("attesi i due punti dopo il nome del membro");
-    case Code::ExpectedName:
-        return QStringLiteral("atteso il nome di un membro tra virgolette");
-    case Code::TooDeep:
-        return QStringLiteral("il documento è annidato troppo in profondità (oltre %1 livelli)")
-            .arg(numero(json::kMaxDepth));
-    case Code::TooLarge:
-        return QStringLiteral("una stringa o un elemento troppo grande");
-    case Code::TrailingText:
-        return QStringLiteral("dopo la fine del documento JSON c'è altro testo");
-    case Code::InvalidUtf8:
-    case Code::None:
-        break;
-    }
-    return QStringLiteral("testo non valido");
+    const auto trovata =
+        std::find_if(std::begin(kDescrizioni), std::end(kDescrizioni),
+                     [codice](const DescrizioneErrore &d) { return d.codice == codice; });
+    if (trovata == std::end(kDescrizioni))
+        return QStringLiteral("testo non valido");
+    const QString testo = QString::fromUtf8(trovata->testo);
+    return codice == json::ParseError::Code::TooDeep ? testo.arg(numero(json::kMaxDepth)) : testo;
 }
 
 } // namespace

@@ -85,6 +85,74 @@ QString dettagliIndice(const json::Value &numero, const std::optional<json::Valu
         .arg(dettagli::valore(numero), dettagli::valore(*idx), track);
 }
 
+// A check that refuses: the warning's text, and what can be said about the case.
+struct Rifiuto {
+    QString testo;
+    QString dettagli;
+};
+
+// The two note numbers as typed: both numbers, the final one above the start one.
+std::optional<Rifiuto> rifiutoNumeri(const std::optional<json::Value> &numero_start,
+                                     const std::optional<json::Value> &numero_final)
+{
+    if (!numero_start || !numero_final)
+        return Rifiuto{QStringLiteral("Start note e Final note devono essere numeri"), {}};
+    if (compareNumbers(*numero_start, *numero_final) != json::Order::Less)
+        return Rifiuto{QStringLiteral("La nota finale deve essere maggiore della iniziale"), {}};
+    return std::nullopt;
+}
+
+// Both notes are in the roadbook, the start note first.
+std::optional<Rifiuto> rifiutoNoteMancanti(const MainWindow &finestra, const json::Value &documento,
+                                           const json::Value &numero_start,
+                                           const json::Value &numero_final)
+{
+    if (!finestra.nota_esiste(documento, numero_start))
+        return Rifiuto{QStringLiteral("Non esiste la nota iniziale specificata"),
+                       dettagliNotaMancante(documento, numero_start)};
+    if (!finestra.nota_esiste(documento, numero_final))
+        return Rifiuto{QStringLiteral("Non esiste la nota finale specificata"),
+                       dettagliNotaMancante(documento, numero_final)};
+    return std::nullopt;
+}
+
+// Each note's idx points into the track, and the start note's comes no later.
+std::optional<Rifiuto> rifiutoIndici(const json::Value &numero_start,
+                                     const std::optional<json::Value> &idx_start,
+                                     const json::Value &numero_final,
+                                     const std::optional<json::Value> &idx_end, std::size_t punti)
+{
+    const std::optional<std::int64_t> inizio = indiceValido(idx_start, punti);
+    if (!inizio)
+        return Rifiuto{QStringLiteral("La nota iniziale non ha un indice valido"),
+                       dettagliIndice(numero_start, idx_start, punti)};
+    const std::optional<std::int64_t> fine = indiceValido(idx_end, punti);
+    if (!fine)
+        return Rifiuto{QStringLiteral("La nota finale non ha un indice valido"),
+                       dettagliIndice(numero_final, idx_end, punti)};
+    if (*inizio > *fine)
+        return Rifiuto{QStringLiteral("La nota finale precede la nota iniziale nella track"),
+                       QStringLiteral("La nota iniziale %1 ha idx %2, la nota finale %3 ha idx %4.")
+                           .arg(dettagli::valore(numero_start), dettagli::valore(*idx_start),
+                                dettagli::valore(numero_final), dettagli::valore(*idx_end))};
+    return std::nullopt;
+}
+
+// Every note has a number, so that each one is either kept or removed.
+std::optional<Rifiuto> rifiutoNotaSenzaNumero(const json::Value &documento)
+{
+    const std::optional<std::size_t> senza = primaNotaSenzaNumero(documento);
+    if (!senza)
+        return std::nullopt;
+    const json::Value nota = MainWindow::note_del_documento(documento)->at(*senza);
+    const json::Value *num = nota.find("num");
+    return Rifiuto{
+        QStringLiteral("Il roadbook contiene note senza un numero valido"),
+        dettagli::notaInPosizione(*senza) +
+            (num ? QStringLiteral(" ha num %1, che non è un numero.").arg(dettagli::valore(*num))
+                 : QStringLiteral(" non ha num."))};
+}
+
 // At most this many numbers of removed notes are listed; the rest are counted.
 constexpr qsizetype kNoteElencate = 50;
 
@@ -114,29 +182,22 @@ QString noteRimosse(const json::Value &documento, const json::Value &numero_star
            elenco + u'.';
 }
 
-// What a deviation did: the points replaced, the notes removed, and how well the GPX track
-// meets the road at both ends. Only the four points at the junctions are looked at.
-QString esitoDeviazione(const json::Value &documento, const json::Value &track,
-                        const json::Value &punti, std::size_t da, std::size_t a,
-                        const json::Value &numero_start, const json::Value &numero_final)
+// How many track points the GPX points replaced.
+QString puntiSostituiti(std::size_t sostituiti, std::size_t gpx)
 {
-    const auto sostituiti = static_cast<std::int64_t>(a - da + 1);
-    QStringList righe;
-    righe << QStringLiteral("%1 %2 della track con %3 del GPX.")
-                 .arg(sostituiti == 1 ? QStringLiteral("Sostituito") : QStringLiteral("Sostituiti"),
-                      dettagli::conteggio(sostituiti, "punto", "punti"),
-                      dettagli::conteggio(static_cast<std::int64_t>(punti.size()), "punto",
-                                          "punti"));
-    righe << noteRimosse(documento, numero_start, numero_final);
+    const auto n = static_cast<std::int64_t>(sostituiti);
+    return QStringLiteral("%1 %2 della track con %3 del GPX.")
+        .arg(n == 1 ? QStringLiteral("Sostituito") : QStringLiteral("Sostituiti"),
+             dettagli::conteggio(n, "punto", "punti"),
+             dettagli::conteggio(static_cast<std::int64_t>(gpx), "punto", "punti"));
+}
 
-    const json::Value primo = punti.at(0);
-    const json::Value ultimo = punti.at(punti.size() - 1);
-    const json::Value punto_start = track.at(da);
-    const json::Value punto_end = track.at(a);
-    const QString nota_start = dettagli::valore(numero_start);
-    const QString nota_final = dettagli::valore(numero_final);
-    const std::optional<double> inizio = dettagli::distanza(punto_start, primo);
-    const std::optional<double> fine = dettagli::distanza(ultimo, punto_end);
+// How far the GPX track's ends are from the notes' points, then a warning for each end that
+// is more than fifty metres off.
+QStringList righeGiunzioni(std::optional<double> inizio, std::optional<double> fine,
+                           const QString &nota_start, const QString &nota_final)
+{
+    QStringList righe;
     if (inizio)
         righe << QStringLiteral("Il primo punto del GPX è a %1 dal punto della nota %2.")
                      .arg(dettagli::testoDistanza(*inizio), nota_start);
@@ -149,16 +210,42 @@ QString esitoDeviazione(const json::Value &documento, const json::Value &track,
     if (fine && dettagli::oltreCinquantaMetri(*fine))
         righe << QStringLiteral("Attenzione: il GPX finisce a %1 dalla nota %2")
                      .arg(dettagli::testoDistanza(*fine), nota_final);
+    return righe;
+}
 
-    // Run backwards, the GPX would start at the final note and end at the start note: the
-    // junctions are long one way round and short the other.
-    const std::optional<double> inizio_rovescio = dettagli::distanza(primo, punto_end);
-    const std::optional<double> fine_rovescia = dettagli::distanza(ultimo, punto_start);
-    if (inizio && fine && inizio_rovescio && fine_rovescia) {
-        const double dritto = *inizio + *fine;
-        if (dritto > 100 && *inizio_rovescio + *fine_rovescia < dritto / 4)
-            righe << QStringLiteral("Attenzione: il GPX sembra percorso al contrario");
-    }
+// Run backwards, the GPX would start at the final note and end at the start note: the
+// junctions are long one way round and short the other.
+bool sembraAlContrario(double inizio, double fine, std::optional<double> inizio_rovescio,
+                       std::optional<double> fine_rovescia)
+{
+    if (!inizio_rovescio || !fine_rovescia)
+        return false;
+    const double dritto = inizio + fine;
+    return dritto > 100 && *inizio_rovescio + *fine_rovescia < dritto / 4;
+}
+
+// What a deviation did: the points replaced, the notes removed, and how well the GPX track
+// meets the road at both ends. Only the four points at the junctions are looked at.
+QString esitoDeviazione(const json::Value &documento, const json::Value &track,
+                        const json::Value &punti, std::size_t da, std::size_t a,
+                        const json::Value &numero_start, const json::Value &numero_final)
+{
+    const json::Value primo = punti.at(0);
+    const json::Value ultimo = punti.at(punti.size() - 1);
+    const json::Value punto_start = track.at(da);
+    const json::Value punto_end = track.at(a);
+    const std::optional<double> inizio = dettagli::distanza(punto_start, primo);
+    const std::optional<double> fine = dettagli::distanza(ultimo, punto_end);
+
+    QStringList righe;
+    righe << puntiSostituiti(a - da + 1, punti.size());
+    righe << noteRimosse(documento, numero_start, numero_final);
+    righe << righeGiunzioni(inizio, fine, dettagli::valore(numero_start),
+                            dettagli::valore(numero_final));
+    if (inizio && fine &&
+        sembraAlContrario(*inizio, *fine, dettagli::distanza(primo, punto_end),
+                          dettagli::distanza(ultimo, punto_start)))
+        righe << QStringLiteral("Attenzione: il GPX sembra percorso al contrario");
     return righe.join(u'\n');
 }
 
@@ -179,29 +266,20 @@ void MainWindow::procedi_deviazione()
     const QString final = campo_final_dev->text().trimmed();
     if (!campi_compilati({roadbook, gpx, start, final}))
         return;
+    const auto rifiutato = [this](const std::optional<Rifiuto> &rifiuto) {
+        if (rifiuto)
+            avviso(rifiuto->testo, rifiuto->dettagli);
+        return rifiuto.has_value();
+    };
     const std::optional<json::Value> numero_start = leggi_numero_nota(start);
     const std::optional<json::Value> numero_final = leggi_numero_nota(final);
-    if (!numero_start || !numero_final) {
-        avviso(QStringLiteral("Start note e Final note devono essere numeri"));
+    if (rifiutato(rifiutoNumeri(numero_start, numero_final)))
         return;
-    }
-    if (compareNumbers(*numero_start, *numero_final) != json::Order::Less) {
-        avviso(QStringLiteral("La nota finale deve essere maggiore della iniziale"));
-        return;
-    }
     const std::optional<json::Value> documento = carica_roadbook(roadbook);
     if (!documento || !controlla_gpx_valido(gpx))
         return;
-    if (!nota_esiste(*documento, *numero_start)) {
-        avviso(QStringLiteral("Non esiste la nota iniziale specificata"),
-               dettagliNotaMancante(*documento, *numero_start));
+    if (rifiutato(rifiutoNoteMancanti(*this, *documento, *numero_start, *numero_final)))
         return;
-    }
-    if (!nota_esiste(*documento, *numero_final)) {
-        avviso(QStringLiteral("Non esiste la nota finale specificata"),
-               dettagliNotaMancante(*documento, *numero_final));
-        return;
-    }
     const std::optional<json::Value> idx_start = get_idx_nota(*documento, *numero_start);
     const std::optional<json::Value> idx_end = get_idx_nota(*documento, *numero_final);
     scrivi_diagnostica("Start note idx:", compatto(idx_start));
@@ -211,57 +289,41 @@ void MainWindow::procedi_deviazione()
     if (!controlla_track_e_punti(*documento, punti))
         return;
     const json::Value &track = *documento->find("track");
-    const std::optional<std::int64_t> inizio = indiceValido(idx_start, track.size());
-    if (!inizio) {
-        avviso(QStringLiteral("La nota iniziale non ha un indice valido"),
-               dettagliIndice(*numero_start, idx_start, track.size()));
+    if (rifiutato(rifiutoIndici(*numero_start, idx_start, *numero_final, idx_end, track.size())) ||
+        rifiutato(rifiutoNotaSenzaNumero(*documento)))
         return;
-    }
-    const std::optional<std::int64_t> fine = indiceValido(idx_end, track.size());
-    if (!fine) {
-        avviso(QStringLiteral("La nota finale non ha un indice valido"),
-               dettagliIndice(*numero_final, idx_end, track.size()));
-        return;
-    }
-    if (*inizio > *fine) {
-        avviso(QStringLiteral("La nota finale precede la nota iniziale nella track"),
-               QStringLiteral("La nota iniziale %1 ha idx %2, la nota finale %3 ha idx %4.")
-                   .arg(dettagli::valore(*numero_start), dettagli::valore(*idx_start),
-                        dettagli::valore(*numero_final), dettagli::valore(*idx_end)));
-        return;
-    }
-    if (const std::optional<std::size_t> senza = primaNotaSenzaNumero(*documento)) {
-        const json::Value nota = note_del_documento(*documento)->at(*senza);
-        const json::Value *num = nota.find("num");
-        avviso(QStringLiteral("Il roadbook contiene note senza un numero valido"),
-               dettagli::notaInPosizione(*senza) +
-                   (num ? QStringLiteral(" ha num %1, che non è un numero.")
-                              .arg(dettagli::valore(*num))
-                        : QStringLiteral(" non ha num.")));
-        return;
-    }
 
-    const auto da = static_cast<std::size_t>(*inizio);
-    const auto a = static_cast<std::size_t>(*fine);
+    const std::int64_t inizio = *indiceValido(idx_start, track.size());
+    const std::int64_t fine = *indiceValido(idx_end, track.size());
+    const auto da = static_cast<std::size_t>(inizio);
+    const auto a = static_cast<std::size_t>(fine);
     json::Value nuova_track = nuova_track_deviazione(track, punti, da, a);
 
     json::Value nuove_note =
-        aggiorna_note_deviazione(*documento, *numero_start, *numero_final, *inizio, *fine,
+        aggiorna_note_deviazione(*documento, *numero_start, *numero_final, inizio, fine,
                                  static_cast<std::int64_t>(punti.size()));
 
-    scrivi_diagnostica("Primo punto GPX:", json::writeCompact(punti.at(0)));
-    scrivi_diagnostica("Ultimo punto GPX:", json::writeCompact(punti.at(punti.size() - 1)));
-    scrivi_diagnostica("Punto originale start:", json::writeCompact(track.at(da)));
-    scrivi_diagnostica("Punto originale end:", json::writeCompact(track.at(a)));
-    scrivi_diagnostica("Punti track originale:", std::to_string(track.size()));
-    scrivi_diagnostica("Punti GPX deviazione:", std::to_string(punti.size()));
-    scrivi_diagnostica("Punti nuova track:", std::to_string(nuova_track.size()));
+    scrivi_diagnostica_deviazione(track, punti, da, a, nuova_track.size());
 
     const QString esito =
         esitoDeviazione(*documento, track, punti, da, a, *numero_start, *numero_final);
     mostra_esito_salvataggio(
         salva_json_deviazione(*documento, roadbook, std::move(nuova_track), std::move(nuove_note)),
         esito);
+}
+
+// The points at the two junctions and the sizes of the three tracks, on standard output.
+void MainWindow::scrivi_diagnostica_deviazione(const json::Value &track, const json::Value &punti,
+                                               std::size_t da, std::size_t a,
+                                               std::size_t punti_nuova_track)
+{
+    scrivi_diagnostica("Primo punto GPX:", json::writeCompact(punti.at(0)));
+    scrivi_diagnostica("Ultimo punto GPX:", json::writeCompact(punti.at(punti.size() - 1)));
+    scrivi_diagnostica("Punto originale start:", json::writeCompact(track.at(da)));
+    scrivi_diagnostica("Punto originale end:", json::writeCompact(track.at(a)));
+    scrivi_diagnostica("Punti track originale:", std::to_string(track.size()));
+    scrivi_diagnostica("Punti GPX deviazione:", std::to_string(punti.size()));
+    scrivi_diagnostica("Punti nuova track:", std::to_string(punti_nuova_track));
 }
 
 json::Value MainWindow::nuova_track_deviazione(const json::Value &track, const json::Value &punti,

@@ -147,6 +147,9 @@ private:
     void mostra_esito_salvataggio(const std::optional<QString> &percorso,
                                   const QString &dettagli = QString());
     static void scrivi_diagnostica(std::string_view etichetta, const std::string &valore);
+    static void scrivi_diagnostica_deviazione(const json::Value &track, const json::Value &punti,
+                                              std::size_t da, std::size_t a,
+                                              std::size_t punti_nuova_track);
 
     std::optional<QString> salva_json(const json::Value &documento,
                                       const QString &percorso_roadbook, json::Value nuova_track,

@@ -33,6 +33,19 @@ QString esitoProlungamento(const json::Value &track, const json::Value &punti,
     return righe.join(u'\n');
 }
 
+// The number of the note after one numbered `num`: 1 after a note without one, and none
+// when `num` is neither an integer nor a double.
+std::optional<json::Value> numeroSeguente(const json::Value *num)
+{
+    if (!num)
+        return json::Value(1);
+    if (num->isInteger())
+        return *json::addInteger(*num, 1);
+    if (num->isDouble())
+        return json::Value(num->asDouble() + 1.0);
+    return std::nullopt;
+}
+
 } // namespace
 
 void MainWindow::procedi_prolungamento()
@@ -96,15 +109,8 @@ MainWindow::crea_nota_finale_prolungamento(const json::Value &documento,
     const json::Value &modello = note->at(note->size() - 1);
     if (!modello.isObject())
         return std::nullopt;
-    const json::Value *num = modello.find("num");
-    json::Value nuovo_num;
-    if (!num)
-        nuovo_num = json::Value(1);
-    else if (num->isInteger())
-        nuovo_num = *json::addInteger(*num, 1);
-    else if (num->isDouble())
-        nuovo_num = json::Value(num->asDouble() + 1.0);
-    else
+    std::optional<json::Value> nuovo_num = numeroSeguente(modello.find("num"));
+    if (!nuovo_num)
         return std::nullopt;
 
     const json::Value &ultimo = nuova_track.at(nuova_track.size() - 1);
@@ -113,7 +119,7 @@ MainWindow::crea_nota_finale_prolungamento(const json::Value &documento,
         return v ? *v : json::Value();
     };
     json::Value nota = modello;
-    nota.set("num", std::move(nuovo_num));
+    nota.set("num", std::move(*nuovo_num));
     nota.set("idx", static_cast<std::int64_t>(nuova_track.size() - 1));
     nota.set("lat", coordinata("lat"));
     nota.set("lon", coordinata("lon"));

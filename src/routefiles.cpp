@@ -455,47 +455,54 @@ QString entitaEccessive()
         .arg(dettagli::numero(kMaxEntityExpansion));
 }
 
-// The reader's message (in the toolkit's own words) in Italian: each known form, with the
+// The reader's messages (in the toolkit's own words) in Italian: each known form, with the
 // number of the %N of it that the Italian text shows, if any.
+struct FormaXml {
+    const char *qt;
+    const char *italiano;
+    int argomento;
+};
+constexpr FormaXml kFormeXml[] = {
+    {"Opening and ending tag mismatch.", "il tag di chiusura non corrisponde al tag di apertura",
+     0},
+    {"Extra content at end of document.", "dopo la fine del documento c'è altro testo", 0},
+    {"Start tag expected.", "atteso un tag di apertura: il file non comincia con un elemento", 0},
+    {"Invalid XML character.", "carattere non ammesso in XML", 0},
+    {"Invalid XML name.", "nome XML non valido", 0},
+    {"Namespace prefix '%1' not declared", "il prefisso «%1» non è dichiarato", 1},
+    {"Attribute '%1' redefined.", "l'attributo «%1» compare due volte nello stesso elemento", 1},
+    {"Entity '%1' not declared.", "l'entità «%1» non è dichiarata", 1},
+    {"Invalid entity value.", "valore di entità non valido", 0},
+    {"Invalid character reference.", "riferimento a carattere non valido", 0},
+    {"Sequence ']]>' not allowed in content.", "la sequenza ]]> non è ammessa nel testo", 0},
+    {"Expected %1, but got '%2'.", "errore di sintassi XML: «%1» inatteso", 2},
+    {"Unexpected '%1'.", "errore di sintassi XML: «%1» inatteso", 1},
+    {"Invalid XML version string.", "versione XML non valida", 0},
+    {"Unsupported XML version.", "versione XML non supportata", 0},
+    {"%1 is an invalid encoding name.", "«%1» non è il nome di una codifica", 1},
+};
+
+// The reader's message read as the toolkit's form `qt`, in the language the toolkit speaks:
+// the %N of the form are captured, the rest must match as it is.
+QRegularExpressionMatch letturaForma(const char *qt, const QString &messaggio)
+{
+    QStringList parti = QCoreApplication::translate("QXmlStream", qt)
+                            .split(QRegularExpression(QStringLiteral("%\\d")));
+    for (QString &parte : parti)
+        parte = QRegularExpression::escape(parte);
+    const QRegularExpression forma(
+        QRegularExpression::anchoredPattern(parti.join(QStringLiteral("(.*)"))));
+    return forma.match(messaggio);
+}
+
+// The reader's message in Italian.
 QString descrizioneErroreXml(const QXmlStreamReader &xml)
 {
-    struct Forma {
-        const char *qt;
-        const char *italiano;
-        int argomento;
-    };
-    static const Forma kForme[] = {
-        {"Opening and ending tag mismatch.",
-         "il tag di chiusura non corrisponde al tag di apertura", 0},
-        {"Extra content at end of document.", "dopo la fine del documento c'è altro testo", 0},
-        {"Start tag expected.", "atteso un tag di apertura: il file non comincia con un elemento",
-         0},
-        {"Invalid XML character.", "carattere non ammesso in XML", 0},
-        {"Invalid XML name.", "nome XML non valido", 0},
-        {"Namespace prefix '%1' not declared", "il prefisso «%1» non è dichiarato", 1},
-        {"Attribute '%1' redefined.", "l'attributo «%1» compare due volte nello stesso elemento",
-         1},
-        {"Entity '%1' not declared.", "l'entità «%1» non è dichiarata", 1},
-        {"Invalid entity value.", "valore di entità non valido", 0},
-        {"Invalid character reference.", "riferimento a carattere non valido", 0},
-        {"Sequence ']]>' not allowed in content.", "la sequenza ]]> non è ammessa nel testo", 0},
-        {"Expected %1, but got '%2'.", "errore di sintassi XML: «%1» inatteso", 2},
-        {"Unexpected '%1'.", "errore di sintassi XML: «%1» inatteso", 1},
-        {"Invalid XML version string.", "versione XML non valida", 0},
-        {"Unsupported XML version.", "versione XML non supportata", 0},
-        {"%1 is an invalid encoding name.", "«%1» non è il nome di una codifica", 1},
-    };
     if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
         return QStringLiteral("il file finisce prima che tutti gli elementi siano chiusi");
     const QString messaggio = xml.errorString();
-    for (const Forma &f : kForme) {
-        QStringList parti = QCoreApplication::translate("QXmlStream", f.qt)
-                                .split(QRegularExpression(QStringLiteral("%\\d")));
-        for (QString &parte : parti)
-            parte = QRegularExpression::escape(parte);
-        const QRegularExpression forma(
-            QRegularExpression::anchoredPattern(parti.join(QStringLiteral("(.*)"))));
-        const QRegularExpressionMatch m = forma.match(messaggio);
+    for (const FormaXml &f : kFormeXml) {
+        const QRegularExpressionMatch m = letturaForma(f.qt, messaggio);
         if (!m.hasMatch())
             continue;
         const QString italiano = QString::fromUtf8(f.italiano);
@@ -526,6 +533,32 @@ QString erroreXml(const QXmlStreamReader &xml, std::string_view testo)
            QStringLiteral(": ") + descrizione + u'.';
 }
 
+// A selection refused: where and why, for the box's details.
+MainWindow::SelezioneGpx selezioneRifiutata(QString errore)
+{
+    MainWindow::SelezioneGpx rifiutata;
+    rifiutata.errore = std::move(errore);
+    return rifiutata;
+}
+
+// An element the full parser opened at depth `profondita` (the root is 1): a track point below
+// the root, in the GPX 1.1 namespace or in none, goes into the selection.
+void elementoCompleto(const QXmlStreamReader &xml, int profondita, Raccolta &raccolta)
+{
+    if (profondita == 1 || xml.name() != u"trkpt")
+        return;
+    const bool gpx11 = xml.namespaceUri() == kGpx11;
+    if (!gpx11 && !xml.namespaceUri().isEmpty())
+        return;
+    const QXmlStreamAttributes attributi = xml.attributes();
+    auto attributo = [&attributi](const QString &nome) -> std::optional<QStringView> {
+        if (!attributi.hasAttribute(QString(), nome))
+            return std::nullopt;
+        return attributi.value(QString(), nome);
+    };
+    raccolta.trkpt(gpx11, attributo(QStringLiteral("lat")), attributo(QStringLiteral("lon")));
+}
+
 } // namespace
 
 MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, bool con_coordinate,
@@ -550,41 +583,27 @@ MainWindow::SelezioneGpx MainWindow::seleziona_trkpt(const QByteArray &dati, boo
             continue;
         if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
             break;
-        if (token == QXmlStreamReader::StartDocument)
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
             codifica = xml.documentEncoding().toString();
-        if (token == QXmlStreamReader::DTD) {
-            if (espansioneEccessiva(xml, dati, codifica)) {
-                SelezioneGpx rifiutata;
-                rifiutata.errore = entitaEccessive();
-                return rifiutata;
-            }
-            continue;
-        }
-        if (token == QXmlStreamReader::EndElement) {
+            break;
+        case QXmlStreamReader::DTD:
+            if (espansioneEccessiva(xml, dati, codifica))
+                return selezioneRifiutata(entitaEccessive());
+            break;
+        case QXmlStreamReader::EndElement:
             --profondita;
-            continue;
+            break;
+        case QXmlStreamReader::StartElement:
+            ++profondita;
+            elementoCompleto(xml, profondita, raccolta);
+            break;
+        default:
+            break;
         }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        ++profondita;
-        if (profondita == 1 || xml.name() != u"trkpt")
-            continue;
-        const bool gpx11 = xml.namespaceUri() == kGpx11;
-        if (!gpx11 && !xml.namespaceUri().isEmpty())
-            continue;
-        const QXmlStreamAttributes attributi = xml.attributes();
-        auto attributo = [&attributi](const QString &nome) -> std::optional<QStringView> {
-            if (!attributi.hasAttribute(QString(), nome))
-                return std::nullopt;
-            return attributi.value(QString(), nome);
-        };
-        raccolta.trkpt(gpx11, attributo(QStringLiteral("lat")), attributo(QStringLiteral("lon")));
     }
-    if (xml.hasError()) {
-        SelezioneGpx rifiutata;
-        rifiutata.errore = erroreXml(xml, std::string_view(dati.constData(), dati.size()));
-        return rifiutata;
-    }
+    if (xml.hasError())
+        return selezioneRifiutata(erroreXml(xml, std::string_view(dati.constData(), dati.size())));
     return std::move(raccolta).esito();
 }
 
@@ -828,43 +847,96 @@ json::Value MainWindow::leggi_punti_gpx(const QString &percorso) const
     return selezione.punti;
 }
 
+namespace {
+
+// A path separator: the slash, and on Windows the backslash too.
+bool separatore(QChar c, bool windows)
+{
+    return c == u'/' || (windows && c == u'\\');
+}
+
+// On Windows a drive, "C:" or "\\server\share", stays with the directory part: its length at
+// the start of `p`, and whether it is a letter.
+std::pair<qsizetype, bool> unitaWindows(const QString &p)
+{
+    if (p.size() >= 2 && p[1] == u':')
+        return {2, true};
+    if (p.size() > 2 && separatore(p[0], true) && separatore(p[1], true) &&
+        !separatore(p[2], true)) {
+        auto prossimo = [&p](qsizetype da) {
+            while (da < p.size() && !separatore(p[da], true))
+                ++da;
+            return da;
+        };
+        return {std::min(prossimo(prossimo(2) + 1), p.size()), false};
+    }
+    return {0, false};
+}
+
+} // namespace
+
 QString MainWindow::percorso_risultato(const QString &percorso_roadbook, const QString &prefisso,
                                        Piattaforma piattaforma)
 {
     const QString &p = percorso_roadbook;
     const bool windows = piattaforma == Piattaforma::Windows;
-    auto separatore = [windows](QChar c) { return c == u'/' || (windows && c == u'\\'); };
-    auto prossimo = [&](qsizetype da) {
-        while (da < p.size() && !separatore(p[da]))
-            ++da;
-        return da;
-    };
-    // On Windows a drive, "C:" or "\\server\share", stays with the directory part.
-    qsizetype drive = 0;
-    bool lettera = false;
-    if (windows && p.size() >= 2 && p[1] == u':') {
-        drive = 2;
-        lettera = true;
-    } else if (windows && p.size() > 2 && separatore(p[0]) && separatore(p[1]) &&
-               !separatore(p[2])) {
-        drive = prossimo(prossimo(2) + 1);
-        drive = std::min(drive, p.size());
-    }
+    const auto [drive, lettera] = windows ? unitaWindows(p) : std::pair<qsizetype, bool>{0, false};
     qsizetype fine = p.size();
-    while (fine > drive && !separatore(p[fine - 1]))
+    while (fine > drive && !separatore(p[fine - 1], windows))
         --fine;
     const QString nome = p.mid(fine);
     // The directory part loses its trailing separators, unless it is nothing but them.
     qsizetype dir = fine;
-    while (dir > drive && separatore(p[dir - 1]))
+    while (dir > drive && separatore(p[dir - 1], windows))
         --dir;
     if (dir == drive)
         dir = fine;
     const QString cartella = p.left(dir);
-    if (cartella.isEmpty() || separatore(cartella.back()) || (lettera && dir == drive))
+    if (cartella.isEmpty() || separatore(cartella.back(), windows) || (lettera && dir == drive))
         return cartella + prefisso + nome;
     return cartella + (windows ? u'\\' : u'/') + prefisso + nome;
 }
+
+namespace {
+
+// The input is never written, not even through a link or another name for it, and a
+// directory is never replaced.
+bool destinazioneAmmessa(const QString &percorso, const QString &percorso_roadbook)
+{
+    std::error_code errore;
+    if (std::filesystem::equivalent(QFile::encodeName(percorso).toStdString(),
+                                    QFile::encodeName(percorso_roadbook).toStdString(), errore))
+        return false;
+    return !QFileInfo(percorso).isDir();
+}
+
+// QSaveFile writes beside the target and renames over it on commit: an earlier file of
+// this name survives whole when anything fails, and no partial file is left.
+// The file is opened with the first piece of text, so a document that cannot be encoded
+// fails before anything is written.
+bool scriviDocumento(const json::Value &documento, const QString &percorso)
+{
+    QSaveFile file(percorso);
+#ifdef Q_OS_WIN
+    const std::string_view a_capo = "\r\n";
+#else
+    const std::string_view a_capo = "\n";
+#endif
+    const bool scritto = json::write(documento, a_capo, [&file](std::string_view pezzo) {
+        if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
+            return false;
+        return file.write(pezzo.data(), static_cast<qint64>(pezzo.size())) ==
+               static_cast<qint64>(pezzo.size());
+    });
+    if (!scritto) {
+        if (file.isOpen())
+            file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
 
 std::optional<QString> MainWindow::salva_json(const json::Value &documento,
                                               const QString &percorso_roadbook,
@@ -875,35 +947,7 @@ std::optional<QString> MainWindow::salva_json(const json::Value &documento,
     risultato.set("track", std::move(nuova_track));
     risultato.set("notes", std::move(nuove_note));
     const QString percorso = percorso_risultato(percorso_roadbook, prefisso);
-    // The input is never written, not even through a link or another name for it.
-    std::error_code errore;
-    if (std::filesystem::equivalent(QFile::encodeName(percorso).toStdString(),
-                                    QFile::encodeName(percorso_roadbook).toStdString(), errore))
-        return std::nullopt;
-    if (QFileInfo(percorso).isDir())
-        return std::nullopt;
-    // QSaveFile writes beside the target and renames over it on commit: an earlier file of
-    // this name survives whole when anything fails, and no partial file is left.
-    // The file is opened with the first piece of text, so a document that cannot be encoded
-    // fails before anything is written.
-    QSaveFile file(percorso);
-#ifdef Q_OS_WIN
-    const std::string_view a_capo = "\r\n";
-#else
-    const std::string_view a_capo = "\n";
-#endif
-    const bool scritto = json::write(risultato, a_capo, [&file](std::string_view pezzo) {
-        if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
-            return false;
-        return file.write(pezzo.data(), static_cast<qint64>(pezzo.size())) ==
-               static_cast<qint64>(pezzo.size());
-    });
-    if (!scritto) {
-        if (file.isOpen())
-            file.cancelWriting();
-        return std::nullopt;
-    }
-    if (!file.commit())
+    if (!destinazioneAmmessa(percorso, percorso_roadbook) || !scriviDocumento(risultato, percorso))
         return std::nullopt;
     return percorso;
 }

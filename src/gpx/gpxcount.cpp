@@ -55,6 +55,54 @@ struct Walker {
         marks.pop_back();
     }
 
+    // At an attribute's name in a start tag: reads the attribute and its quoted value and
+    // moves `k` past them; a namespace declaration goes into scope. False when the tag ends
+    // early or is not one this walker can follow.
+    bool readAttribute(std::size_t &k)
+    {
+        const std::size_t start = k;
+        while (k < t.size() && t[k] != '=' && !space(t[k]))
+            ++k;
+        const std::string_view attribute = t.substr(start, k - start);
+        while (k < t.size() && (space(t[k]) || t[k] == '='))
+            ++k;
+        if (k >= t.size() || (t[k] != '"' && t[k] != '\''))
+            return false;
+        const std::size_t end = t.find(t[k], k + 1);
+        if (end == std::string_view::npos)
+            return false;
+        const std::string_view value = t.substr(k + 1, end - k - 1);
+        k = end + 1;
+        const bool declaration = attribute == "xmlns" || attribute.starts_with("xmlns:");
+        if (!declaration)
+            return true;
+        // References and line ends or tabs (which the parser turns into spaces) would
+        // make the value differ from the namespace it declares.
+        if (value.find_first_of("&\t\r\n") != std::string_view::npos ||
+            bindings.size() >= kMaxBindings)
+            return false;
+        bindings.emplace_back(attribute.size() > 5 ? attribute.substr(6) : std::string_view(),
+                              value);
+        return true;
+    }
+
+    // A start tag read to its ">": the element is counted, below the root, under the
+    // namespace its prefix names. False when the prefix is not declared.
+    bool opened(std::string_view name, bool empty)
+    {
+        const std::size_t colon = name.find(':');
+        const std::string_view prefix =
+            colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+        const std::optional<std::string_view> ns = lookup(prefix);
+        if (!ns)
+            return false;
+        if (marks.size() > 1)
+            counts.add(colon == std::string_view::npos ? name : name.substr(colon + 1), *ns);
+        if (empty)
+            close();
+        return true;
+    }
+
     // At "<" of a start tag: reads it to its ">", the element's declarations into scope.
     bool startTag()
     {
@@ -76,42 +124,11 @@ struct Walker {
                 ++k;
                 continue;
             }
-            const std::size_t start = k;
-            while (k < t.size() && t[k] != '=' && !space(t[k]))
-                ++k;
-            const std::string_view attribute = t.substr(start, k - start);
-            while (k < t.size() && (space(t[k]) || t[k] == '='))
-                ++k;
-            if (k >= t.size() || (t[k] != '"' && t[k] != '\''))
+            if (!readAttribute(k))
                 return false;
-            const std::size_t end = t.find(t[k], k + 1);
-            if (end == std::string_view::npos)
-                return false;
-            const std::string_view value = t.substr(k + 1, end - k - 1);
-            k = end + 1;
-            const bool declaration = attribute == "xmlns" || attribute.starts_with("xmlns:");
-            if (!declaration)
-                continue;
-            // References and line ends or tabs (which the parser turns into spaces) would
-            // make the value differ from the namespace it declares.
-            if (value.find_first_of("&\t\r\n") != std::string_view::npos ||
-                bindings.size() >= kMaxBindings)
-                return false;
-            bindings.emplace_back(attribute.size() > 5 ? attribute.substr(6) : std::string_view(),
-                                  value);
         }
         i = k + 1;
-        const std::size_t colon = name.find(':');
-        const std::string_view prefix =
-            colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
-        const std::optional<std::string_view> ns = lookup(prefix);
-        if (!ns)
-            return false;
-        if (marks.size() > 1)
-            counts.add(colon == std::string_view::npos ? name : name.substr(colon + 1), *ns);
-        if (empty)
-            close();
-        return true;
+        return opened(name, empty);
     }
 
     bool walk()

@@ -174,23 +174,7 @@ public:
                 }
                 continue;
             }
-            bool ok = false;
-            const char next = end_ - p_ > 1 ? p_[1] : '\0';
-            if (next == '!') {
-                if (startsWith("<!--"))
-                    ok = comment();
-                else if (startsWith("<![CDATA["))
-                    ok = !open_.empty() && cdata();
-                // else a DOCTYPE, or a declaration out of place
-            } else if (next == '?') {
-                ok = instruction();
-            } else if (next == '/') {
-                ok = endTag();
-            } else if (!(rootSeen && open_.empty())) {
-                ok = startTag();
-                rootSeen = true;
-            }
-            if (!ok)
+            if (!markup(rootSeen))
                 return false;
         }
         return rootSeen && open_.empty();
@@ -198,6 +182,28 @@ public:
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // At "<": the comment, CDATA section, instruction or tag it opens. A DOCTYPE, a
+    // declaration out of place and a second root element are not followed.
+    bool markup(bool &rootSeen)
+    {
+        const char next = end_ - p_ > 1 ? p_[1] : '\0';
+        if (next == '!') {
+            if (startsWith("<!--"))
+                return comment();
+            if (startsWith("<![CDATA["))
+                return !open_.empty() && cdata();
+            return false;
+        }
+        if (next == '?')
+            return instruction();
+        if (next == '/')
+            return endTag();
+        if (rootSeen && open_.empty())
+            return false;
+        rootSeen = true;
+        return startTag();
+    }
 
     struct Binding {
         std::string_view prefix;
@@ -271,6 +277,15 @@ private:
             ++p_;
             return true;
         }
+        const std::size_t len = utf8Length(c);
+        p_ += len;
+        return len != 0;
+    }
+
+    // The length of the UTF-8 sequence of an XML character that starts with byte `c` (from
+    // 0x80 up) at p_, or 0 when the bytes there are not one.
+    std::size_t utf8Length(unsigned c) const noexcept
+    {
         auto at = [&](std::ptrdiff_t k) -> unsigned {
             return p_ + k < end_ ? static_cast<unsigned char>(p_[k]) : 0u;
         };
@@ -294,8 +309,7 @@ private:
             len = cont(1) && cont(2) && cont(3) ? 4 : 0;
         else if (c == 0xF4)
             len = cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-        p_ += len;
-        return len != 0;
+        return len;
     }
 
     // Content up to `terminator`, which is consumed.
