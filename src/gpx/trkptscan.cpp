@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -591,8 +592,9 @@ private:
         return true;
     }
 
-    // Whether no two entries are equal: one by one for a few, by sorting for many.
-    template <typename T, typename Equal> static bool distinct(std::vector<T> &items, Equal equal)
+    // Whether no two entries are equal: one by one for a few, through a hash for many.
+    template <typename T, typename Equal, typename Hash = std::hash<T>>
+    static bool distinct(const std::vector<T> &items, Equal equal, Hash hash = Hash())
     {
         if (items.size() <= kFew) {
             for (std::size_t i = 1; i < items.size(); ++i) {
@@ -603,8 +605,12 @@ private:
             }
             return true;
         }
-        std::sort(items.begin(), items.end());
-        return std::adjacent_find(items.begin(), items.end()) == items.end();
+        std::unordered_set<T, Hash, Equal> seen(items.size() * 2, hash, equal);
+        for (const T &item : items) {
+            if (!seen.insert(item).second)
+                return false;
+        }
+        return true;
     }
 
     // The attributes up to the end of the start tag; `selfClosing` tells how it ended.
@@ -690,10 +696,15 @@ private:
                 return false;
             expanded_.push_back({uri, a.qname.substr(a.colon + 1)});
         }
-        return expanded_.size() < 2 ||
-               distinct(expanded_, [](const Expanded &x, const Expanded &y) {
-                   return same(x.local, y.local) && x.uri == y.uri;
-               });
+        return expanded_.size() < 2 || distinct(
+                                           expanded_,
+                                           [](const Expanded &x, const Expanded &y) {
+                                               return same(x.local, y.local) && x.uri == y.uri;
+                                           },
+                                           [](const Expanded &x) {
+                                               const std::hash<std::string_view> h;
+                                               return h(x.local) * 31 + h(x.uri);
+                                           });
     }
 
     // The element's expanded name, and a report when it is a track point.
