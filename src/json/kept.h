@@ -19,6 +19,7 @@
 
 #include "heap.h"
 
+#include <array>
 #include <memory>
 #include <string_view>
 
@@ -27,6 +28,14 @@ namespace json {
 struct Parser;
 
 namespace detail {
+
+// JSON's white space, which the reader skips and the writer's copy of kept tokens replaces.
+inline constexpr std::array<bool, 256> kBlank = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {' ', '\n', '\r', '\t'})
+        t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
 
 inline constexpr int kRelaidTokens = 0;
 inline constexpr int kFirstMark = kRawDepthLimit - 1; // depths from here on are marks

@@ -174,13 +174,6 @@ struct Parser {
         return false;
     }
 
-    static constexpr std::array<bool, 256> kBlank = [] {
-        std::array<bool, 256> t{};
-        for (const char c : {' ', '\n', '\r', '\t'})
-            t[static_cast<unsigned char>(c)] = true;
-        return t;
-    }();
-
     // The bytes that stand for themselves in a string: ASCII but controls, '"' and '\\'.
     static constexpr std::array<bool, 256> kStringPlain = [] {
         std::array<bool, 256> t{};
@@ -191,7 +184,7 @@ struct Parser {
 
     void skipSpace() noexcept
     {
-        while (p < end && kBlank[static_cast<unsigned char>(*p)])
+        while (p < end && detail::kBlank[static_cast<unsigned char>(*p)])
             ++p;
     }
 
@@ -273,7 +266,7 @@ struct Parser {
             ++p;
             skipIndentation();
         }
-        if (p < end && kBlank[static_cast<unsigned char>(*p)]) {
+        if (p < end && detail::kBlank[static_cast<unsigned char>(*p)]) {
             skipSpace();
             return false;
         }
@@ -556,7 +549,7 @@ struct Parser {
     {
         // The common case first: a line break, the indentation, then no more white space.
         if (indent >= 0 && end - p > indent + 1 && *p == '\n' && spaces(p + 1, indent) &&
-            !kBlank[static_cast<unsigned char>(p[indent + 1])]) {
+            !detail::kBlank[static_cast<unsigned char>(p[indent + 1])]) {
             p += indent + 1;
             return true;
         }
@@ -782,7 +775,7 @@ struct Parser {
     {
         // The writer's own ": " first; nothing before the colon leaves the form as it is.
         if (end - p >= 3 && p[0] == ':' && p[1] == ' ' &&
-            !kBlank[static_cast<unsigned char>(p[2])]) {
+            !detail::kBlank[static_cast<unsigned char>(p[2])]) {
             p += 2;
             return true;
         }

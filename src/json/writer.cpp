@@ -265,7 +265,7 @@ struct Writer {
         const char *q = text.data();
         const char *const e = q + text.size();
         for (;;) {
-            while (q < e && kBlank[static_cast<unsigned char>(*q)])
+            while (q < e && detail::kBlank[static_cast<unsigned char>(*q)])
                 ++q;
             if (q == e)
                 break;
@@ -276,7 +276,7 @@ struct Writer {
             case '{':
             case '[': {
                 const char open = *q++;
-                while (kBlank[static_cast<unsigned char>(*q)])
+                while (detail::kBlank[static_cast<unsigned char>(*q)])
                     ++q;
                 room(2);
                 *p++ = open;
@@ -433,16 +433,9 @@ struct Writer {
             value(Value(d), 0);
     }
 
-    static constexpr std::array<bool, 256> kBlank = [] {
-        std::array<bool, 256> t{};
-        for (const char c : {' ', '\n', '\r', '\t'})
-            t[static_cast<unsigned char>(c)] = true;
-        return t;
-    }();
-
     // The bytes that end a number or a word in kept text.
     static constexpr std::array<bool, 256> kEndsScalar = [] {
-        std::array<bool, 256> t = kBlank;
+        std::array<bool, 256> t = detail::kBlank;
         for (const char c : {',', ']', '}', ':'})
             t[static_cast<unsigned char>(c)] = true;
         return t;
