@@ -640,14 +640,6 @@ namespace {
 
 // Why a roadbook did not read. The text is read again only now, so that an accepted
 // roadbook is never held twice in memory.
-QString dettagliJsonRifiutato(const QString &percorso, const json::ParseError &errore)
-{
-    const std::optional<std::string> testo = leggiTesto(percorso);
-    if (!testo)
-        return dettagli::fileIlleggibile();
-    return dettagli::erroreJson(*testo, errore);
-}
-
 // What in a document keeps it from being a roadbook, or none when it is one.
 std::optional<QString> difettoDelFormato(const json::Value &documento)
 {
@@ -681,15 +673,15 @@ std::optional<json::Value> MainWindow::controlla_json_valido(const QString &perc
         avviso(QStringLiteral("Roadbook non trovato"));
         return std::nullopt;
     }
-    std::optional<json::Value> documento;
-    json::ParseError errore;
     std::optional<std::string> testo = leggiTesto(percorso);
-    const bool letto = testo.has_value();
-    if (letto)
-        documento = json::parseKeepingText(std::move(*testo), &errore);
+    json::ParseError errore;
+    std::string rifiutato; // the text again when it is refused, to point at the error
+    std::optional<json::Value> documento;
+    if (testo)
+        documento = json::parseKeepingText(std::move(*testo), &errore, &rifiutato);
     if (!documento)
         avviso(QStringLiteral("File JSON non valido"),
-               letto ? dettagliJsonRifiutato(percorso, errore) : dettagli::fileIlleggibile());
+               testo ? dettagli::erroreJson(rifiutato, errore) : dettagli::fileIlleggibile());
     return documento;
 }
 

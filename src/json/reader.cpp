@@ -879,10 +879,12 @@ std::optional<Value> parse(std::string_view text, ParseError *error)
     return parseWith(text, nullptr, error);
 }
 
-std::optional<Value> parseKeepingText(std::string text, ParseError *error)
+std::optional<Value> parseKeepingText(std::string text, ParseError *error, std::string *refused)
 {
     auto *source = new SourceRep{1, std::move(text)};
     std::optional<Value> result = parseWith(source->text, source, error);
+    if (!result && refused && source->refs == 1) // nothing read is left to hold it
+        *refused = std::move(source->text);
     if (--source->refs == 0) // no element kept its text
         delete source;
     return result;

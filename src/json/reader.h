@@ -57,8 +57,11 @@ struct ParseError {
 std::optional<Value> parse(std::string_view text, ParseError *error = nullptr);
 
 // The same, keeping the text: array elements that hold containers stay as their text when
-// they can (kept.h). What the writer makes of the value is the same byte for byte.
-std::optional<Value> parseKeepingText(std::string text, ParseError *error = nullptr);
+// they can (kept.h). What the writer makes of the value is the same byte for byte. On failure
+// the text is handed back through `refused`, when given, so that a caller can point at the
+// error without reading the file again.
+std::optional<Value> parseKeepingText(std::string text, ParseError *error = nullptr,
+                                      std::string *refused = nullptr);
 
 // The length of the well-formed UTF-8 sequence that starts at byte `at` of `text` (1 for
 // ASCII), or 0 when none starts there: no overlong forms, no surrogates, nothing beyond
