@@ -53,11 +53,9 @@ std::optional<std::string> leggiTesto(const QString &percorso)
     return testo;
 }
 
-// The track points of the GPX file at `percorso`; not valid when it cannot be read.
-MainWindow::SelezioneGpx selezionaDalFile(const QString &percorso, bool conCoordinate)
+// The track points of a GPX file's bytes; not valid, and saying so, when it could not be read.
+MainWindow::SelezioneGpx selezionaDaiDati(const std::optional<QByteArray> &dati, bool conCoordinate)
 {
-    const gpx::FileBytes file(percorso);
-    const std::optional<QByteArray> dati = file.bytes();
     if (!dati) {
         MainWindow::SelezioneGpx illeggibile;
         illeggibile.errore = dettagli::fileIlleggibile();
@@ -747,21 +745,17 @@ std::optional<json::Value> MainWindow::get_idx_nota(const json::Value &documento
 
 namespace {
 
-// The points of a well-formed GPX file that gave fewer than two track points, by kind. A
-// pass of its own that runs only once the file has been refused, so reading an accepted file
-// costs nothing more: the quick count where it serves, else the full parser, which cannot
-// fail on a text it has already accepted.
-std::optional<gpxcount::Counts> contaPuntiRifiutati(const QString &percorso)
+// The points of a well-formed GPX file that gave fewer than two track points, by kind,
+// counted on the bytes the test has read and only once it has refused them, so reading an
+// accepted file costs nothing more: the quick count where it serves, else the full parser,
+// which cannot fail on a text it has already accepted.
+gpxcount::Counts contaPuntiRifiutati(const QByteArray &dati)
 {
-    const gpx::FileBytes file(percorso);
-    const std::optional<QByteArray> dati = file.bytes();
-    if (!dati)
-        return std::nullopt;
     if (std::optional<gpxcount::Counts> punti =
-            gpxcount::count(std::string_view(dati->constData(), dati->size())))
-        return punti;
+            gpxcount::count(std::string_view(dati.constData(), dati.size())))
+        return *punti;
     gpxcount::Counts punti;
-    QXmlStreamReader xml(*dati);
+    QXmlStreamReader xml(dati);
     xml.setEntityExpansionLimit(static_cast<int>(kMaxEntityExpansion));
     int profondita = 0;
     while (!xml.atEnd()) {
@@ -817,15 +811,16 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
         avviso(QStringLiteral("Traccia GPX non trovata"));
         return false;
     }
-    const SelezioneGpx selezione = selezionaDalFile(percorso, false);
+    const gpx::FileBytes file(percorso);
+    const std::optional<QByteArray> dati = file.bytes();
+    const SelezioneGpx selezione = selezionaDaiDati(dati, false);
     if (!selezione.valido) {
         avviso(QStringLiteral("File GPX non valido"), selezione.errore);
         return false;
     }
     if (selezione.elementi < 2) {
-        const std::optional<gpxcount::Counts> punti = contaPuntiRifiutati(percorso);
         avviso(QStringLiteral("GPX non valido o senza punti traccia"),
-               punti ? motivoSenzaPunti(*punti) : QString());
+               motivoSenzaPunti(contaPuntiRifiutati(*dati)));
         return false;
     }
     return true;
@@ -833,7 +828,8 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
 
 json::Value MainWindow::leggi_punti_gpx(const QString &percorso) const
 {
-    const SelezioneGpx selezione = selezionaDalFile(percorso, true);
+    const gpx::FileBytes file(percorso);
+    const SelezioneGpx selezione = selezionaDaiDati(file.bytes(), true);
     if (!selezione.valido || selezione.coordinate_illeggibili)
         return json::Value::array();
     return selezione.punti;
