@@ -54,7 +54,7 @@ QString dettagliNotaMancante(const json::Value &documento, const json::Value &nu
     std::optional<json::Value> alto;
     for (std::size_t i = 0; i < note->size(); ++i) {
         const json::Value nota = note->at(i);
-        const json::Value *num = nota.isObject() ? nota.find("num") : nullptr;
+        const json::Value *num = nota.find("num");
         if (!num || compareNumbers(*num, *num) != json::Order::Equal)
             continue; // not a number, or NaN
         if (!basso || compareNumbers(*num, *basso) == json::Order::Less)
@@ -116,17 +116,18 @@ std::optional<Rifiuto> rifiutoNoteMancanti(const MainWindow &finestra, const jso
     return std::nullopt;
 }
 
-// Each note's idx points into the track, and the start note's comes no later.
+// Each note's idx points into the track (`inizio` and `fine` are the valid ones), and the
+// start note's comes no later.
 std::optional<Rifiuto> rifiutoIndici(const json::Value &numero_start,
                                      const std::optional<json::Value> &idx_start,
+                                     std::optional<std::int64_t> inizio,
                                      const json::Value &numero_final,
-                                     const std::optional<json::Value> &idx_end, std::size_t punti)
+                                     const std::optional<json::Value> &idx_end,
+                                     std::optional<std::int64_t> fine, std::size_t punti)
 {
-    const std::optional<std::int64_t> inizio = indiceValido(idx_start, punti);
     if (!inizio)
         return Rifiuto{QStringLiteral("La nota iniziale non ha un indice valido"),
                        dettagliIndice(numero_start, idx_start, punti)};
-    const std::optional<std::int64_t> fine = indiceValido(idx_end, punti);
     if (!fine)
         return Rifiuto{QStringLiteral("La nota finale non ha un indice valido"),
                        dettagliIndice(numero_final, idx_end, punti)};
@@ -289,18 +290,19 @@ void MainWindow::procedi_deviazione()
     if (!controlla_track_e_punti(*documento, punti))
         return;
     const json::Value &track = *documento->find("track");
-    if (rifiutato(rifiutoIndici(*numero_start, idx_start, *numero_final, idx_end, track.size())) ||
+    const std::optional<std::int64_t> inizio = indiceValido(idx_start, track.size());
+    const std::optional<std::int64_t> fine = indiceValido(idx_end, track.size());
+    if (rifiutato(rifiutoIndici(*numero_start, idx_start, inizio, *numero_final, idx_end, fine,
+                                track.size())) ||
         rifiutato(rifiutoNotaSenzaNumero(*documento)))
         return;
 
-    const std::int64_t inizio = *indiceValido(idx_start, track.size());
-    const std::int64_t fine = *indiceValido(idx_end, track.size());
-    const auto da = static_cast<std::size_t>(inizio);
-    const auto a = static_cast<std::size_t>(fine);
+    const auto da = static_cast<std::size_t>(*inizio);
+    const auto a = static_cast<std::size_t>(*fine);
     json::Value nuova_track = nuova_track_deviazione(track, punti, da, a);
 
     json::Value nuove_note =
-        aggiorna_note_deviazione(*documento, *numero_start, *numero_final, inizio, fine,
+        aggiorna_note_deviazione(*documento, *numero_start, *numero_final, *inizio, *fine,
                                  static_cast<std::int64_t>(punti.size()));
 
     scrivi_diagnostica_deviazione(track, punti, da, a, nuova_track.size());
