@@ -20,17 +20,11 @@ std::optional<double> comeDouble(const json::Value *v)
 {
     if (!v || !v->isNumber())
         return std::nullopt;
-    if (v->isDouble())
-        return v->asDouble();
-    if (const std::optional<std::int64_t> i = v->asInt64())
-        return static_cast<double>(*i);
-    return json::decimalToDouble(json::writeCompact(*v));
+    return v->asDouble();
 }
 
 std::optional<std::pair<double, double>> latLon(const json::Value &punto)
 {
-    if (!punto.isObject())
-        return std::nullopt;
     const std::optional<double> lat = comeDouble(punto.find("lat"));
     const std::optional<double> lon = comeDouble(punto.find("lon"));
     if (!lat || !lon)
