@@ -84,20 +84,11 @@ inline int runChild(char **argv)
     const bool deviation = qstrcmp(argv[2], "dev") == 0;
     MainWindow w;
     w.show();
-    QPushButton *procedi = nullptr;
-    if (deviation) {
-        w.apri_schermata_deviazione();
-        w.campo_roadbook_dev->setText(QString::fromLocal8Bit(argv[3]));
-        w.campo_gpx_dev->setText(QString::fromLocal8Bit(argv[4]));
-        w.campo_start_dev->setText(QString::fromLatin1(argv[5]));
-        w.campo_final_dev->setText(QString::fromLatin1(argv[6]));
-        procedi = buttonOf(w.pagina_deviazione, QStringLiteral("PROCEDI"));
-    } else {
-        w.apri_schermata_prolungamento();
-        w.campo_roadbook_prol->setText(QString::fromLocal8Bit(argv[3]));
-        w.campo_gpx_prol->setText(QString::fromLocal8Bit(argv[4]));
-        procedi = buttonOf(w.pagina_prolungamento, QStringLiteral("PROCEDI"));
-    }
+    QPushButton *procedi =
+        deviation
+            ? fillDeviation(w, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                            QString::fromLatin1(argv[5]), QString::fromLatin1(argv[6]))
+            : fillExtension(w, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     QElapsedTimer clock;
     clock.start();
     const QList<Box> boxes = boxesDuring([procedi] { QTest::mouseClick(procedi, Qt::LeftButton); });

@@ -137,16 +137,33 @@ inline Outcome clickProcedi(QWidget *page)
     return o;
 }
 
+// The window on the deviation page, its fields filled as a user fills them; gives PROCEDI.
+inline QPushButton *fillDeviation(MainWindow &w, const QString &roadbook, const QString &gpx,
+                                  const QString &start, const QString &final)
+{
+    w.apri_schermata_deviazione();
+    w.campo_roadbook_dev->setText(roadbook);
+    w.campo_gpx_dev->setText(gpx);
+    w.campo_start_dev->setText(start);
+    w.campo_final_dev->setText(final);
+    return buttonOf(w.pagina_deviazione, QStringLiteral("PROCEDI"));
+}
+
+// The same on the extension page.
+inline QPushButton *fillExtension(MainWindow &w, const QString &roadbook, const QString &gpx)
+{
+    w.apri_schermata_prolungamento();
+    w.campo_roadbook_prol->setText(roadbook);
+    w.campo_gpx_prol->setText(gpx);
+    return buttonOf(w.pagina_prolungamento, QStringLiteral("PROCEDI"));
+}
+
 // A deviation from note `start` to note `final` on the files of `in`, through the window.
 inline Outcome runDeviation(const Inputs &in, const QString &start, const QString &final)
 {
     MainWindow w;
     w.show();
-    w.apri_schermata_deviazione();
-    w.campo_roadbook_dev->setText(in.roadbook);
-    w.campo_gpx_dev->setText(in.gpx);
-    w.campo_start_dev->setText(start);
-    w.campo_final_dev->setText(final);
+    fillDeviation(w, in.roadbook, in.gpx, start, final);
     return clickProcedi(w.pagina_deviazione);
 }
 
@@ -155,9 +172,7 @@ inline Outcome runExtension(const Inputs &in)
 {
     MainWindow w;
     w.show();
-    w.apri_schermata_prolungamento();
-    w.campo_roadbook_prol->setText(in.roadbook);
-    w.campo_gpx_prol->setText(in.gpx);
+    fillExtension(w, in.roadbook, in.gpx);
     return clickProcedi(w.pagina_prolungamento);
 }
 
