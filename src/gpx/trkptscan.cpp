@@ -226,7 +226,6 @@ private:
     struct Expanded {
         std::string_view uri;
         std::string_view local;
-        auto operator<=>(const Expanded &) const = default;
     };
 
     static bool isXmlns(std::string_view qname, std::size_t colon) noexcept
