@@ -1,5 +1,6 @@
 #include "dettagli.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -116,24 +117,67 @@ QString tipo(const json::Value &v)
     return {};
 }
 
-std::optional<double> distanza(const json::Value &a, const json::Value &b)
+namespace {
+
+// Haversine distance in metres between two (lat, lon) pairs in degrees.
+std::optional<double> distanzaTra(std::pair<double, double> p, std::pair<double, double> q)
 {
     constexpr double kRaggioTerra = 6371000.0;
     constexpr double kRadianti = std::numbers::pi / 180.0;
-    const auto p = latLon(a);
-    const auto q = latLon(b);
-    if (!p || !q)
-        return std::nullopt;
-    const double fi1 = p->first * kRadianti;
-    const double fi2 = q->first * kRadianti;
-    const double sinMezzoDfi = std::sin((q->first - p->first) * kRadianti / 2);
-    const double sinMezzoDlambda = std::sin((q->second - p->second) * kRadianti / 2);
+    const double fi1 = p.first * kRadianti;
+    const double fi2 = q.first * kRadianti;
+    const double sinMezzoDfi = std::sin((q.first - p.first) * kRadianti / 2);
+    const double sinMezzoDlambda = std::sin((q.second - p.second) * kRadianti / 2);
     const double h = sinMezzoDfi * sinMezzoDfi +
                      std::cos(fi1) * std::cos(fi2) * sinMezzoDlambda * sinMezzoDlambda;
     const double d = 2 * kRaggioTerra * std::asin(std::min(1.0, std::sqrt(h)));
     if (!std::isfinite(d))
         return std::nullopt;
     return d;
+}
+
+} // namespace
+
+std::optional<double> distanza(const json::Value &a, const json::Value &b)
+{
+    const auto p = latLon(a);
+    const auto q = latLon(b);
+    if (!p || !q)
+        return std::nullopt;
+    return distanzaTra(*p, *q);
+}
+
+std::optional<double> lunghezza(const json::Value &punti, std::size_t primo, std::size_t ultimo)
+{
+    std::optional<std::pair<double, double>> precedente;
+    double somma = 0;
+    for (std::size_t i = primo; i <= ultimo && i < punti.size(); ++i) {
+        const std::optional<std::pair<double, double>> punto = latLon(punti.at(i));
+        if (!punto)
+            return std::nullopt;
+        if (precedente) {
+            const std::optional<double> d = distanzaTra(*precedente, *punto);
+            if (!d)
+                return std::nullopt;
+            somma += *d;
+        }
+        precedente = punto;
+    }
+    return somma;
+}
+
+QString variazioneTrack(double metri)
+{
+    if (std::round(std::abs(metri)) == 0)
+        return QStringLiteral("la lunghezza della track non cambia.");
+    return (metri > 0 ? QStringLiteral("la track si allunga di %1.")
+                      : QStringLiteral("la track si accorcia di %1."))
+        .arg(testoDistanza(std::abs(metri)));
+}
+
+QString alContrario()
+{
+    return QStringLiteral("Attenzione: il GPX sembra percorso al contrario.");
 }
 
 QString testoDistanza(double metri)
@@ -206,6 +250,17 @@ QString erroreJson(std::string_view testo, const json::ParseError &errore)
         (offset < testo.size() && json::utf8SequenceLength(testo, offset) == 0))
         return byteNonUtf8(testo, offset);
     return posizione(testo, offset) + QStringLiteral(": ") + descrizione(errore.code) + u'.';
+}
+
+QString fileNonTrovato(const QString &percorso)
+{
+    const QFileInfo info(percorso);
+    const QString assoluto = info.absoluteFilePath();
+    if (!info.exists())
+        return QStringLiteral("Il file «%1» non esiste.").arg(assoluto);
+    if (info.isDir())
+        return QStringLiteral("«%1» è una cartella, non un file.").arg(assoluto);
+    return QStringLiteral("«%1» non è un file regolare.").arg(assoluto);
 }
 
 QString fileIlleggibile()

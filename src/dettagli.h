@@ -32,6 +32,16 @@ QString tipo(const json::Value &v);
 // Great-circle distance in metres between two track points on a sphere of 6,371 km; none
 // when either is not an object with numeric `lat` and `lon`.
 std::optional<double> distanza(const json::Value &a, const json::Value &b);
+// The length of the path through points[first] to points[last], both included: the sum of
+// the distances between consecutive points, on the same sphere; none when a point of it is
+// not an object with numeric `lat` and `lon`. Each point is read once.
+std::optional<double> lunghezza(const json::Value &punti, std::size_t primo, std::size_t ultimo);
+// How the track's length changes by `metri` (negative: shorter), as the end of a sentence:
+// "la track si allunga di 300 m.", "la track si accorcia di 1,2 km.", or that it does not
+// change when the change shows as 0 m.
+QString variazioneTrack(double metri);
+// The warning for a GPX track that seems to run the wrong way.
+QString alContrario();
 // A distance as shown: whole metres below 1 km ("350 m"), else km with one decimal ("1,2 km").
 // The metres are rounded first and 1,000 of them are already km, so 999.6 m shows "1,0 km"
 // and no distance ever shows "1.000 m".
@@ -53,6 +63,10 @@ QString byteNonUtf8(std::string_view testo, std::size_t offset);
 
 // Why a JSON text did not read, where the reader says it stopped.
 QString erroreJson(std::string_view testo, const json::ParseError &errore);
+// Why a path names no file to read, with the absolute path that was tried (a relative one
+// is taken from the working directory): it does not exist, or it is a folder, or no
+// regular file.
+QString fileNonTrovato(const QString &percorso);
 // The file could not be read at all.
 QString fileIlleggibile();
 // "Il file è vuoto." when the text holds nothing but white space.

@@ -24,14 +24,9 @@ std::optional<std::int64_t> indiceValido(const std::optional<json::Value> &idx, 
 // The position of the first note whose `num` is missing or not a number (booleans are not).
 std::optional<std::size_t> primaNotaSenzaNumero(const json::Value &documento)
 {
-    const json::Value *note = MainWindow::note_del_documento(documento);
-    for (std::size_t i = 0; note && i < note->size(); ++i) {
-        const json::Value nota = note->at(i);
-        const json::Value *num = nota.find("num");
-        if (!num || !num->isNumber())
-            return i;
-    }
-    return std::nullopt;
+    return MainWindow::scorri_note(documento, [](const json::Value &, const json::Value *num) {
+        return !num || !num->isNumber();
+    });
 }
 
 // The notes that a deviation removes: those numbered strictly between the two.
@@ -52,16 +47,15 @@ QString dettagliNotaMancante(const json::Value &documento, const json::Value &nu
         return nessuna + QStringLiteral("Il roadbook non ha note.");
     std::optional<json::Value> basso;
     std::optional<json::Value> alto;
-    for (std::size_t i = 0; i < note->size(); ++i) {
-        const json::Value nota = note->at(i);
-        const json::Value *num = nota.find("num");
+    MainWindow::scorri_note(documento, [&](const json::Value &, const json::Value *num) {
         if (!num || compareNumbers(*num, *num) != json::Order::Equal)
-            continue; // not a number, or NaN
+            return false; // not a number, or NaN
         if (!basso || compareNumbers(*num, *basso) == json::Order::Less)
             basso = *num;
         if (!alto || compareNumbers(*num, *alto) == json::Order::Greater)
             alto = *num;
-    }
+        return false;
+    });
     const QString quante =
         nessuna + QStringLiteral("Il roadbook ha ") +
         dettagli::conteggio(static_cast<std::int64_t>(note->size()), "nota", "note");
@@ -116,26 +110,26 @@ std::optional<Rifiuto> rifiutoNoteMancanti(const MainWindow &finestra, const jso
     return std::nullopt;
 }
 
-// Each note's idx points into the track (`inizio` and `fine` are the valid ones), and the
-// start note's comes no later.
+// Each note's idx points into the track (`valido_start` and `valido_final` are the valid
+// ones), and the start note's comes no later.
 std::optional<Rifiuto> rifiutoIndici(const json::Value &numero_start,
-                                     const std::optional<json::Value> &idx_start,
-                                     std::optional<std::int64_t> inizio,
+                                     const std::optional<json::Value> &idx_nota_start,
+                                     std::optional<std::int64_t> valido_start,
                                      const json::Value &numero_final,
-                                     const std::optional<json::Value> &idx_end,
-                                     std::optional<std::int64_t> fine, std::size_t punti)
+                                     const std::optional<json::Value> &idx_nota_final,
+                                     std::optional<std::int64_t> valido_final, std::size_t punti)
 {
-    if (!inizio)
+    if (!valido_start)
         return Rifiuto{QStringLiteral("La nota iniziale non ha un indice valido"),
-                       dettagliIndice(numero_start, idx_start, punti)};
-    if (!fine)
+                       dettagliIndice(numero_start, idx_nota_start, punti)};
+    if (!valido_final)
         return Rifiuto{QStringLiteral("La nota finale non ha un indice valido"),
-                       dettagliIndice(numero_final, idx_end, punti)};
-    if (*inizio > *fine)
+                       dettagliIndice(numero_final, idx_nota_final, punti)};
+    if (*valido_start > *valido_final)
         return Rifiuto{QStringLiteral("La nota finale precede la nota iniziale nella track"),
                        QStringLiteral("La nota iniziale %1 ha idx %2, la nota finale %3 ha idx %4.")
-                           .arg(dettagli::valore(numero_start), dettagli::valore(*idx_start),
-                                dettagli::valore(numero_final), dettagli::valore(*idx_end))};
+                           .arg(dettagli::valore(numero_start), dettagli::valore(*idx_nota_start),
+                                dettagli::valore(numero_final), dettagli::valore(*idx_nota_final))};
     return std::nullopt;
 }
 
@@ -162,17 +156,16 @@ QString noteRimosse(const json::Value &documento, const json::Value &numero_star
 {
     QStringList numeri;
     qsizetype altre = 0;
-    const json::Value *note = MainWindow::note_del_documento(documento);
-    for (std::size_t i = 0; note && i < note->size(); ++i) {
-        const json::Value nota = note->at(i);
-        const json::Value *num = nota.find("num");
+    // Every note has a number by now (rifiutoNotaSenzaNumero).
+    MainWindow::scorri_note(documento, [&](const json::Value &, const json::Value *num) {
         if (!traLeDue(*num, numero_start, numero_final))
-            continue;
+            return false;
         if (numeri.size() < kNoteElencate)
             numeri << dettagli::valore(*num);
         else
             ++altre;
-    }
+        return false;
+    });
     if (numeri.isEmpty())
         return QStringLiteral("Nessuna nota rimossa.");
     QString elenco = numeri.join(QStringLiteral(", "));
@@ -193,60 +186,73 @@ QString puntiSostituiti(std::size_t sostituiti, std::size_t gpx)
              dettagli::conteggio(static_cast<std::int64_t>(gpx), "punto", "punti"));
 }
 
-// How far the GPX track's ends are from the notes' points, then a warning for each end that
-// is more than fifty metres off.
-QStringList righeGiunzioni(std::optional<double> inizio, std::optional<double> fine,
-                           const QString &nota_start, const QString &nota_final)
-{
-    QStringList righe;
-    if (inizio)
-        righe << QStringLiteral("Il primo punto del GPX è a %1 dal punto della nota %2.")
-                     .arg(dettagli::testoDistanza(*inizio), nota_start);
-    if (fine)
-        righe << QStringLiteral("L'ultimo punto del GPX è a %1 dal punto della nota %2.")
-                     .arg(dettagli::testoDistanza(*fine), nota_final);
-    if (inizio && dettagli::oltreCinquantaMetri(*inizio))
-        righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla nota %2")
-                     .arg(dettagli::testoDistanza(*inizio), nota_start);
-    if (fine && dettagli::oltreCinquantaMetri(*fine))
-        righe << QStringLiteral("Attenzione: il GPX finisce a %1 dalla nota %2")
-                     .arg(dettagli::testoDistanza(*fine), nota_final);
-    return righe;
-}
-
 // Run backwards, the GPX would start at the final note and end at the start note: the
 // junctions are long one way round and short the other.
-bool sembraAlContrario(double inizio, double fine, std::optional<double> inizio_rovescio,
-                       std::optional<double> fine_rovescia)
+bool sembraAlContrario(double giunzione_start, double giunzione_final,
+                       std::optional<double> rovescia_start, std::optional<double> rovescia_final)
 {
-    if (!inizio_rovescio || !fine_rovescia)
+    if (!rovescia_start || !rovescia_final)
         return false;
-    const double dritto = inizio + fine;
-    return dritto > 100 && *inizio_rovescio + *fine_rovescia < dritto / 4;
+    const double dritto = giunzione_start + giunzione_final;
+    return dritto > 100 && *rovescia_start + *rovescia_final < dritto / 4;
 }
 
-// What a deviation did: the points replaced, the notes removed, and how well the GPX track
-// meets the road at both ends. Only the four points at the junctions are looked at.
+// How the road's length changes: the stretch replaced against the GPX track put in its
+// place; nothing when a point of either lacks coordinates.
+std::optional<QString> variazioneLunghezza(const json::Value &track, const json::Value &punti,
+                                           std::size_t idx_start, std::size_t idx_final)
+{
+    const std::optional<double> tratto = dettagli::lunghezza(track, idx_start, idx_final);
+    const std::optional<double> gpx = dettagli::lunghezza(punti, 0, punti.size() - 1);
+    if (!tratto || !gpx)
+        return std::nullopt;
+    return QStringLiteral("Il tratto sostituito misurava %1, il GPX %2: %3")
+        .arg(dettagli::testoDistanza(*tratto), dettagli::testoDistanza(*gpx),
+             dettagli::variazioneTrack(*gpx - *tratto));
+}
+
+// What a deviation did. Warnings come first, each once: a GPX track that seems to run
+// backwards, and each end more than fifty metres from its note's point. Then the points
+// replaced, the notes removed, the distance at each end that no warning has given, and the
+// change in length. Only the points of the stretch and of the GPX track are looked at.
 QString esitoDeviazione(const json::Value &documento, const json::Value &track,
-                        const json::Value &punti, std::size_t da, std::size_t a,
+                        const json::Value &punti, std::size_t idx_start, std::size_t idx_final,
                         const json::Value &numero_start, const json::Value &numero_final)
 {
     const json::Value primo = punti.at(0);
     const json::Value ultimo = punti.at(punti.size() - 1);
-    const json::Value punto_start = track.at(da);
-    const json::Value punto_end = track.at(a);
-    const std::optional<double> inizio = dettagli::distanza(punto_start, primo);
-    const std::optional<double> fine = dettagli::distanza(ultimo, punto_end);
+    const json::Value punto_start = track.at(idx_start);
+    const json::Value punto_final = track.at(idx_final);
+    const std::optional<double> giunzione_start = dettagli::distanza(punto_start, primo);
+    const std::optional<double> giunzione_final = dettagli::distanza(ultimo, punto_final);
+    const QString nota_start = dettagli::valore(numero_start);
+    const QString nota_final = dettagli::valore(numero_final);
+    const bool lontano_start = giunzione_start && dettagli::oltreCinquantaMetri(*giunzione_start);
+    const bool lontano_final = giunzione_final && dettagli::oltreCinquantaMetri(*giunzione_final);
 
     QStringList righe;
-    righe << puntiSostituiti(a - da + 1, punti.size());
-    righe << noteRimosse(documento, numero_start, numero_final);
-    righe << righeGiunzioni(inizio, fine, dettagli::valore(numero_start),
-                            dettagli::valore(numero_final));
-    if (inizio && fine &&
-        sembraAlContrario(*inizio, *fine, dettagli::distanza(primo, punto_end),
+    if (giunzione_start && giunzione_final &&
+        sembraAlContrario(*giunzione_start, *giunzione_final,
+                          dettagli::distanza(primo, punto_final),
                           dettagli::distanza(ultimo, punto_start)))
-        righe << QStringLiteral("Attenzione: il GPX sembra percorso al contrario");
+        righe << dettagli::alContrario();
+    if (lontano_start)
+        righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla nota %2.")
+                     .arg(dettagli::testoDistanza(*giunzione_start), nota_start);
+    if (lontano_final)
+        righe << QStringLiteral("Attenzione: il GPX finisce a %1 dalla nota %2.")
+                     .arg(dettagli::testoDistanza(*giunzione_final), nota_final);
+    righe << puntiSostituiti(idx_final - idx_start + 1, punti.size());
+    righe << noteRimosse(documento, numero_start, numero_final);
+    if (giunzione_start && !lontano_start)
+        righe << QStringLiteral("Il primo punto del GPX è a %1 dal punto della nota %2.")
+                     .arg(dettagli::testoDistanza(*giunzione_start), nota_start);
+    if (giunzione_final && !lontano_final)
+        righe << QStringLiteral("L'ultimo punto del GPX è a %1 dal punto della nota %2.")
+                     .arg(dettagli::testoDistanza(*giunzione_final), nota_final);
+    if (const std::optional<QString> lunghezze =
+            variazioneLunghezza(track, punti, idx_start, idx_final))
+        righe << *lunghezze;
     return righe.join(u'\n');
 }
 
@@ -263,17 +269,20 @@ void MainWindow::procedi_deviazione()
     const CursoreOccupato occupato;
     const QString roadbook = campo_roadbook_dev->text().trimmed();
     const QString gpx = campo_gpx_dev->text().trimmed();
-    const QString start = campo_start_dev->text().trimmed();
-    const QString final = campo_final_dev->text().trimmed();
-    if (!campi_compilati({roadbook, gpx, start, final}))
+    const QString testo_start = campo_start_dev->text().trimmed();
+    const QString testo_final = campo_final_dev->text().trimmed();
+    if (!campi_compilati({{roadbook, campo_roadbook_dev},
+                          {gpx, campo_gpx_dev},
+                          {testo_start, campo_start_dev},
+                          {testo_final, campo_final_dev}}))
         return;
     const auto rifiutato = [this](const std::optional<Rifiuto> &rifiuto) {
         if (rifiuto)
             avviso(rifiuto->testo, rifiuto->dettagli);
         return rifiuto.has_value();
     };
-    const std::optional<json::Value> numero_start = leggi_numero_nota(start);
-    const std::optional<json::Value> numero_final = leggi_numero_nota(final);
+    const std::optional<json::Value> numero_start = leggi_numero_nota(testo_start);
+    const std::optional<json::Value> numero_final = leggi_numero_nota(testo_final);
     if (rifiutato(rifiutoNumeri(numero_start, numero_final)))
         return;
     const std::optional<json::Value> documento = carica_roadbook(roadbook);
@@ -281,34 +290,34 @@ void MainWindow::procedi_deviazione()
         return;
     if (rifiutato(rifiutoNoteMancanti(*this, *documento, *numero_start, *numero_final)))
         return;
-    const std::optional<json::Value> idx_start = get_idx_nota(*documento, *numero_start);
-    const std::optional<json::Value> idx_end = get_idx_nota(*documento, *numero_final);
-    scrivi_diagnostica("Start note idx:", compatto(idx_start));
-    scrivi_diagnostica("End note idx:", compatto(idx_end));
+    const std::optional<json::Value> idx_nota_start = get_idx_nota(*documento, *numero_start);
+    const std::optional<json::Value> idx_nota_final = get_idx_nota(*documento, *numero_final);
+    scrivi_diagnostica("Start note idx:", compatto(idx_nota_start));
+    scrivi_diagnostica("End note idx:", compatto(idx_nota_final));
 
     const json::Value punti = leggi_punti_gpx(gpx);
     if (!controlla_track_e_punti(*documento, punti))
         return;
     const json::Value &track = *documento->find("track");
-    const std::optional<std::int64_t> inizio = indiceValido(idx_start, track.size());
-    const std::optional<std::int64_t> fine = indiceValido(idx_end, track.size());
-    if (rifiutato(rifiutoIndici(*numero_start, idx_start, inizio, *numero_final, idx_end, fine,
-                                track.size())) ||
+    const std::optional<std::int64_t> valido_start = indiceValido(idx_nota_start, track.size());
+    const std::optional<std::int64_t> valido_final = indiceValido(idx_nota_final, track.size());
+    if (rifiutato(rifiutoIndici(*numero_start, idx_nota_start, valido_start, *numero_final,
+                                idx_nota_final, valido_final, track.size())) ||
         rifiutato(rifiutoNotaSenzaNumero(*documento)))
         return;
 
-    const auto da = static_cast<std::size_t>(*inizio);
-    const auto a = static_cast<std::size_t>(*fine);
-    json::Value nuova_track = nuova_track_deviazione(track, punti, da, a);
+    const auto idx_start = static_cast<std::size_t>(*valido_start);
+    const auto idx_final = static_cast<std::size_t>(*valido_final);
+    json::Value nuova_track = nuova_track_deviazione(track, punti, idx_start, idx_final);
 
     json::Value nuove_note =
-        aggiorna_note_deviazione(*documento, *numero_start, *numero_final, *inizio, *fine,
-                                 static_cast<std::int64_t>(punti.size()));
+        aggiorna_note_deviazione(*documento, *numero_start, *numero_final, *valido_start,
+                                 *valido_final, static_cast<std::int64_t>(punti.size()));
 
-    scrivi_diagnostica_deviazione(track, punti, da, a, nuova_track.size());
+    scrivi_diagnostica_deviazione(track, punti, idx_start, idx_final, nuova_track.size());
 
-    const QString esito =
-        esitoDeviazione(*documento, track, punti, da, a, *numero_start, *numero_final);
+    const QString esito = esitoDeviazione(*documento, track, punti, idx_start, idx_final,
+                                          *numero_start, *numero_final);
     mostra_esito_salvataggio(
         salva_json_deviazione(*documento, roadbook, std::move(nuova_track), std::move(nuove_note)),
         esito);
@@ -316,61 +325,58 @@ void MainWindow::procedi_deviazione()
 
 // The points at the two junctions and the sizes of the three tracks, on standard output.
 void MainWindow::scrivi_diagnostica_deviazione(const json::Value &track, const json::Value &punti,
-                                               std::size_t da, std::size_t a,
+                                               std::size_t idx_start, std::size_t idx_final,
                                                std::size_t punti_nuova_track)
 {
     scrivi_diagnostica("Primo punto GPX:", json::writeCompact(punti.at(0)));
     scrivi_diagnostica("Ultimo punto GPX:", json::writeCompact(punti.at(punti.size() - 1)));
-    scrivi_diagnostica("Punto originale start:", json::writeCompact(track.at(da)));
-    scrivi_diagnostica("Punto originale end:", json::writeCompact(track.at(a)));
+    scrivi_diagnostica("Punto originale start:", json::writeCompact(track.at(idx_start)));
+    scrivi_diagnostica("Punto originale end:", json::writeCompact(track.at(idx_final)));
     scrivi_diagnostica("Punti track originale:", std::to_string(track.size()));
     scrivi_diagnostica("Punti GPX deviazione:", std::to_string(punti.size()));
     scrivi_diagnostica("Punti nuova track:", std::to_string(punti_nuova_track));
 }
 
 json::Value MainWindow::nuova_track_deviazione(const json::Value &track, const json::Value &punti,
-                                               std::size_t da, std::size_t a)
+                                               std::size_t idx_start, std::size_t idx_final)
 {
     json::Value nuova = json::Value::array();
-    nuova.reserve(track.size() - (a - da + 1) + punti.size());
-    nuova.append(track, 0, da);
+    nuova.reserve(track.size() - (idx_final - idx_start + 1) + punti.size());
+    nuova.append(track, 0, idx_start);
     nuova.append(punti, 0, punti.size());
-    nuova.append(track, a + 1, track.size());
+    nuova.append(track, idx_final + 1, track.size());
     return nuova;
 }
 
 json::Value MainWindow::aggiorna_note_deviazione(const json::Value &documento,
                                                  const json::Value &numero_start,
                                                  const json::Value &numero_final,
-                                                 std::int64_t idx_start, std::int64_t idx_end,
+                                                 std::int64_t idx_start, std::int64_t idx_final,
                                                  std::int64_t punti_gpx) const
 {
     json::Value risultato = json::Value::array();
-    const json::Value *note = note_del_documento(documento);
-    if (!note)
-        return risultato;
-    const std::int64_t delta = punti_gpx - (idx_end - idx_start + 1);
-    const std::int64_t nuovo_end = idx_start + punti_gpx - 1;
-    risultato.reserve(note->size());
-    for (std::size_t i = 0; i < note->size(); ++i) {
-        const json::Value &nota = note->at(i);
-        const json::Value *num = nota.find("num");
+    if (const json::Value *note = note_del_documento(documento))
+        risultato.reserve(note->size());
+    const std::int64_t delta = punti_gpx - (idx_final - idx_start + 1);
+    const std::int64_t nuovo_idx_final = idx_start + punti_gpx - 1;
+    scorri_note(documento, [&](const json::Value &nota, const json::Value *num) {
         if (!num) {
             risultato.push_back(nota);
-            continue;
+            return false;
         }
         if (traLeDue(*num, numero_start, numero_final))
-            continue;
+            return false;
         const json::Order rispetto_final = compareNumbers(*num, numero_final);
         json::Value copia = nota;
         if (rispetto_final == json::Order::Equal) {
-            copia.set("idx", nuovo_end);
+            copia.set("idx", nuovo_idx_final);
         } else if (rispetto_final == json::Order::Greater) {
             const json::Value *idx = nota.find("idx");
             if (idx && idx->isInteger())
                 copia.set("idx", *json::addInteger(*idx, delta));
         }
         risultato.push_back(std::move(copia));
-    }
+        return false;
+    });
     return risultato;
 }

@@ -6,14 +6,20 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedLayout>
+#include <QStyle>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <iostream>
 
@@ -26,7 +32,8 @@ namespace {
 // The focus ring: a focused field or button trades 2 px of padding for a 3 px border in a
 // strong blue, which stands out against the thin black line it replaces, the grey pages, the
 // white fields and the green, aqua and red buttons alike. Border plus padding keep their
-// width, so nothing moves when the focus does.
+// width, so nothing moves when the focus does. A path field wears the same ring while a file
+// it will take is dragged over it.
 const char *const kStilePagina = R"(
 QWidget { background-color: #d9d9d9; font-family: Arial; }
 QLabel { font-size: 16px; color: black; }
@@ -34,7 +41,7 @@ QLineEdit { background-color: white; border: 1px solid black; border-radius: 6px
             padding: 8px; font-size: 16px; min-height: 24px; }
 QPushButton { font-size: 20px; font-weight: bold; border: 1px solid black;
               border-radius: 10px; padding: 10px; }
-QLineEdit:focus { border: 3px solid #1565c0; padding: 6px; }
+QLineEdit:focus, QLineEdit[rilascio="true"] { border: 3px solid #1565c0; padding: 6px; }
 QPushButton:focus { border: 3px solid #1565c0; padding: 8px; }
 )";
 
@@ -49,12 +56,35 @@ QString stilePulsante(const char *sfondo, const char *sfondoHover, const char *t
         .arg(QLatin1String(sfondo), colore, QLatin1String(sfondoHover));
 }
 
+// Enter, or the keypad's Enter, on a focused button clicks it, as Space does. Qt leaves both
+// to default buttons, which would also take Enter typed in a field.
+class InvioClicca : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *oggetto, QEvent *evento) override
+    {
+        if (evento->type() != QEvent::KeyPress)
+            return false;
+        const auto *tasto = static_cast<QKeyEvent *>(evento);
+        if ((tasto->key() != Qt::Key_Return && tasto->key() != Qt::Key_Enter) ||
+            (tasto->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (!tasto->isAutoRepeat())
+            static_cast<QPushButton *>(oggetto)->click();
+        return true;
+    }
+};
+
 // No button of the window reacts to Enter in a field: none is a default button.
 QPushButton *nuovoPulsante(const QString &testo, QWidget *pagina)
 {
     auto *btn = new QPushButton(testo, pagina);
     btn->setAutoDefault(false);
     btn->setDefault(false);
+    btn->installEventFilter(new InvioClicca(btn));
     return btn;
 }
 
@@ -86,6 +116,8 @@ void mostraPagina(QStackedLayout *stack, QWidget *pagina)
 // Several files, or a URL that names no local file, are refused and leave the text as it was:
 // the field takes one file, and guessing which of several was meant would be wrong as often
 // as right. A drag that carries no URLs at all (plain text) keeps QLineEdit's own handling.
+// While a file the field will take is over it, the field wears its focus ring; a refused drag
+// shows nothing.
 class RilascioPercorso : public QObject
 {
 public:
@@ -96,7 +128,20 @@ protected:
 
 private:
     static std::optional<QString> percorsoLocale(const QMimeData *dati);
+    static void evidenzia(QObject *oggetto, bool acceso);
 };
+
+void RilascioPercorso::evidenzia(QObject *oggetto, bool acceso)
+{
+    auto *campo = qobject_cast<QLineEdit *>(oggetto);
+    if (!campo || campo->property("rilascio").toBool() == acceso)
+        return;
+    campo->setProperty("rilascio", acceso);
+    // The sheet's rules on properties are matched when the widget is polished.
+    campo->style()->unpolish(campo);
+    campo->style()->polish(campo);
+    campo->update();
+}
 
 std::optional<QString> RilascioPercorso::percorsoLocale(const QMimeData *dati)
 {
@@ -112,6 +157,8 @@ std::optional<QString> RilascioPercorso::percorsoLocale(const QMimeData *dati)
 bool RilascioPercorso::eventFilter(QObject *oggetto, QEvent *evento)
 {
     const QEvent::Type tipo = evento->type();
+    if (tipo == QEvent::DragLeave)
+        evidenzia(oggetto, false);
     if (tipo != QEvent::DragEnter && tipo != QEvent::DragMove && tipo != QEvent::Drop)
         return false;
     // QDragEnterEvent and QDragMoveEvent derive from QDropEvent.
@@ -119,6 +166,7 @@ bool RilascioPercorso::eventFilter(QObject *oggetto, QEvent *evento)
     if (!rilascio->mimeData()->hasUrls())
         return false;
     const std::optional<QString> percorso = percorsoLocale(rilascio->mimeData());
+    evidenzia(oggetto, percorso && tipo != QEvent::Drop);
     if (!percorso) {
         rilascio->ignore();
         return true;
@@ -133,10 +181,14 @@ bool RilascioPercorso::eventFilter(QObject *oggetto, QEvent *evento)
     return true;
 }
 
-QLineEdit *nuovoCampo(const QString &segnaposto, QWidget *pagina)
+// The placeholder is the field's English name; the tooltip, which stays once the field is
+// filled, says in Italian what goes in it, and so does the accessible description.
+QLineEdit *nuovoCampo(const QString &segnaposto, const QString &descrizione, QWidget *pagina)
 {
     auto *campo = new QLineEdit(pagina);
     campo->setPlaceholderText(segnaposto);
+    campo->setToolTip(descrizione);
+    campo->setAccessibleDescription(descrizione);
     return campo;
 }
 
@@ -211,9 +263,9 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
 
     auto *rilascio = new RilascioPercorso(pagina);
     auto riga = [&](QLineEdit *&campo, QPushButton *&btn, const QString &segnaposto,
-                    const QString &scopo) {
+                    const QString &descrizione, const QString &scopo) {
         auto *row = new QHBoxLayout;
-        campo = nuovoCampo(segnaposto, pagina);
+        campo = nuovoCampo(segnaposto, descrizione, pagina);
         btn = nuovoPulsante(QStringLiteral("..."), pagina);
         btn->setFixedSize(60, 42);
         // "..." says nothing to a screen reader: name what the button picks.
@@ -225,8 +277,9 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
         layout->addLayout(row);
     };
     riga(campo_roadbook, btn_roadbook, QStringLiteral("Roadbook name"),
-         QStringLiteral("Scegli il roadbook"));
-    riga(campo_gpx, btn_gpx, QStringLiteral("GPX name"), QStringLiteral("Scegli il file GPX"));
+         QStringLiteral("File del roadbook (.json)"), QStringLiteral("Scegli il roadbook"));
+    riga(campo_gpx, btn_gpx, QStringLiteral("GPX name"),
+         QStringLiteral("File della traccia GPX (.gpx)"), QStringLiteral("Scegli il file GPX"));
     return pagina;
 }
 
@@ -255,8 +308,10 @@ QWidget *MainWindow::crea_pagina_deviazione()
     QBoxLayout *layout = nullptr;
     QWidget *pagina = crea_pagina_operazione(QStringLiteral("DEVIAZIONE"), campo_roadbook_dev,
                                              btn_roadbook_dev, campo_gpx_dev, btn_gpx_dev, layout);
-    campo_start_dev = nuovoCampo(QStringLiteral("Start note"), pagina);
-    campo_final_dev = nuovoCampo(QStringLiteral("Final note"), pagina);
+    campo_start_dev = nuovoCampo(QStringLiteral("Start note"),
+                                 QStringLiteral("Numero della nota iniziale"), pagina);
+    campo_final_dev = nuovoCampo(QStringLiteral("Final note"),
+                                 QStringLiteral("Numero della nota finale"), pagina);
     layout->addWidget(campo_start_dev);
     layout->addWidget(campo_final_dev);
     aggiungi_pulsanti_operazione(layout, QStringLiteral("ANNULLA/RESTART"),
@@ -297,9 +352,20 @@ void MainWindow::torna_home()
     mostraPagina(stack, pagina_home);
 }
 
+// The dialog of QFileDialog::getOpenFileName, built here so that it opens large enough for
+// its columns (name, size, type, date) to be read: 900 by 560, or the screen's free area
+// where that is smaller. Caption, filter, start folder (the dialog's own default) and the
+// choice of one existing local file are the same as there.
 void MainWindow::scegli_file(QLineEdit *campo, const QString &titolo, const QString &filtro)
 {
-    const QString percorso = QFileDialog::getOpenFileName(this, titolo, QString(), filtro);
+    QFileDialog dialogo(this, titolo, QString(), filtro);
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    dialogo.setSupportedSchemes({QStringLiteral("file")});
+    const QSize schermo = dialogo.screen() ? dialogo.screen()->availableSize() : QSize(900, 560);
+    dialogo.resize(QSize(900, 560).boundedTo(schermo));
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    const QString percorso = dialogo.selectedFiles().value(0);
     if (!percorso.isEmpty())
         campo->setText(percorso);
 }
@@ -349,6 +415,79 @@ template <typename Box> void conPuntatoreNormale(Box mostra)
 
 } // namespace
 
+namespace {
+
+// Qt sizes a message box by rules of its own: it wraps a text past half the screen's width,
+// narrows the details to the width of a short main text, and past a fixed limit breaks a
+// line anywhere, even inside a path whose end it then cuts off. Once the box has sized
+// itself, its text labels get the width that their longest line needs, as far as the
+// screen's free area allows. A line wider than that wraps at spaces and after path
+// separators first, and inside a word only where the word alone is wider than the line.
+// The labels' texts are not touched.
+void adattaEtichette(QMessageBox &box)
+{
+    QList<QLabel *> etichette;
+    for (QLabel *etichetta : box.findChildren<QLabel *>()) {
+        if (!etichetta->text().isEmpty() && etichetta->isVisible())
+            etichette << etichetta;
+    }
+    if (etichette.isEmpty() || !box.layout())
+        return;
+    const QRect schermo = box.screen()->availableGeometry();
+    // What the box needs besides its text (icon, margins, the window's frame), and what its
+    // labels need for their longest lines.
+    const int cornice = box.frameGeometry().width() - etichette.front()->width();
+    const int massima = std::max(100, schermo.width() - cornice);
+    int larghezza = 0;
+    for (QLabel *etichetta : etichette) {
+        // Selectable, so that a path can be copied; laid out through a document, whose
+        // wrapping can then be chosen.
+        etichetta->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        etichetta->setWordWrap(false);
+        larghezza = std::max(larghezza, etichetta->sizeHint().width());
+    }
+    larghezza = std::min(larghezza, massima);
+    for (QLabel *etichetta : etichette) {
+        const bool aCapo = etichetta->sizeHint().width() > larghezza;
+        etichetta->setWordWrap(aCapo);
+        QSizePolicy politica(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        politica.setHeightForWidth(aCapo);
+        etichetta->setSizePolicy(politica);
+        etichetta->setMinimumWidth(larghezza);
+        etichetta->sizeHint(); // lays the text out with the label's own options, then:
+        if (aCapo) {
+            if (auto *documento = etichetta->findChild<QTextDocument *>()) {
+                QTextOption opzioni = documento->defaultTextOption();
+                opzioni.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                documento->setDefaultTextOption(opzioni);
+            }
+        }
+        etichetta->updateGeometry();
+    }
+    QLayout *layout = box.layout();
+    layout->invalidate();
+    layout->activate();
+    const int larghezza_box = layout->totalMinimumSize().width();
+    const int altezza_box = layout->hasHeightForWidth() ? layout->totalHeightForWidth(larghezza_box)
+                                                        : layout->totalMinimumSize().height();
+    // Centred where it was, and within the screen's free area.
+    QRect posto = box.frameGeometry();
+    const QPoint centro = posto.center();
+    posto.setSize(posto.size() - box.size() + QSize(larghezza_box, altezza_box));
+    posto.moveCenter(centro);
+    box.setFixedSize(larghezza_box, altezza_box);
+    posto.moveLeft(std::clamp(posto.left(), schermo.left(),
+                              std::max(schermo.left(), schermo.right() + 1 - posto.width())));
+    posto.moveTop(std::clamp(posto.top(), schermo.top(),
+                             std::max(schermo.top(), schermo.bottom() + 1 - posto.height())));
+    box.move(posto.topLeft());
+    // A box sizes itself again on every layout request, which the changes above have
+    // posted; as after its own sizing, none is left pending.
+    QCoreApplication::removePostedEvents(&box, QEvent::LayoutRequest);
+}
+
+} // namespace
+
 // Every box: the toolkit's standard modal box with its icon, title, fixed text and a single
 // OK button; what can be said about the case goes below, as the informative text.
 void MainWindow::mostra_messaggio(bool errore, const QString &testo, const QString &dettagli)
@@ -364,6 +503,11 @@ void MainWindow::mostra_messaggio(bool errore, const QString &testo, const QStri
                     box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
                 etichetta->setTextFormat(Qt::PlainText);
         }
+        // Shown first, modal as exec() makes it, so that Qt has sized it and the labels can
+        // be fitted before the user sees it; exec() then only waits.
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        adattaEtichette(box);
         box.exec();
     });
 }
@@ -383,15 +527,20 @@ void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso
     mostra_messaggio(false, QStringLiteral("File salvato correttamente:\n") + *percorso, dettagli);
 }
 
-bool MainWindow::campi_compilati(std::initializer_list<QString> testi)
+// The fields are named in the details as the page shows them, by their placeholders.
+bool MainWindow::campi_compilati(std::initializer_list<CampoLetto> campi)
 {
-    for (const QString &testo : testi) {
-        if (testo.isEmpty()) {
-            avviso(QStringLiteral("Compila tutti i campi"));
-            return false;
-        }
+    QStringList vuoti;
+    for (const CampoLetto &campo : campi) {
+        if (campo.testo.isEmpty())
+            vuoti << campo.campo->placeholderText();
     }
-    return true;
+    if (vuoti.isEmpty())
+        return true;
+    avviso(QStringLiteral("Compila tutti i campi"),
+           (vuoti.size() == 1 ? QStringLiteral("Campo vuoto: ") : QStringLiteral("Campi vuoti: ")) +
+               vuoti.join(QStringLiteral(", ")) + u'.');
+    return false;
 }
 
 // Diagnostics: plain lines on standard output, a fixed label, one space, a value.

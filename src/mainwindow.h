@@ -87,6 +87,20 @@ public:
 
     // The document's notes when it has any (an array with at least one note), else null.
     static const json::Value *note_del_documento(const json::Value &documento);
+    // The one walk through the notes by which they are found: the document's notes in array
+    // order, each given to `visita` with its `num` (null when it has none), until `visita`
+    // gives true; the position of that note, or none.
+    template <typename Visita>
+    static std::optional<std::size_t> scorri_note(const json::Value &documento, Visita &&visita)
+    {
+        const json::Value *note = note_del_documento(documento);
+        for (std::size_t i = 0; note && i < note->size(); ++i) {
+            const json::Value nota = note->at(i);
+            if (visita(nota, nota.find("num")))
+                return i;
+        }
+        return std::nullopt;
+    }
     // Whether the document's track counts as empty: missing, null, false, 0, "", [] or {}.
     static bool track_vuota(const json::Value &documento);
     // A note number as typed: optional sign, then decimal digits, of any length.
@@ -94,13 +108,14 @@ public:
 
     // Deviation.
     void procedi_deviazione();
-    // The input points before index `da`, the GPX points, then the input points after `a`.
+    // The input points before index `idx_start`, the GPX points, then the input points after
+    // `idx_final`.
     static json::Value nuova_track_deviazione(const json::Value &track, const json::Value &punti,
-                                              std::size_t da, std::size_t a);
+                                              std::size_t idx_start, std::size_t idx_final);
     json::Value aggiorna_note_deviazione(const json::Value &documento,
                                          const json::Value &numero_start,
                                          const json::Value &numero_final, std::int64_t idx_start,
-                                         std::int64_t idx_end, std::int64_t punti_gpx) const;
+                                         std::int64_t idx_final, std::int64_t punti_gpx) const;
 
     // Extension.
     void procedi_prolungamento();
@@ -141,14 +156,19 @@ private:
     // said about the case, and a box with nothing to add has none.
     void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli);
     void avviso(const QString &testo, const QString &dettagli = QString());
-    bool campi_compilati(std::initializer_list<QString> testi);
+    // A field's trimmed text, with the field it came from.
+    struct CampoLetto {
+        const QString &testo;
+        const QLineEdit *campo;
+    };
+    bool campi_compilati(std::initializer_list<CampoLetto> campi);
     std::optional<json::Value> carica_roadbook(const QString &percorso);
     bool controlla_track_e_punti(const json::Value &documento, const json::Value &punti);
     void mostra_esito_salvataggio(const std::optional<QString> &percorso,
                                   const QString &dettagli = QString());
     static void scrivi_diagnostica(std::string_view etichetta, const std::string &valore);
     static void scrivi_diagnostica_deviazione(const json::Value &track, const json::Value &punti,
-                                              std::size_t da, std::size_t a,
+                                              std::size_t idx_start, std::size_t idx_final,
                                               std::size_t punti_nuova_track);
 
     std::optional<QString> salva_json(const json::Value &documento,

@@ -7,29 +7,47 @@
 
 namespace {
 
-// What an extension did: the points added, the new note, and how far the GPX track starts
-// from the end of the road (its first point, which is left out, should lie there).
+// Run backwards, the GPX track's last point would be where the road ends: its first point,
+// which should lie there, is far off and its last one much nearer.
+bool sembraAlContrario(double giunzione, std::optional<double> rovescia)
+{
+    return rovescia && giunzione > 100 && *rovescia < giunzione / 4;
+}
+
+// What an extension did. Warnings come first, each once: a GPX track that seems to run
+// backwards, and one that starts more than fifty metres from the end of the road (its first
+// point, which is left out, should lie there). Then the points added, the new note, the
+// distance at the junction when no warning has given it, and the length added: from the
+// road's old end through the GPX points that follow it.
 QString esitoProlungamento(const json::Value &track, const json::Value &punti,
                            const json::Value &nota_finale)
 {
-    const auto aggiunti = static_cast<std::int64_t>(punti.size()) - 1;
+    const json::Value fine_track = track.at(track.size() - 1);
+    const std::optional<double> giunzione = dettagli::distanza(fine_track, punti.at(0));
+    const bool lontano = giunzione && dettagli::oltreCinquantaMetri(*giunzione);
     QStringList righe;
+    if (giunzione &&
+        sembraAlContrario(*giunzione, dettagli::distanza(fine_track, punti.at(punti.size() - 1))))
+        righe << dettagli::alContrario();
+    if (lontano)
+        righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla fine della track.")
+                     .arg(dettagli::testoDistanza(*giunzione));
+
+    const auto aggiunti = static_cast<std::int64_t>(punti.size()) - 1;
     righe << QStringLiteral("%1 %2 alla track.")
                  .arg(aggiunti == 1 ? QStringLiteral("Aggiunto") : QStringLiteral("Aggiunti"),
                       dettagli::conteggio(aggiunti, "punto", "punti"));
     righe
         << QStringLiteral("Nuova nota finale: %1.").arg(dettagli::valore(*nota_finale.find("num")));
-    const std::optional<double> distanza =
-        dettagli::distanza(track.at(track.size() - 1), punti.at(0));
-    if (distanza) {
-        const QString testo = dettagli::testoDistanza(*distanza);
+    if (giunzione && !lontano)
         righe << QStringLiteral("Il primo punto del GPX, lasciato fuori, è a %1 dall'ultimo "
                                 "punto della track.")
-                     .arg(testo);
-        if (dettagli::oltreCinquantaMetri(*distanza))
-            righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla fine della track")
-                         .arg(testo);
-    }
+                     .arg(dettagli::testoDistanza(*giunzione));
+    const std::optional<double> primo_tratto = dettagli::distanza(fine_track, punti.at(1));
+    const std::optional<double> resto = dettagli::lunghezza(punti, 1, punti.size() - 1);
+    if (primo_tratto && resto)
+        righe << QStringLiteral("La track si allunga di %1.")
+                     .arg(dettagli::testoDistanza(*primo_tratto + *resto));
     return righe.join(u'\n');
 }
 
@@ -53,7 +71,7 @@ void MainWindow::procedi_prolungamento()
     const CursoreOccupato occupato;
     const QString roadbook = campo_roadbook_prol->text().trimmed();
     const QString gpx = campo_gpx_prol->text().trimmed();
-    if (!campi_compilati({roadbook, gpx}))
+    if (!campi_compilati({{roadbook, campo_roadbook_prol}, {gpx, campo_gpx_prol}}))
         return;
     const std::optional<json::Value> documento = carica_roadbook(roadbook);
     if (!documento || !controlla_gpx_valido(gpx))

@@ -668,7 +668,7 @@ std::optional<QString> difettoDelFormato(const json::Value &documento)
 std::optional<json::Value> MainWindow::controlla_json_valido(const QString &percorso)
 {
     if (!fileRegolare(percorso)) {
-        avviso(QStringLiteral("Roadbook non trovato"));
+        avviso(QStringLiteral("Roadbook non trovato"), dettagli::fileNonTrovato(percorso));
         return std::nullopt;
     }
     std::optional<std::string> testo = leggiTesto(percorso);
@@ -716,14 +716,13 @@ namespace {
 // The first note whose `num` is a number (booleans are not) equal to `numero`.
 std::optional<json::Value> primaNota(const json::Value &documento, const json::Value &numero)
 {
-    const json::Value *note = MainWindow::note_del_documento(documento);
-    for (std::size_t i = 0; note && i < note->size(); ++i) {
-        json::Value nota = note->at(i);
-        const json::Value *num = nota.find("num");
-        if (num && compareNumbers(*num, numero) == json::Order::Equal)
-            return nota;
-    }
-    return std::nullopt;
+    const std::optional<std::size_t> trovata =
+        MainWindow::scorri_note(documento, [&numero](const json::Value &, const json::Value *num) {
+            return num && compareNumbers(*num, numero) == json::Order::Equal;
+        });
+    if (!trovata)
+        return std::nullopt;
+    return MainWindow::note_del_documento(documento)->at(*trovata);
 }
 
 } // namespace
@@ -808,7 +807,7 @@ QString motivoSenzaPunti(const gpxcount::Counts &c)
 bool MainWindow::controlla_gpx_valido(const QString &percorso)
 {
     if (!fileRegolare(percorso)) {
-        avviso(QStringLiteral("Traccia GPX non trovata"));
+        avviso(QStringLiteral("Traccia GPX non trovata"), dettagli::fileNonTrovato(percorso));
         return false;
     }
     const gpx::FileBytes file(percorso);

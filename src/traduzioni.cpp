@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 QString cartellaTraduzioniQt()
@@ -18,4 +19,9 @@ QTranslator *installaTraduzioniQt(const QString &cartella)
         return nullptr;
     }
     return traduttore;
+}
+
+void usaLocaleItaliano()
+{
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 }

@@ -29,14 +29,18 @@ struct Box {
     QMessageBox::StandardButtons buttons;
 };
 
-// Runs `action`, closing every message box it opens with OK, and gives them in order.
-inline QList<Box> boxesDuring(const std::function<void()> &action)
+// Runs `action`, closing every message box it opens with OK, and gives them in order;
+// `inspect`, if given, first sees each box as the user sees it.
+inline QList<Box> boxesDuring(const std::function<void()> &action,
+                              const std::function<void(QMessageBox &)> &inspect = {})
 {
     QList<Box> boxes;
     QTimer timer;
     timer.setInterval(2);
-    QObject::connect(&timer, &QTimer::timeout, [&boxes] {
+    QObject::connect(&timer, &QTimer::timeout, [&boxes, &inspect] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (inspect)
+                inspect(*box);
             const QCursor *override = QApplication::overrideCursor();
             boxes.append({box->windowTitle(), box->text(),
                           override ? override->shape() : Qt::ArrowCursor, box->informativeText(),
@@ -127,12 +131,13 @@ struct Outcome {
     std::string out;
 };
 
-inline Outcome clickProcedi(QWidget *page)
+inline Outcome clickProcedi(QWidget *page, const std::function<void(QMessageBox &)> &inspect = {})
 {
     Outcome o;
     o.out = stdoutDuring([&] {
         o.boxes = boxesDuring(
-            [&] { QTest::mouseClick(buttonOf(page, QStringLiteral("PROCEDI")), Qt::LeftButton); });
+            [&] { QTest::mouseClick(buttonOf(page, QStringLiteral("PROCEDI")), Qt::LeftButton); },
+            inspect);
     });
     return o;
 }

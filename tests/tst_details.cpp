@@ -28,6 +28,21 @@ double degreesEast(double metres, double lat)
     return degreesNorth(metres) / std::cos(lat * std::numbers::pi / 180.0);
 }
 
+// The metres that this many degrees along a meridian span.
+double degreesToMetres(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0 * kEarthRadius;
+}
+
+// A distance as the details show it, worked out from the Italian way of writing numbers:
+// whole metres below 1 km, else km with one decimal and a decimal comma.
+QString distanceText(double metres)
+{
+    if (std::round(metres) < 1000)
+        return QString::number(std::lround(metres)) + " m";
+    return QString::number(metres / 1000.0, 'f', 1).replace('.', ',') + " km";
+}
+
 QByteArray num(double v)
 {
     return QByteArray::number(v, 'f', 9);
@@ -120,6 +135,8 @@ private slots:
     void successes();
     void refusals_data();
     void refusals();
+    void pathNotFound_data();
+    void pathNotFound();
 };
 
 void tst_Details::successes_data()
@@ -142,44 +159,42 @@ void tst_Details::successes_data()
     QTest::newRow("start 1.2 km away warns")
         << road() << gpxBetween(3, -1200, 7, 20) << "2"
         << "4"
-        << QStringList{"Il primo punto del GPX è a 1,2 km dal punto della nota 2.",
-                       "L'ultimo punto del GPX è a 20 m dal punto della nota 4.",
-                       "Attenzione: il GPX inizia a 1,2 km dalla nota 2"}
-        << QStringList{"finisce", "contrario"};
+        << QStringList{"Attenzione: il GPX inizia a 1,2 km dalla nota 2.",
+                       "L'ultimo punto del GPX è a 20 m dal punto della nota 4."}
+        << QStringList{"Il primo punto", "finisce", "contrario"};
     QTest::newRow("end 350 m away warns")
         << road() << gpxBetween(3, 0, 7, 350) << "2"
-        << "4" << QStringList{"Attenzione: il GPX finisce a 350 m dalla nota 4"}
-        << QStringList{"inizia", "contrario"};
+        << "4" << QStringList{"Attenzione: il GPX finisce a 350 m dalla nota 4."}
+        << QStringList{"L'ultimo punto", "inizia", "contrario"};
     QTest::newRow("junction east of the note: longitude scaled by latitude")
         << road()
         << gpx11({gpxPoint(roadLat(3), 9.0 + degreesEast(700, roadLat(3))), gpxPoint(roadLat(7))})
         << "2"
-        << "4"
-        << QStringList{"Il primo punto del GPX è a 700 m dal punto della nota 2.",
-                       "Attenzione: il GPX inizia a 700 m dalla nota 2"}
-        << QStringList{"finisce"};
+        << "4" << QStringList{"Attenzione: il GPX inizia a 700 m dalla nota 2."}
+        << QStringList{"Il primo punto", "finisce"};
     QTest::newRow("50 m as shown does not warn, 51 m does")
         << road() << gpxBetween(3, 50.2, 7, -50.7) << "2"
         << "4"
         << QStringList{"Il primo punto del GPX è a 50 m dal punto della nota 2.",
-                       "Attenzione: il GPX finisce a 51 m dalla nota 4"}
-        << QStringList{"inizia a"};
+                       "Attenzione: il GPX finisce a 51 m dalla nota 4."}
+        << QStringList{"inizia a", "L'ultimo punto"};
     QTest::newRow("999.6 m is already 1,0 km")
         << road() << gpxBetween(3, 999.6, 7, 999.4) << "2"
         << "4"
-        << QStringList{"Il primo punto del GPX è a 1,0 km dal punto della nota 2.",
-                       "L'ultimo punto del GPX è a 999 m dal punto della nota 4."}
+        << QStringList{"Attenzione: il GPX inizia a 1,0 km dalla nota 2.",
+                       "Attenzione: il GPX finisce a 999 m dalla nota 4."}
         << QStringList{"1.000 m"};
-    QTest::newRow("reversed GPX") << road() << gpxBetween(7, -5, 3, 5) << "2"
-                                  << "4"
-                                  << QStringList{"Attenzione: il GPX sembra percorso al contrario",
-                                                 "Attenzione: il GPX inizia a 4,4 km dalla nota 2",
-                                                 "Attenzione: il GPX finisce a 4,4 km dalla nota 4"}
-                                  << QStringList{};
+    QTest::newRow("reversed GPX")
+        << road() << gpxBetween(7, -5, 3, 5) << "2"
+        << "4"
+        << QStringList{"Attenzione: il GPX sembra percorso al contrario.",
+                       "Attenzione: il GPX inizia a 4,4 km dalla nota 2.",
+                       "Attenzione: il GPX finisce a 4,4 km dalla nota 4."}
+        << QStringList{"Il primo punto", "L'ultimo punto"};
     // Both ends at the stretch's middle: far from both notes, but no closer the other way.
     QTest::newRow("far ends are not a reversal")
         << road() << gpxBetween(5, 0, 5, 0) << "2"
-        << "4" << QStringList{"Attenzione: il GPX inizia a 2,2 km dalla nota 2"}
+        << "4" << QStringList{"Attenzione: il GPX inizia a 2,2 km dalla nota 2."}
         << QStringList{"contrario"};
     QTest::newRow("no note removed")
         << road() << gpxBetween(3, 0, 5, 0) << "2"
@@ -218,11 +233,47 @@ void tst_Details::successes_data()
     QTest::newRow("a note's point without coordinates leaves its line out")
         << road(kNotes, 3, R"({"lat": "45.03", "lon": 9})") << gpxBetween(3, 2000, 7, 0) << "2"
         << "4" << QStringList{"L'ultimo punto del GPX è a 0 m dal punto della nota 4."}
-        << QStringList{"Il primo punto", "inizia", "contrario"};
+        << QStringList{"Il primo punto", "inizia", "contrario", "misurava"};
+    QTest::newRow("a point inside the stretch without coordinates leaves the lengths out")
+        << road(kNotes, 5, "[1, 2]") << gpxBetween(3, 0, 7, 0) << "2"
+        << "4"
+        << QStringList{"Il primo punto del GPX è a 0 m dal punto della nota 2.",
+                       "L'ultimo punto del GPX è a 0 m dal punto della nota 4."}
+        << QStringList{"misurava"};
+    QTest::newRow("a GPX point off the stretch is left out of no length")
+        << road(kNotes, 8, "[1, 2]") << gpxBetween(3, 0, 7, 0) << "2"
+        << "4"
+        << QStringList{"Il tratto sostituito misurava 4,4 km, il GPX 4,5 km: la track si "
+                       "allunga di 25 m."}
+        << QStringList{};
     QTest::newRow("integer coordinates count")
         << road(kNotes, 3, R"({"lat": 45, "lon": 9})") << gpxBetween(3, 0, 7, 0) << "2"
-        << "4" << QStringList{"Il primo punto del GPX è a 3,3 km dal punto della nota 2."}
-        << QStringList{};
+        << "4" << QStringList{"Attenzione: il GPX inizia a 3,3 km dalla nota 2."} << QStringList{};
+
+    // The stretch from note 2 to note 4 runs 0.04° along the meridian: 4,447.98 m.
+    const double stretch = degreesToMetres(roadLat(7) - roadLat(3));
+    QTest::newRow("GPX longer than the stretch")
+        << road()
+        << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7) + degreesNorth(300)),
+                  gpxPoint(roadLat(7))})
+        << "2"
+        << "4"
+        << QStringList{"Il tratto sostituito misurava " + distanceText(stretch) + ", il GPX " +
+                       distanceText(stretch + 600) + ": la track si allunga di 600 m."}
+        << noWarning;
+    QTest::newRow("GPX shorter than the stretch")
+        << road() << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(5))}) << "2"
+        << "4"
+        << QStringList{"Il tratto sostituito misurava " + distanceText(stretch) + ", il GPX " +
+                       distanceText(stretch / 2) + ": la track si accorcia di " +
+                       distanceText(stretch / 2) + "."}
+        << QStringList{"si allunga"};
+    QTest::newRow("GPX as long as the stretch")
+        << road() << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7))}) << "2"
+        << "4"
+        << QStringList{"Il tratto sostituito misurava " + distanceText(stretch) + ", il GPX " +
+                       distanceText(stretch) + ": la lunghezza della track non cambia."}
+        << QStringList{"si allunga", "si accorcia"};
 
     // Extensions: the road ends at its point 9.
     QTest::newRow("extension meeting the road's end")
@@ -234,8 +285,32 @@ void tst_Details::successes_data()
         << noWarning;
     QTest::newRow("extension starting 1.2 km away warns")
         << road() << gpxBetween(9, 1200, 9, 5000) << ""
-        << "" << QStringList{"Attenzione: il GPX inizia a 1,2 km dalla fine della track"}
-        << QStringList{};
+        << "" << QStringList{"Attenzione: il GPX inizia a 1,2 km dalla fine della track."}
+        << QStringList{"lasciato fuori", "contrario"};
+    QTest::newRow("extension length along the meridian")
+        << road()
+        << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + degreesNorth(500)),
+                  gpxPoint(roadLat(9) + degreesNorth(1200))})
+        << ""
+        << "" << QStringList{"La track si allunga di 1,2 km."} << noWarning;
+    // The length added runs from the road's end to the second GPX point, not from the first.
+    QTest::newRow("extension length from the road's end")
+        << road()
+        << gpx11({gpxPoint(roadLat(9) + degreesNorth(1200)),
+                  gpxPoint(roadLat(9) + degreesNorth(300)),
+                  gpxPoint(roadLat(9) + degreesNorth(800))})
+        << ""
+        << "" << QStringList{"La track si allunga di 800 m."} << QStringList{"contrario"};
+    QTest::newRow("extension run backwards")
+        << road()
+        << gpx11({gpxPoint(roadLat(9) + degreesNorth(2000)),
+                  gpxPoint(roadLat(9) + degreesNorth(1000)),
+                  gpxPoint(roadLat(9) + degreesNorth(10))})
+        << ""
+        << ""
+        << QStringList{"Attenzione: il GPX sembra percorso al contrario.",
+                       "Attenzione: il GPX inizia a 2,0 km dalla fine della track."}
+        << QStringList{"lasciato fuori"};
     QTest::newRow("extension by one point")
         << road(R"([{"num": 1, "idx": 0}, {"num": 7.0, "idx": 9}])")
         << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + 0.001)}) << ""
@@ -244,7 +319,7 @@ void tst_Details::successes_data()
     QTest::newRow("extension from a road end without coordinates")
         << road(kNotes, 9, "[1, 2]") << gpxBetween(9, 1200, 9, 0) << ""
         << "" << QStringList{"Aggiunti 2 punti alla track."}
-        << QStringList{"lasciato fuori", "Attenzione"};
+        << QStringList{"lasciato fuori", "Attenzione", "si allunga"};
 }
 
 void tst_Details::successes()
@@ -265,6 +340,15 @@ void tst_Details::successes()
         return;
     const QString details = o.boxes[0].informative;
     const QStringList shown = details.split(u'\n');
+    // Each line a sentence, none twice, the warnings before everything else.
+    bool warnings = true;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        QVERIFY2(shown[i].endsWith(u'.'), qPrintable(shown[i]));
+        QVERIFY2(shown.indexOf(shown[i]) == i, qPrintable("twice: " + shown[i]));
+        const bool warning = shown[i].startsWith("Attenzione");
+        QVERIFY2(!warning || warnings, qPrintable("warning after the facts: " + shown[i]));
+        warnings = warnings && warning;
+    }
     for (const QString &line : lines)
         QVERIFY2(shown.contains(line), qPrintable(line + "\n--- in ---\n" + details));
     for (const QString &text : absent)
@@ -465,12 +549,18 @@ void tst_Details::refusals_data()
         << QStringList{"posizione 3 ha num false"};
 
     // Boxes with nothing to add.
+    // The empty fields, by the names the page shows.
     QTest::newRow("empty field") << rb << gpx << "2"
                                  << " "
-                                 << "Compila tutti i campi" << QStringList{};
+                                 << "Compila tutti i campi"
+                                 << QStringList{"Campo vuoto: Final note."};
+    QTest::newRow("two empty fields")
+        << rb << gpx << "\t"
+        << ""
+        << "Compila tutti i campi" << QStringList{"Campi vuoti: Start note, Final note."};
     QTest::newRow("missing GPX") << rb << QByteArray("<missing>") << ""
                                  << ""
-                                 << "Traccia GPX non trovata" << QStringList{};
+                                 << "Traccia GPX non trovata" << QStringList{"non esiste"};
     QTest::newRow("unreadable coordinate")
         << rb << gpx11({"45 9", "45,1 9"}) << ""
         << ""
@@ -498,6 +588,59 @@ void tst_Details::refusals()
         QCOMPARE(shown, QString());
     for (const QString &text : details)
         QVERIFY2(shown.contains(text), qPrintable(text + "\n--- in ---\n" + shown));
+}
+
+void tst_Details::pathNotFound_data()
+{
+    QTest::addColumn<bool>("deviation");
+    QTest::addColumn<QString>("roadbook"); // as typed, relative to the working directory
+    QTest::addColumn<QString>("gpx");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("details"); // DIR: the working directory, PARENT: the one above
+    QTest::newRow("roadbook typed relative") << true << "tappe/rally.json"
+                                             << "traccia.gpx"
+                                             << "Roadbook non trovato"
+                                             << "Il file «DIR/tappe/rally.json» non esiste.";
+    QTest::newRow("roadbook a folder") << false << "tappe"
+                                       << "traccia.gpx"
+                                       << "Roadbook non trovato"
+                                       << "«DIR/tappe» è una cartella, non un file.";
+    QTest::newRow("GPX typed with a tilde, read as it is")
+        << false << "rally.json"
+        << "~/traccia.gpx"
+        << "Traccia GPX non trovata"
+        << "Il file «DIR/~/traccia.gpx» non esiste.";
+    QTest::newRow("GPX beside a missing folder") << true << "rally.json"
+                                                 << "../x/traccia.gpx"
+                                                 << "Traccia GPX non trovata"
+                                                 << "Il file «PARENT/x/traccia.gpx» non esiste.";
+}
+
+// A path that names no file shows, below the fixed text, the absolute path that was tried.
+void tst_Details::pathNotFound()
+{
+    QFETCH(bool, deviation);
+    QFETCH(QString, roadbook);
+    QFETCH(QString, gpx);
+    QFETCH(QString, message);
+    QFETCH(QString, details);
+    Inputs in;
+    QVERIFY(in.write(road(), gpxBetween(3, 0, 7, 0)));
+    QVERIFY(QDir(in.dir.path()).mkdir("tappe"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(in.dir.path()));
+    const QString dir = QDir::currentPath();
+    MainWindow w;
+    w.show();
+    QWidget *page = deviation ? (fillDeviation(w, roadbook, gpx, "2", "4"), w.pagina_deviazione)
+                              : (fillExtension(w, roadbook, gpx), w.pagina_prolungamento);
+    const Outcome o = clickProcedi(page);
+    QDir::setCurrent(before);
+    verifyOutcome(o.boxes, message, {}, in.dir.path(), {"rally.json", "tappe", "traccia.gpx"});
+    if (QTest::currentTestFailed())
+        return;
+    const QString parent = QFileInfo(dir).path();
+    QCOMPARE(o.boxes[0].informative, details.replace("DIR", dir).replace("PARENT", parent));
 }
 
 QTEST_MAIN(tst_Details)

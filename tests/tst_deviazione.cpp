@@ -161,13 +161,9 @@ void tst_Deviazione::handler()
 
     MainWindow w;
     w.show();
-    w.apri_schermata_deviazione();
-    w.campo_roadbook_dev->setText(start.trimmed().isEmpty() ? rbPath : "  " + rbPath + " ");
-    w.campo_gpx_dev->setText(gpxPath);
-    w.campo_start_dev->setText(start);
-    w.campo_final_dev->setText(final);
-    const QList<Box> boxes = boxesDuring(
-        [&] { QTest::mouseClick(buttonOf(w.pagina_deviazione, "PROCEDI"), Qt::LeftButton); });
+    fillDeviation(w, start.trimmed().isEmpty() ? rbPath : "  " + rbPath + " ", gpxPath, start,
+                  final);
+    const QList<Box> boxes = clickProcedi(w.pagina_deviazione).boxes;
 
     const QString output = dir.filePath("DEV_rally.json");
     verifyOutcome(boxes, message, output, dir.path(), before);
@@ -189,16 +185,8 @@ void tst_Deviazione::workedExample()
     const QByteArray input = readFile(fixture("deviazione_rally.json"));
     QVERIFY(QFile::copy(fixture("deviazione_rally.json"), rbPath));
     MainWindow w;
-    w.apri_schermata_deviazione();
-    w.campo_roadbook_dev->setText(rbPath);
-    w.campo_gpx_dev->setText(fixture("deviazione.gpx"));
-    w.campo_start_dev->setText("2");
-    w.campo_final_dev->setText("4");
-    QList<Box> boxes;
-    const std::string out = stdoutDuring([&] {
-        boxes = boxesDuring(
-            [&] { QTest::mouseClick(buttonOf(w.pagina_deviazione, "PROCEDI"), Qt::LeftButton); });
-    });
+    fillDeviation(w, rbPath, fixture("deviazione.gpx"), "2", "4");
+    const auto [boxes, out] = clickProcedi(w.pagina_deviazione);
 
     const QString result = dir.filePath("DEV_deviazione_rally.json");
     QCOMPARE(boxes.size(), 1);
@@ -225,12 +213,8 @@ void tst_Deviazione::resultOfAResult()
     const QString rbPath = dir.filePath("DEV_deviazione_rally.json");
     QVERIFY(QFile::copy(fixture("DEV_deviazione_rally.json"), rbPath));
     MainWindow w;
-    w.campo_roadbook_dev->setText(rbPath);
-    w.campo_gpx_dev->setText(fixture("deviazione.gpx"));
-    w.campo_start_dev->setText("1");
-    w.campo_final_dev->setText("4");
-    QList<Box> boxes;
-    stdoutDuring([&] { boxes = boxesDuring([&] { w.procedi_deviazione(); }); });
+    fillDeviation(w, rbPath, fixture("deviazione.gpx"), "1", "4");
+    const QList<Box> boxes = clickProcedi(w.pagina_deviazione).boxes;
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, QStringLiteral("OK"));
     QCOMPARE(readFile(dir.filePath("DEV_DEV_deviazione_rally.json")),
@@ -246,13 +230,8 @@ void tst_Deviazione::replacesExistingResult()
     QVERIFY(writeFile(dir.filePath("traccia.gpx"), threePoints()));
     QVERIFY(writeFile(dir.filePath("DEV_rally.json"), QByteArray(100000, 'x')));
     MainWindow w;
-    w.campo_roadbook_dev->setText(rbPath);
-    w.campo_gpx_dev->setText(dir.filePath("traccia.gpx"));
-    w.campo_start_dev->setText("1");
-    w.campo_final_dev->setText("5");
-    QList<Box> boxes;
-    const std::string out =
-        stdoutDuring([&] { boxes = boxesDuring([&] { w.procedi_deviazione(); }); });
+    fillDeviation(w, rbPath, dir.filePath("traccia.gpx"), "1", "5");
+    const auto [boxes, out] = clickProcedi(w.pagina_deviazione);
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, QStringLiteral("OK"));
     // Start at index 0, final at the last index: the new track is the GPX track alone.

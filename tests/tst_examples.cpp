@@ -96,17 +96,11 @@ QList<Box> tst_Examples::run(const QString &homeButton, const QStringList &texts
 {
     MainWindow w;
     w.show();
-    QTest::mouseClick(buttonOf(w.pagina_home, homeButton), Qt::LeftButton);
-    const QList<QLineEdit *> fields = w.stack->currentWidget()->findChildren<QLineEdit *>();
-    for (int i = 0; i < texts.size(); ++i)
-        fields.at(i)->setText(texts.at(i));
-    QList<Box> boxes;
-    stdoutDuring([&] {
-        boxes = boxesDuring([&] {
-            QTest::mouseClick(buttonOf(w.stack->currentWidget(), "PROCEDI"), Qt::LeftButton);
-        });
-    });
-    return boxes;
+    if (homeButton == "DEVIAZIONE")
+        fillDeviation(w, texts.value(0), texts.value(1), texts.value(2), texts.value(3));
+    else
+        fillExtension(w, texts.value(0), texts.value(1));
+    return clickProcedi(w.stack->currentWidget()).boxes;
 }
 
 // Notes 4 to 6 with the detour: note 5 goes, note 6 moves to the detour's end, the road

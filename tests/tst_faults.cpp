@@ -51,17 +51,12 @@ Run deviation(const QString &dir, const std::function<void()> &beforeClick = {})
 {
     MainWindow w;
     w.show();
-    w.apri_schermata_deviazione();
-    w.campo_roadbook_dev->setText(dir + "/rally.json");
-    w.campo_gpx_dev->setText(dir + "/traccia.gpx");
-    w.campo_start_dev->setText("1");
-    w.campo_final_dev->setText("3");
+    fillDeviation(w, dir + "/rally.json", dir + "/traccia.gpx", "1", "3");
     Run run;
     if (beforeClick)
         beforeClick();
     run.before = entries(dir);
-    QPushButton *procedi = buttonOf(w.pagina_deviazione, "PROCEDI");
-    run.boxes = boxesDuring([&] { QTest::mouseClick(procedi, Qt::LeftButton); });
+    run.boxes = clickProcedi(w.pagina_deviazione).boxes;
     run.after = entries(dir);
     return run;
 }

@@ -8,9 +8,14 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 using Picker = void (MainWindow::*)();
@@ -37,6 +42,10 @@ private slots:
     void picker_data();
     void picker();
     void enterDoesNothing();
+    void enterOnFocusedButton_data();
+    void enterOnFocusedButton();
+    void fieldsSayWhatTheyWant_data();
+    void fieldsSayWhatTheyWant();
     void pageLayout();
     void styleSheetIsApplied();
     void keyboard_data();
@@ -50,6 +59,10 @@ private slots:
     void firstFieldHasFocus();
     void dropOnPathField_data();
     void dropOnPathField();
+    void dragShowsTheRing_data();
+    void dragShowsTheRing();
+    void boxesShowTheirWholeText_data();
+    void boxesShowTheirWholeText();
 };
 
 void tst_MainWindow::opensOnHome()
@@ -156,6 +169,7 @@ void tst_MainWindow::picker()
 
     QString seenCaption;
     QStringList seenFilters;
+    QSize seenSize;
     QTimer timer;
     timer.setInterval(5);
     connect(&timer, &QTimer::timeout, [&] {
@@ -164,6 +178,7 @@ void tst_MainWindow::picker()
             return;
         seenCaption = dialog->windowTitle();
         seenFilters = dialog->nameFilters();
+        seenSize = dialog->size();
         if (choose) {
             dialog->selectFile(chosen);
             QMetaObject::invokeMethod(dialog, "accept");
@@ -177,6 +192,8 @@ void tst_MainWindow::picker()
 
     QCOMPARE(seenCaption, caption);
     QCOMPARE(seenFilters, QStringList{filter});
+    // Large enough for its columns, and never larger than the screen.
+    QCOMPARE(seenSize, QSize(900, 560).boundedTo(w.screen()->availableSize()));
     QCOMPARE(field->text(), choose ? chosen : QStringLiteral("testo di prima"));
 }
 
@@ -203,6 +220,95 @@ void tst_MainWindow::enterDoesNothing()
             QCOMPARE(w.windowTitle(), title);
         }
     }
+}
+
+void tst_MainWindow::enterOnFocusedButton_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("seen"); // "page N", or the title of the dialog it opened
+    const int ret = Qt::Key_Return;
+    const int enter = Qt::Key_Enter;
+    QTest::newRow("DEVIAZIONE by Return") << 0 << "DEVIAZIONE" << ret << "page 1";
+    QTest::newRow("PROLUNGAMENTO by keypad Enter") << 0 << "PROLUNGAMENTO" << enter << "page 2";
+    QTest::newRow("ANNULLA/RESTART by Return") << 1 << "ANNULLA/RESTART" << ret << "page 0";
+    QTest::newRow("ANNULLA by keypad Enter") << 2 << "ANNULLA" << enter << "page 0";
+    QTest::newRow("picker by Return") << 1 << "..." << ret << "Seleziona Roadbook";
+    QTest::newRow("PROCEDI by keypad Enter") << 2 << "PROCEDI" << enter << "Errore";
+}
+
+// Enter on a focused button clicks it, once, as Space does.
+void tst_MainWindow::enterOnFocusedButton()
+{
+    QFETCH(int, page);
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, seen);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.stack->setCurrentIndex(page);
+    QPushButton *b = buttonOf(w.stack->currentWidget(), button);
+    b->setFocus(Qt::TabFocusReason);
+    QStringList dialogs;
+    QTimer timer;
+    timer.setInterval(2);
+    connect(&timer, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialogs << dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    timer.start();
+    const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    stdoutDuring([&] { QTest::keyClick(b, Qt::Key(key), modifiers); });
+    QTest::qWait(20);
+    timer.stop();
+    if (seen.startsWith("page ")) {
+        QVERIFY(dialogs.isEmpty());
+        QCOMPARE(w.stack->currentIndex(), seen.mid(5).toInt());
+    } else {
+        QCOMPARE(dialogs, QStringList{seen});
+        QCOMPARE(w.stack->currentIndex(), page);
+    }
+}
+
+void tst_MainWindow::fieldsSayWhatTheyWant_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("placeholder");
+    QTest::addColumn<QString>("hint");
+    for (int page : {1, 2}) {
+        const char *name = page == 1 ? "deviation" : "extension";
+        QTest::addRow("%s roadbook", name) << page << "Roadbook name"
+                                           << "File del roadbook (.json)";
+        QTest::addRow("%s GPX", name) << page << "GPX name"
+                                      << "File della traccia GPX (.gpx)";
+    }
+    QTest::newRow("start note") << 1 << "Start note"
+                                << "Numero della nota iniziale";
+    QTest::newRow("final note") << 1 << "Final note"
+                                << "Numero della nota finale";
+}
+
+// Once a field is filled its placeholder is gone; the tooltip and the description that
+// screen readers give still say, in Italian, what the field wants.
+void tst_MainWindow::fieldsSayWhatTheyWant()
+{
+    QFETCH(int, page);
+    QFETCH(QString, placeholder);
+    QFETCH(QString, hint);
+    MainWindow w;
+    QLineEdit *field = nullptr;
+    for (QLineEdit *f : w.stack->widget(page)->findChildren<QLineEdit *>()) {
+        if (f->placeholderText() == placeholder)
+            field = f;
+    }
+    QVERIFY(field);
+    field->setText("4");
+    QCOMPARE(field->toolTip(), hint);
+    QCOMPARE(field->accessibleDescription(), hint);
 }
 
 void tst_MainWindow::pageLayout()
@@ -545,6 +651,169 @@ void tst_MainWindow::dropOnPathField()
     QApplication::sendEvent(field, &drop);
     QCOMPARE(drop.isAccepted(), accepted);
     QCOMPARE(field->text(), text);
+}
+
+void tst_MainWindow::dragShowsTheRing_data()
+{
+    QTest::addColumn<QByteArray>("uris"); // DIR stands for the folder's file URL
+    QTest::addColumn<bool>("ring");
+    QTest::newRow("one local file") << QByteArray("DIR/rally.json\r\n") << true;
+    QTest::newRow("several files") << QByteArray("DIR/a.json\r\nDIR/b.json\r\n") << false;
+    QTest::newRow("web address") << QByteArray("https://example.org/rally.json\r\n") << false;
+}
+
+// While a file it will take is over a path field, the field wears the focus ring's colour;
+// a drag it refuses changes nothing, and leaving takes the ring off again.
+void tst_MainWindow::dragShowsTheRing()
+{
+    QFETCH(QByteArray, uris);
+    QFETCH(bool, ring);
+    QTemporaryDir dir;
+    uris.replace("DIR", QUrl::fromLocalFile(dir.path()).toEncoded());
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.apri_schermata_prolungamento();
+    QLineEdit *field = w.campo_gpx_prol;
+    w.campo_roadbook_prol->setFocus();
+    const QPoint border(field->width() / 2, 0);
+    QCOMPARE(colourAt(field, border), QColor(Qt::black));
+
+    QMimeData data;
+    data.setData("text/uri-list", uris);
+    const QPoint at(field->width() / 2, field->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    QCOMPARE(colourAt(field, border), ring ? QColor("#1565c0") : QColor(Qt::black));
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &move);
+    QCOMPARE(colourAt(field, border), ring ? QColor("#1565c0") : QColor(Qt::black));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(field, &leave);
+    QCOMPARE(colourAt(field, border), QColor(Qt::black));
+    QVERIFY(!field->hasFocus());
+}
+
+namespace {
+
+// Where `label`'s text broke into lines: for each paragraph, the text of each of its lines
+// as laid out.
+QList<QStringList> linesOf(QLabel *label)
+{
+    QList<QStringList> paragraphs;
+    auto *document = label->findChild<QTextDocument *>();
+    if (!document) {
+        // Laid out without a document: one line per paragraph unless it wraps.
+        if (!label->wordWrap()) {
+            for (const QString &p : label->text().split(u'\n'))
+                paragraphs << QStringList{p};
+        }
+        return paragraphs;
+    }
+    document->setTextWidth(label->contentsRect().width());
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextLayout *layout = block.layout();
+        QStringList lines;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength());
+        }
+        paragraphs << lines;
+    }
+    return paragraphs;
+}
+
+} // namespace
+
+void tst_MainWindow::boxesShowTheirWholeText_data()
+{
+    QTest::addColumn<QString>("folder"); // the folder the files are in, below a temporary one
+    QTest::addColumn<QByteArray>("roadbook");
+    QTest::addColumn<QString>("message");
+    const QByteArray road = roadbookJson(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 5}])");
+    QTest::newRow("success, short path") << "tappe" << road << "OK";
+    QTest::newRow("success, a 150-character folder")
+        << "Rally " + QString(144, u'x') << road << "OK";
+    QTest::newRow("success, a deep path of short names")
+        << QStringList(QList<QString>(40, "tappa")).join('/') << road << "OK";
+    QByteArray broken = road;
+    broken.insert(broken.indexOf("\"notes\""), "\n\n\n  \"nome\": \"Citt\xE0\",\n");
+    QTest::newRow("broken roadbook: where, on one line")
+        << "tappe" << broken << "File JSON non valido";
+}
+
+// No label of a box is narrower than its text: each line of it fits, or it wraps within
+// the screen, at path separators and spaces before anywhere else, and no line of it is cut.
+// "Riga L, colonna C" is never split; the box's text is the fixed one.
+void tst_MainWindow::boxesShowTheirWholeText()
+{
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, roadbook);
+    QFETCH(QString, message);
+    QTemporaryDir base;
+    QVERIFY(QDir(base.path()).mkpath(folder));
+    const QString dir = base.filePath(folder);
+    QVERIFY(writeFile(dir + "/rally.json", roadbook));
+    QVERIFY(writeFile(dir + "/traccia.gpx", gpx11({"0.5 -0.25", "1 -1", "5.5 -5.25"})));
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    fillDeviation(w, dir + "/rally.json", dir + "/traccia.gpx", "1", "2");
+    const QStringList before = entries(dir);
+
+    QStringList faults;
+    int labels = 0;
+    const QRect screen = w.screen()->availableGeometry();
+    const Outcome o = clickProcedi(w.pagina_deviazione, [&](QMessageBox &box) {
+        if (!screen.contains(box.frameGeometry()))
+            faults << QStringLiteral("box outside the screen");
+        for (QLabel *label : box.findChildren<QLabel *>()) {
+            if (label->text().isEmpty() || !label->isVisible())
+                continue;
+            ++labels;
+            const QFontMetrics metrics(label->font());
+            const int room = label->contentsRect().width();
+            const QList<QStringList> paragraphs = linesOf(label);
+            if (paragraphs.isEmpty())
+                faults << label->text() + ": wraps without a document to tell where";
+            if (label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+                faults << label->text() + ": lower than its lines";
+            // The most a label can have: the screen's width less what the box needs besides.
+            const int most = screen.width() - (box.frameGeometry().width() - room);
+            QStringList lines;
+            for (const QStringList &paragraph : paragraphs) {
+                lines << paragraph;
+                if (paragraph.size() > 1 && metrics.horizontalAdvance(paragraph.join("")) <= most)
+                    faults << "wrapped though the screen has room: " + paragraph.join("");
+                for (qsizetype i = 0; i < paragraph.size(); ++i) {
+                    const QString &line = paragraph[i];
+                    if (metrics.horizontalAdvance(line.trimmed()) > room)
+                        faults << "cut: " + line;
+                    // A break neither after a separator nor at a space falls inside a name
+                    // that is wider than the line by itself.
+                    if (i + 1 == paragraph.size() || line.endsWith(u'/') || line.endsWith(u' '))
+                        continue;
+                    const QString name =
+                        line.section(u'/', -1) + paragraph[i + 1].section(u'/', 0, 0);
+                    if (metrics.horizontalAdvance(name) <= room)
+                        faults << "broken inside a name: " + line;
+                }
+            }
+            static const QRegularExpression position("Riga \\S+, colonna \\S+");
+            for (auto m = position.globalMatch(label->text()); m.hasNext();) {
+                const QString phrase = m.next().captured();
+                bool whole = false;
+                for (const QString &line : lines)
+                    whole = whole || line.contains(phrase);
+                if (!whole)
+                    faults << "position split: " + phrase;
+            }
+        }
+    });
+    const QString output = dir + "/DEV_rally.json";
+    verifyOutcome(o.boxes, message, output, dir, before);
+    QCOMPARE(labels, 2);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 QTEST_MAIN(tst_MainWindow)

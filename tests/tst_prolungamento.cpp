@@ -127,11 +127,8 @@ void tst_Prolungamento::handler()
 
     MainWindow w;
     w.show();
-    w.apri_schermata_prolungamento();
-    w.campo_roadbook_prol->setText(roadbookField == "<path>" ? rbPath : roadbookField);
-    w.campo_gpx_prol->setText(" " + gpxPath + "\t");
-    const QList<Box> boxes = boxesDuring(
-        [&] { QTest::mouseClick(buttonOf(w.pagina_prolungamento, "PROCEDI"), Qt::LeftButton); });
+    fillExtension(w, roadbookField == "<path>" ? rbPath : roadbookField, " " + gpxPath + "\t");
+    const QList<Box> boxes = clickProcedi(w.pagina_prolungamento).boxes;
 
     const QString output = dir.filePath("PRL_rally.json");
     verifyOutcome(boxes, message, output, dir.path(), before);
@@ -159,14 +156,8 @@ void tst_Prolungamento::workedExample()
     const QByteArray input = readFile(fixture("prolungamento_rally.json"));
     QVERIFY(QFile::copy(fixture("prolungamento_rally.json"), rbPath));
     MainWindow w;
-    w.campo_roadbook_prol->setText(rbPath);
-    w.campo_gpx_prol->setText(fixture("prolungamento.gpx"));
-    QList<Box> boxes;
-    const std::string out = stdoutDuring([&] {
-        boxes = boxesDuring([&] {
-            QTest::mouseClick(buttonOf(w.pagina_prolungamento, "PROCEDI"), Qt::LeftButton);
-        });
-    });
+    fillExtension(w, rbPath, fixture("prolungamento.gpx"));
+    const auto [boxes, out] = clickProcedi(w.pagina_prolungamento);
     const QString result = dir.filePath("PRL_prolungamento_rally.json");
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, QStringLiteral("OK"));

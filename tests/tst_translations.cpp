@@ -13,6 +13,9 @@ class tst_Translations : public QObject
 private slots:
     void standardButtons_data();
     void standardButtons();
+    void italianLocale();
+    void resultsDoNotFollowTheLocale_data();
+    void resultsDoNotFollowTheLocale();
 };
 
 namespace {
@@ -81,6 +84,50 @@ void tst_Translations::standardButtons()
         QCoreApplication::removeTranslator(translator);
         delete translator;
     }
+}
+
+// The program's default locale is Italian, whatever the system's: the picker's dates and
+// sizes follow it.
+void tst_Translations::italianLocale()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    usaLocaleItaliano();
+    QCOMPARE(QLocale().language(), QLocale::Italian);
+    QCOMPARE(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1.234,5"));
+    QFileDialog dialog(nullptr, QStringLiteral("Seleziona GPX"));
+    QCOMPARE(dialog.locale().language(), QLocale::Italian);
+    QLocale::setDefault(before);
+}
+
+void tst_Translations::resultsDoNotFollowTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Italian") << "it_IT";
+    QTest::newRow("German") << "de_DE";
+    QTest::newRow("Arabic digits") << "ar_EG";
+}
+
+// Result files and the diagnostic lines are the same under any default locale as under C.
+void tst_Translations::resultsDoNotFollowTheLocale()
+{
+    QFETCH(QString, locale);
+    const QLocale before;
+    auto deviation = [](const QLocale &l) {
+        QLocale::setDefault(l);
+        Inputs in;
+        in.write(readFile(fixture("deviazione_rally.json")), readFile(fixture("deviazione.gpx")));
+        MainWindow w;
+        fillDeviation(w, in.roadbook, in.gpx, "2", "4");
+        const Outcome o = clickProcedi(w.pagina_deviazione);
+        return std::pair{readFile(in.dir.filePath("DEV_rally.json")), o.out};
+    };
+    const auto plain = deviation(QLocale::c());
+    const auto local = deviation(QLocale(locale));
+    QLocale::setDefault(before);
+    QCOMPARE(plain.first, readFile(fixture("DEV_deviazione_rally.json")));
+    QCOMPARE(local.first, plain.first);
+    QCOMPARE(local.second, plain.second);
 }
 
 QTEST_MAIN(tst_Translations)
