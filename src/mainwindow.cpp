@@ -4,11 +4,15 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIcon>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -16,6 +20,7 @@
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -192,6 +197,66 @@ QLineEdit *nuovoCampo(const QString &segnaposto, const QString &descrizione, QWi
     return campo;
 }
 
+// The picker's model writes sizes and dates by the system's locale (QFileSystemModel asks
+// QLocale::system()), so under the C locale they read "27.67 KiB" and "21 Dec 2026 03:07:53"
+// in an otherwise Italian dialog. Shown through this proxy they follow the program's default
+// locale; everything else, sorting included, is the dialog's own model.
+class DimensioniEDateLocali : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &indice, int ruolo) const override
+    {
+        const auto *file = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (ruolo == Qt::DisplayRole && file && indice.isValid()) {
+            const QModelIndex origine = mapToSource(indice);
+            if (indice.column() == kColonnaDimensione && !file->isDir(origine))
+                return QLocale().formattedDataSize(file->size(origine));
+            if (indice.column() == kColonnaData)
+                return QLocale().toString(file->lastModified(origine), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(indice, ruolo);
+    }
+
+    // The columns of QFileSystemModel: name, size, type, date.
+    static constexpr int kColonnaDimensione = 1;
+    static constexpr int kColonnaTipo = 2;
+    static constexpr int kColonnaData = 3;
+};
+
+// The detail view's columns as wide as what they commonly hold (a size of hundreds of
+// megabytes, a type such as "Documento JSON", a date), the name taking what is left. The
+// user can still drag every column's edge.
+void larghezzeColonne(QFileDialog &dialogo)
+{
+    auto *vista = dialogo.findChild<QTreeView *>();
+    if (!vista)
+        return; // a dialog of the platform's own
+    const QFontMetrics metrica(vista->font());
+    const int margine = 2 * vista->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, vista) +
+                        metrica.horizontalAdvance(u'M');
+    const QLocale locale;
+    QHeaderView *intestazione = vista->header();
+    auto larga = [&](int colonna, const QStringList &esempi) {
+        int larghezza = intestazione->sectionSizeHint(colonna);
+        for (const QString &esempio : esempi)
+            larghezza = std::max(larghezza, metrica.horizontalAdvance(esempio) + margine);
+        intestazione->resizeSection(colonna, larghezza);
+        return larghezza;
+    };
+    int occupata = larga(DimensioniEDateLocali::kColonnaDimensione,
+                         {locale.formattedDataSize(qint64(999) * 1024 * 1024 + 1)});
+    occupata += larga(DimensioniEDateLocali::kColonnaTipo,
+                      {QStringLiteral("Documento JSON"), QStringLiteral("File GPX")});
+    occupata += larga(
+        DimensioniEDateLocali::kColonnaData,
+        {locale.toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat)});
+    dialogo.layout()->activate();
+    intestazione->resizeSection(
+        0, std::max(intestazione->sectionSizeHint(0), vista->viewport()->width() - occupata - 1));
+}
+
 const QString kTitoloRoadbook = QStringLiteral("Seleziona Roadbook");
 const QString kFiltroRoadbook = QStringLiteral("JSON (*.json)");
 const QString kTitoloGpx = QStringLiteral("Seleziona GPX");
@@ -352,17 +417,20 @@ void MainWindow::torna_home()
     mostraPagina(stack, pagina_home);
 }
 
-// The dialog of QFileDialog::getOpenFileName, built here so that it opens large enough for
-// its columns (name, size, type, date) to be read: 900 by 560, or the screen's free area
-// where that is smaller. Caption, filter, start folder (the dialog's own default) and the
-// choice of one existing local file are the same as there.
+// The dialog of QFileDialog::getOpenFileName, built here so that its columns (name, size,
+// type, date) can be read: it opens at 900 by 560, or the screen's free area where that is
+// smaller, with columns wide enough for what they hold, and sizes and dates in Italian.
+// Caption, filter, start folder (the dialog's own default) and the choice of one existing
+// local file are the same as there.
 void MainWindow::scegli_file(QLineEdit *campo, const QString &titolo, const QString &filtro)
 {
     QFileDialog dialogo(this, titolo, QString(), filtro);
     dialogo.setFileMode(QFileDialog::ExistingFile);
     dialogo.setSupportedSchemes({QStringLiteral("file")});
+    dialogo.setProxyModel(new DimensioniEDateLocali(&dialogo));
     const QSize schermo = dialogo.screen() ? dialogo.screen()->availableSize() : QSize(900, 560);
     dialogo.resize(QSize(900, 560).boundedTo(schermo));
+    larghezzeColonne(dialogo);
     if (dialogo.exec() != QDialog::Accepted)
         return;
     const QString percorso = dialogo.selectedFiles().value(0);

@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -16,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTreeView>
 #include <QUrl>
 
 using Picker = void (MainWindow::*)();
@@ -41,6 +43,7 @@ private slots:
     void fieldsKeepTheirText();
     void picker_data();
     void picker();
+    void pickerColumnsCanBeRead();
     void enterDoesNothing();
     void enterOnFocusedButton_data();
     void enterOnFocusedButton();
@@ -195,6 +198,64 @@ void tst_MainWindow::picker()
     // Large enough for its columns, and never larger than the screen.
     QCOMPARE(seenSize, QSize(900, 560).boundedTo(w.screen()->availableSize()));
     QCOMPARE(field->text(), choose ? chosen : QStringLiteral("testo di prima"));
+}
+
+// Whatever the system's locale, the picker shows sizes and dates in Italian, and each
+// column is wide enough for what it shows of a roadbook.
+void tst_MainWindow::pickerColumnsCanBeRead()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    QTemporaryDir dir;
+    const QString name = "Tappa 3 - Rally dei Laghi.json";
+    QVERIFY(writeFile(dir.filePath(name), QByteArray(1500, ' ')));
+    {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 21), QTime(13, 5)),
+                                 QFileDevice::FileModificationTime));
+    }
+    MainWindow w;
+    w.show();
+    QStringList shown;
+    QStringList faults;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *view = dialog->findChild<QTreeView *>();
+        if (!view) {
+            faults << "no detail view";
+            dialog->reject();
+            return;
+        }
+        if (dialog->directory() != QDir(dir.path()))
+            dialog->setDirectory(dir.path());
+        const QAbstractItemModel *model = view->model();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            if (model->index(row, 0, view->rootIndex()).data().toString() != name)
+                continue;
+            const QFontMetrics metrics(view->font());
+            for (int column = 0; column < 4; ++column) {
+                const QString text = model->index(row, column, view->rootIndex()).data().toString();
+                shown << text;
+                if (metrics.horizontalAdvance(text) > view->header()->sectionSize(column))
+                    faults << "cut: " + text;
+            }
+            dialog->reject();
+            return;
+        }
+    });
+    timer.start();
+    QTest::mouseClick(w.btn_roadbook_prol, Qt::LeftButton);
+    timer.stop();
+    QLocale::setDefault(before);
+    QCOMPARE(shown.size(), 4);
+    QCOMPARE(shown[1], QStringLiteral("1,46 KiB")); // 1,500 bytes are 1.4648 KiB
+    QCOMPARE(shown[3], QStringLiteral("21/12/26 13:05"));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 void tst_MainWindow::enterDoesNothing()

@@ -53,6 +53,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    usaLocaleItaliano();
     installaTraduzioniQt();
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
