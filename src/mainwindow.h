@@ -5,6 +5,9 @@
 // (roadbook and GPX files, result writing), deviazione.cpp and prolungamento.cpp (the two
 // operations). Every check either passes or shows one warning box and gives its caller an
 // empty answer; the caller then stops without a further message.
+//
+// Every member is Italian snake_case. The README's naming rule lists the members that the
+// window's design names; all others are the program's own helpers and test seams.
 #pragma once
 
 #include "json.h"
