@@ -1,5 +1,6 @@
 #include "dettagli.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -28,7 +29,8 @@ std::optional<std::pair<double, double>> latLon(const json::Value &punto)
 {
     const std::optional<double> lat = comeDouble(punto.find("lat"));
     const std::optional<double> lon = comeDouble(punto.find("lon"));
-    if (!lat || !lon)
+    // A number too large for a double reads as infinity: no place on the sphere either.
+    if (!lat || !lon || !std::isfinite(*lat) || !std::isfinite(*lon))
         return std::nullopt;
     return std::pair{*lat, *lon};
 }
@@ -119,8 +121,8 @@ QString tipo(const json::Value &v)
 
 namespace {
 
-// Haversine distance in metres between two (lat, lon) pairs in degrees.
-std::optional<double> distanzaTra(std::pair<double, double> p, std::pair<double, double> q)
+// Haversine distance in metres between two finite (lat, lon) pairs in degrees.
+double distanzaTra(std::pair<double, double> p, std::pair<double, double> q)
 {
     constexpr double kRaggioTerra = 6371000.0;
     constexpr double kRadianti = std::numbers::pi / 180.0;
@@ -130,10 +132,7 @@ std::optional<double> distanzaTra(std::pair<double, double> p, std::pair<double,
     const double sinMezzoDlambda = std::sin((q.second - p.second) * kRadianti / 2);
     const double h = sinMezzoDfi * sinMezzoDfi +
                      std::cos(fi1) * std::cos(fi2) * sinMezzoDlambda * sinMezzoDlambda;
-    const double d = 2 * kRaggioTerra * std::asin(std::min(1.0, std::sqrt(h)));
-    if (!std::isfinite(d))
-        return std::nullopt;
-    return d;
+    return 2 * kRaggioTerra * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
 } // namespace
@@ -156,10 +155,7 @@ std::optional<double> lunghezza(const json::Value &punti, std::size_t primo, std
         if (!punto)
             return std::nullopt;
         if (precedente) {
-            const std::optional<double> d = distanzaTra(*precedente, *punto);
-            if (!d)
-                return std::nullopt;
-            somma += *d;
+            somma += distanzaTra(*precedente, *punto);
         }
         precedente = punto;
     }
@@ -255,7 +251,9 @@ QString erroreJson(std::string_view testo, const json::ParseError &errore)
 QString fileNonTrovato(const QString &percorso)
 {
     const QFileInfo info(percorso);
-    const QString assoluto = info.absoluteFilePath();
+    // The path as it was tried: joined to the working directory where it is relative, and
+    // not tidied, since "dir/.." fails where "dir" does not exist.
+    const QString assoluto = QDir::current().filePath(percorso);
     if (!info.exists())
         return QStringLiteral("Il file «%1» non esiste.").arg(assoluto);
     if (info.isDir())

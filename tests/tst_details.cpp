@@ -246,6 +246,17 @@ void tst_Details::successes_data()
         << QStringList{"Il tratto sostituito misurava 4,4 km, il GPX 4,5 km: la track si "
                        "allunga di 25 m."}
         << QStringList{};
+    // A number too large for a double reads as infinity, which is no place either.
+    QTest::newRow("a GPX point at infinity leaves the lengths out")
+        << road() << gpx11({gpxPoint(roadLat(3)), "1e999 9.003", gpxPoint(roadLat(7))}) << "2"
+        << "4"
+        << QStringList{"Il primo punto del GPX è a 0 m dal punto della nota 2.",
+                       "L'ultimo punto del GPX è a 0 m dal punto della nota 4."}
+        << QStringList{"misurava", "si allunga", "si accorcia"};
+    QTest::newRow("a GPX start at infinity leaves its line out")
+        << road() << gpx11({"45.03 -1e999", "45.05 9.003", gpxPoint(roadLat(7))}) << "2"
+        << "4" << QStringList{"L'ultimo punto del GPX è a 0 m dal punto della nota 4."}
+        << QStringList{"Il primo punto", "inizia", "contrario", "misurava"};
     QTest::newRow("integer coordinates count")
         << road(kNotes, 3, R"({"lat": 45, "lon": 9})") << gpxBetween(3, 0, 7, 0) << "2"
         << "4" << QStringList{"Attenzione: il GPX inizia a 3,3 km dalla nota 2."} << QStringList{};
@@ -311,6 +322,13 @@ void tst_Details::successes_data()
         << QStringList{"Attenzione: il GPX sembra percorso al contrario.",
                        "Attenzione: il GPX inizia a 2,0 km dalla fine della track."}
         << QStringList{"lasciato fuori"};
+    QTest::newRow("extension from a GPX point at infinity")
+        << road()
+        << gpx11({"1e999 9", gpxPoint(roadLat(9) + degreesNorth(300)),
+                  gpxPoint(roadLat(9) + degreesNorth(800))})
+        << ""
+        << "" << QStringList{"Aggiunti 2 punti alla track.", "La track si allunga di 800 m."}
+        << QStringList{"lasciato fuori", "Attenzione"};
     QTest::newRow("extension by one point")
         << road(R"([{"num": 1, "idx": 0}, {"num": 7.0, "idx": 9}])")
         << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + 0.001)}) << ""
@@ -596,7 +614,7 @@ void tst_Details::pathNotFound_data()
     QTest::addColumn<QString>("roadbook"); // as typed, relative to the working directory
     QTest::addColumn<QString>("gpx");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("details"); // DIR: the working directory, PARENT: the one above
+    QTest::addColumn<QString>("details"); // DIR: the working directory, in all three
     QTest::newRow("roadbook typed relative") << true << "tappe/rally.json"
                                              << "traccia.gpx"
                                              << "Roadbook non trovato"
@@ -613,7 +631,19 @@ void tst_Details::pathNotFound_data()
     QTest::newRow("GPX beside a missing folder") << true << "rally.json"
                                                  << "../x/traccia.gpx"
                                                  << "Traccia GPX non trovata"
-                                                 << "Il file «PARENT/x/traccia.gpx» non esiste.";
+                                                 << "Il file «DIR/../x/traccia.gpx» non esiste.";
+    // The system looks for the folder before it goes back up: the file that "dir/.." leads
+    // to exists, but was never reached.
+    QTest::newRow("roadbook through a missing folder's parent")
+        << true << "nessuna/../rally.json"
+        << "traccia.gpx"
+        << "Roadbook non trovato"
+        << "Il file «DIR/nessuna/../rally.json» non esiste.";
+    QTest::newRow("GPX absolute through a missing folder's parent")
+        << false << "rally.json"
+        << "DIR/nessuna/../traccia.gpx"
+        << "Traccia GPX non trovata"
+        << "Il file «DIR/nessuna/../traccia.gpx» non esiste.";
 }
 
 // A path that names no file shows, below the fixed text, the absolute path that was tried.
@@ -630,6 +660,8 @@ void tst_Details::pathNotFound()
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(in.dir.path()));
     const QString dir = QDir::currentPath();
+    roadbook.replace("DIR", dir);
+    gpx.replace("DIR", dir);
     MainWindow w;
     w.show();
     QWidget *page = deviation ? (fillDeviation(w, roadbook, gpx, "2", "4"), w.pagina_deviazione)
@@ -639,8 +671,7 @@ void tst_Details::pathNotFound()
     verifyOutcome(o.boxes, message, {}, in.dir.path(), {"rally.json", "tappe", "traccia.gpx"});
     if (QTest::currentTestFailed())
         return;
-    const QString parent = QFileInfo(dir).path();
-    QCOMPARE(o.boxes[0].informative, details.replace("DIR", dir).replace("PARENT", parent));
+    QCOMPARE(o.boxes[0].informative, details.replace("DIR", dir));
 }
 
 QTEST_MAIN(tst_Details)
