@@ -492,6 +492,28 @@ namespace {
 // screen's free area allows. A line wider than that wraps at spaces and after path
 // separators first, and inside a word only where the word alone is wider than the line.
 // The labels' texts are not touched.
+//
+// A label lays its text out through a document when the text is selectable; whenever the
+// label is resized or changed, it sets that document back to its own wrapping the next
+// time it measures or paints. So the wrapping is chosen again after each such layout:
+// here, and before every paint (Riquadro).
+const char *const kAcapoOvunque = "sentrova_acapo_ovunque";
+
+// Lays the label's text out by the label's own options, then lets a line that has no other
+// place to break break inside a word.
+void acapoOvunque(QLabel *etichetta)
+{
+    (void)etichetta->heightForWidth(std::max(1, etichetta->width()));
+    auto *documento = etichetta->findChild<QTextDocument *>();
+    if (!documento)
+        return;
+    QTextOption opzioni = documento->defaultTextOption();
+    if (opzioni.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere)
+        return;
+    opzioni.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    documento->setDefaultTextOption(opzioni);
+}
+
 void adattaEtichette(QMessageBox &box)
 {
     QList<QLabel *> etichette;
@@ -512,23 +534,23 @@ void adattaEtichette(QMessageBox &box)
         // wrapping can then be chosen.
         etichetta->setTextInteractionFlags(Qt::TextSelectableByMouse);
         etichetta->setWordWrap(false);
+        etichetta->setProperty(kAcapoOvunque, false);
+        etichetta->setMinimumSize(0, 0);
         larghezza = std::max(larghezza, etichetta->sizeHint().width());
     }
     larghezza = std::min(larghezza, massima);
     for (QLabel *etichetta : etichette) {
         const bool aCapo = etichetta->sizeHint().width() > larghezza;
         etichetta->setWordWrap(aCapo);
+        etichetta->setProperty(kAcapoOvunque, aCapo);
         QSizePolicy politica(QSizePolicy::Minimum, QSizePolicy::Preferred);
         politica.setHeightForWidth(aCapo);
         etichetta->setSizePolicy(politica);
         etichetta->setMinimumWidth(larghezza);
-        etichetta->sizeHint(); // lays the text out with the label's own options, then:
         if (aCapo) {
-            if (auto *documento = etichetta->findChild<QTextDocument *>()) {
-                QTextOption opzioni = documento->defaultTextOption();
-                opzioni.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                documento->setDefaultTextOption(opzioni);
-            }
+            // As high as its lines are at that width, however the layout asks it later.
+            acapoOvunque(etichetta);
+            etichetta->setMinimumHeight(etichetta->heightForWidth(larghezza));
         }
         etichetta->updateGeometry();
     }
@@ -554,6 +576,39 @@ void adattaEtichette(QMessageBox &box)
     QCoreApplication::removePostedEvents(&box, QEvent::LayoutRequest);
 }
 
+// The standard box, its labels fitted each time it has sized itself: when it is shown and
+// whenever it lays itself out again; and a wrapping label's lines chosen again before it
+// paints them.
+class Riquadro : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *evento) override
+    {
+        QMessageBox::showEvent(evento);
+        adattaEtichette(*this);
+        for (QLabel *etichetta : findChildren<QLabel *>())
+            etichetta->installEventFilter(this);
+    }
+
+    bool event(QEvent *evento) override
+    {
+        const bool gestito = QMessageBox::event(evento);
+        if (evento->type() == QEvent::LayoutRequest && isVisible())
+            adattaEtichette(*this);
+        return gestito;
+    }
+
+    bool eventFilter(QObject *oggetto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Paint && oggetto->property(kAcapoOvunque).toBool())
+            acapoOvunque(static_cast<QLabel *>(oggetto));
+        return QMessageBox::eventFilter(oggetto, evento);
+    }
+};
+
 } // namespace
 
 // Every box: the toolkit's standard modal box with its icon, title, fixed text and a single
@@ -561,9 +616,9 @@ void adattaEtichette(QMessageBox &box)
 void MainWindow::mostra_messaggio(bool errore, const QString &testo, const QString &dettagli)
 {
     conPuntatoreNormale([&] {
-        QMessageBox box(errore ? QMessageBox::Warning : QMessageBox::Information,
-                        errore ? QStringLiteral("Errore") : QStringLiteral("OK"), testo,
-                        QMessageBox::Ok, this);
+        Riquadro box(errore ? QMessageBox::Warning : QMessageBox::Information,
+                     errore ? QStringLiteral("Errore") : QStringLiteral("OK"), testo,
+                     QMessageBox::Ok, this);
         if (!dettagli.isEmpty()) {
             box.setInformativeText(dettagli);
             // Details quote the files (names, values), which must never be taken for markup.
@@ -571,11 +626,6 @@ void MainWindow::mostra_messaggio(bool errore, const QString &testo, const QStri
                     box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
                 etichetta->setTextFormat(Qt::PlainText);
         }
-        // Shown first, modal as exec() makes it, so that Qt has sized it and the labels can
-        // be fitted before the user sees it; exec() then only waits.
-        box.setWindowModality(Qt::ApplicationModal);
-        box.show();
-        adattaEtichette(box);
         box.exec();
     });
 }

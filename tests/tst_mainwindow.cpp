@@ -790,17 +790,29 @@ void tst_MainWindow::boxesShowTheirWholeText_data()
 {
     QTest::addColumn<QString>("folder"); // the folder the files are in, below a temporary one
     QTest::addColumn<QByteArray>("roadbook");
+    QTest::addColumn<QString>("name");  // the roadbook's file name
+    QTest::addColumn<bool>("relative"); // the fields name the files from that folder
+    QTest::addColumn<QString>("gpx");   // the GPX file's name; no such file but traccia.gpx
     QTest::addColumn<QString>("message");
     const QByteArray road = roadbookJson(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 5}])");
-    QTest::newRow("success, short path") << "tappe" << road << "OK";
+    const QString gpx = "traccia.gpx";
+    QTest::newRow("success, short path") << "tappe" << road << "rally.json" << false << gpx << "OK";
     QTest::newRow("success, a 150-character folder")
-        << "Rally " + QString(144, u'x') << road << "OK";
+        << "Rally " + QString(144, u'x') << road << "rally.json" << false << gpx << "OK";
+    QTest::newRow("success, a 150-character folder without a space")
+        << QString(150, u'c') << road << "rally.json" << false << gpx << "OK";
     QTest::newRow("success, a deep path of short names")
-        << QStringList(QList<QString>(40, "tappa")).join('/') << road << "OK";
+        << QStringList(QList<QString>(40, "tappa")).join('/') << road << "rally.json" << false
+        << gpx << "OK";
+    QTest::newRow("success, a 200-character name without a folder")
+        << "tappe" << road << QString(200, u'n') + ".json" << true << gpx << "OK";
+    QTest::newRow("missing GPX, a 230-character name")
+        << "tappe" << road << "rally.json" << true << QString(230, u'g')
+        << "Traccia GPX non trovata";
     QByteArray broken = road;
     broken.insert(broken.indexOf("\"notes\""), "\n\n\n  \"nome\": \"Citt\xE0\",\n");
     QTest::newRow("broken roadbook: where, on one line")
-        << "tappe" << broken << "File JSON non valido";
+        << "tappe" << broken << "rally.json" << false << gpx << "File JSON non valido";
 }
 
 // No label of a box is narrower than its text: each line of it fits, or it wraps within
@@ -810,16 +822,22 @@ void tst_MainWindow::boxesShowTheirWholeText()
 {
     QFETCH(QString, folder);
     QFETCH(QByteArray, roadbook);
+    QFETCH(QString, name);
+    QFETCH(bool, relative);
+    QFETCH(QString, gpx);
     QFETCH(QString, message);
     QTemporaryDir base;
     QVERIFY(QDir(base.path()).mkpath(folder));
     const QString dir = base.filePath(folder);
-    QVERIFY(writeFile(dir + "/rally.json", roadbook));
+    QVERIFY(writeFile(dir + "/" + name, roadbook));
     QVERIFY(writeFile(dir + "/traccia.gpx", gpx11({"0.5 -0.25", "1 -1", "5.5 -5.25"})));
+    const QString typed = relative ? QString() : dir + "/";
+    const QString workingDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir));
     MainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    fillDeviation(w, dir + "/rally.json", dir + "/traccia.gpx", "1", "2");
+    fillDeviation(w, typed + name, typed + gpx, "1", "2");
     const QStringList before = entries(dir);
 
     QStringList faults;
@@ -832,6 +850,7 @@ void tst_MainWindow::boxesShowTheirWholeText()
             if (label->text().isEmpty() || !label->isVisible())
                 continue;
             ++labels;
+            (void)label->grab(); // laid out as it is painted
             const QFontMetrics metrics(label->font());
             const int room = label->contentsRect().width();
             const QList<QStringList> paragraphs = linesOf(label);
@@ -871,8 +890,8 @@ void tst_MainWindow::boxesShowTheirWholeText()
             }
         }
     });
-    const QString output = dir + "/DEV_rally.json";
-    verifyOutcome(o.boxes, message, output, dir, before);
+    QDir::setCurrent(workingDir);
+    verifyOutcome(o.boxes, message, typed + "DEV_" + name, dir, before);
     QCOMPARE(labels, 2);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
