@@ -1,9 +1,12 @@
 // The window and its pages: look, layout, navigation, file pickers and message boxes.
 #include "mainwindow.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,7 +18,9 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QStyle>
@@ -225,10 +230,40 @@ public:
     static constexpr int kColonnaData = 3;
 };
 
-// The detail view's columns as wide as what they commonly hold (a size of hundreds of
-// megabytes, a type such as "Documento JSON", a date), the name taking what is left. The
-// user can still drag every column's edge.
-void larghezzeColonne(QFileDialog &dialogo)
+// The name column of the detail view takes the room the other columns leave, each time
+// the view gets its size: when the dialog is shown at its real size and when it is resized.
+// Every column's edge can still be dragged.
+class NomeNelResto : public QObject
+{
+public:
+    explicit NomeNelResto(QTreeView *vista) : QObject(vista), vista_(vista)
+    {
+        vista->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *oggetto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Resize && oggetto == vista_->viewport()) {
+            QHeaderView *intestazione = vista_->header();
+            int altre = 0;
+            for (int colonna = 1; colonna < intestazione->count(); ++colonna) {
+                if (!intestazione->isSectionHidden(colonna))
+                    altre += intestazione->sectionSize(colonna);
+            }
+            intestazione->resizeSection(
+                0, std::max(intestazione->sectionSizeHint(0), vista_->viewport()->width() - altre));
+        }
+        return false;
+    }
+
+private:
+    QTreeView *vista_;
+};
+
+// The detail view's columns as wide as what they hold: a size of hundreds of megabytes, the
+// type the system gives a folder and each kind of file the filter lists (the same names the
+// dialog shows, in the program's language), a date; the name taking what is left.
+void larghezzeColonne(QFileDialog &dialogo, const QString &filtro)
 {
     auto *vista = dialogo.findChild<QTreeView *>();
     if (!vista)
@@ -243,18 +278,24 @@ void larghezzeColonne(QFileDialog &dialogo)
         for (const QString &esempio : esempi)
             larghezza = std::max(larghezza, metrica.horizontalAdvance(esempio) + margine);
         intestazione->resizeSection(colonna, larghezza);
-        return larghezza;
     };
-    int occupata = larga(DimensioniEDateLocali::kColonnaDimensione,
-                         {locale.formattedDataSize(qint64(999) * 1024 * 1024 + 1)});
-    occupata += larga(DimensioniEDateLocali::kColonnaTipo,
-                      {QStringLiteral("Documento JSON"), QStringLiteral("File GPX")});
-    occupata += larga(
+    larga(DimensioniEDateLocali::kColonnaDimensione,
+          {locale.formattedDataSize(qint64(999) * 1024 * 1024 + 1)});
+    QStringList tipi;
+    if (const QAbstractFileIconProvider *icone = dialogo.iconProvider())
+        tipi << icone->type(QFileInfo(QDir::tempPath()));
+    static const QRegularExpression estensione(QStringLiteral(R"(\*\.([^\s)]+))"));
+    const QMimeDatabase tipiMime;
+    for (auto m = estensione.globalMatch(filtro); m.hasNext();) {
+        const QMimeType tipo = tipiMime.mimeTypeForFile(QStringLiteral("x.") + m.next().captured(1),
+                                                        QMimeDatabase::MatchExtension);
+        tipi << (tipo.comment().isEmpty() ? tipo.name() : tipo.comment());
+    }
+    larga(DimensioniEDateLocali::kColonnaTipo, tipi);
+    larga(
         DimensioniEDateLocali::kColonnaData,
         {locale.toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat)});
-    dialogo.layout()->activate();
-    intestazione->resizeSection(
-        0, std::max(intestazione->sectionSizeHint(0), vista->viewport()->width() - occupata - 1));
+    new NomeNelResto(vista);
 }
 
 const QString kTitoloRoadbook = QStringLiteral("Seleziona Roadbook");
@@ -430,7 +471,7 @@ void MainWindow::scegli_file(QLineEdit *campo, const QString &titolo, const QStr
     dialogo.setProxyModel(new DimensioniEDateLocali(&dialogo));
     const QSize schermo = dialogo.screen() ? dialogo.screen()->availableSize() : QSize(900, 560);
     dialogo.resize(QSize(900, 560).boundedTo(schermo));
-    larghezzeColonne(dialogo);
+    larghezzeColonne(dialogo, filtro);
     if (dialogo.exec() != QDialog::Accepted)
         return;
     const QString percorso = dialogo.selectedFiles().value(0);

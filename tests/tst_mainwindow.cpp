@@ -43,6 +43,7 @@ private slots:
     void fieldsKeepTheirText();
     void picker_data();
     void picker();
+    void pickerColumnsCanBeRead_data();
     void pickerColumnsCanBeRead();
     void enterDoesNothing();
     void enterOnFocusedButton_data();
@@ -200,14 +201,24 @@ void tst_MainWindow::picker()
     QCOMPARE(field->text(), choose ? chosen : QStringLiteral("testo di prima"));
 }
 
-// Whatever the system's locale, the picker shows sizes and dates in Italian, and each
-// column is wide enough for what it shows of a roadbook.
+void tst_MainWindow::pickerColumnsCanBeRead_data()
+{
+    QTest::addColumn<bool>("gpx"); // the GPX picker, else the roadbook's
+    QTest::addColumn<QString>("name");
+    QTest::newRow("roadbook") << false << "Tappa 3 - Rally dei Laghi.json";
+    // The system's Italian name for the kind is longer than that of a JSON document.
+    QTest::newRow("GPX, its type as the system names it") << true << "Tappa 3 - Laghi.gpx";
+}
+
+// Whatever the system's locale, the picker shows sizes and dates in Italian, each column is
+// wide enough for what it shows of a file, and the name column takes the room left.
 void tst_MainWindow::pickerColumnsCanBeRead()
 {
+    QFETCH(bool, gpx);
+    QFETCH(QString, name);
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     QTemporaryDir dir;
-    const QString name = "Tappa 3 - Rally dei Laghi.json";
     QVERIFY(writeFile(dir.filePath(name), QByteArray(1500, ' ')));
     {
         QFile file(dir.filePath(name));
@@ -237,19 +248,26 @@ void tst_MainWindow::pickerColumnsCanBeRead()
         for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
             if (model->index(row, 0, view->rootIndex()).data().toString() != name)
                 continue;
-            const QFontMetrics metrics(view->font());
             for (int column = 0; column < 4; ++column) {
                 const QString text = model->index(row, column, view->rootIndex()).data().toString();
                 shown << text;
-                if (metrics.horizontalAdvance(text) > view->header()->sectionSize(column))
+                // What the view's own delegate needs to draw the cell whole (margins
+                // included); the folder holds this one file. The name has what the others
+                // leave, checked below.
+                const int needed =
+                    static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column);
+                if (column > 0 && needed > view->header()->sectionSize(column))
                     faults << "cut: " + text;
             }
+            if (view->header()->length() < view->viewport()->width())
+                faults << QStringLiteral("columns end %1 px short of the view's right edge")
+                              .arg(view->viewport()->width() - view->header()->length());
             dialog->reject();
             return;
         }
     });
     timer.start();
-    QTest::mouseClick(w.btn_roadbook_prol, Qt::LeftButton);
+    QTest::mouseClick(gpx ? w.btn_gpx_prol : w.btn_roadbook_prol, Qt::LeftButton);
     timer.stop();
     QLocale::setDefault(before);
     QCOMPARE(shown.size(), 4);
