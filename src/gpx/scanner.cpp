@@ -1,4 +1,4 @@
-#include "trkptscan.h"
+#include "scanner.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace trkptscan {
+namespace gpx {
 
 namespace {
 
@@ -71,17 +71,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept
     return true;
 }
 
-// [A-Za-z][A-Za-z0-9._-]*, the form of an encoding's name in the XML declaration.
-bool encodingName(std::string_view name) noexcept
-{
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (name.empty() || !letter(name[0]))
-        return false;
-    return std::all_of(name.begin() + 1, name.end(), [&](char c) {
-        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-    });
-}
-
 bool legalCodePoint(unsigned long cp) noexcept
 {
     return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
@@ -136,28 +125,22 @@ const char *plainTextEnd(const char *p, const char *end) noexcept
     return p;
 }
 
-constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Up to this many attributes or namespace bindings are compared one by one; past it, they
 // are sorted or hashed, so that an element of a great many attributes costs no quadratic time.
 constexpr std::size_t kFew = 8;
 
-// The full parser refuses names of 4,096 characters and more; long names are left to it.
-constexpr std::size_t kLongName = 4000;
-
 class Scanner
 {
 public:
-    Scanner(std::string_view text, std::string_view ns,
-            const std::function<void(const Trkpt &)> &found, std::string *declared = nullptr)
-        : p_(text.data()), end_(text.data() + text.size()), ns_(ns), found_(found),
-          declared_(declared)
+    Scanner(std::string_view text, const std::function<void(const PointElement &)> &found)
+        : p_(text.data()), end_(text.data() + text.size()), found_(found)
     {}
 
     bool run()
     {
-        const bool bom = !declared_ && startsWith(kByteOrderMark);
+        const bool bom = startsWith(kByteOrderMark);
         if (bom)
             p_ += kByteOrderMark.size();
         if (startsWith("<?xml") && end_ - p_ > 5 && isSpace(p_[5]) && !declaration(bom))
@@ -237,9 +220,7 @@ private:
 
     const char *p_;
     const char *end_;
-    std::string_view ns_;
-    const std::function<void(const Trkpt &)> &found_;
-    std::string *declared_;         // for a decoded text: the encoding its declaration names
+    const std::function<void(const PointElement &)> &found_;
     bool latin1_ = false;           // ISO-8859-1: every byte is one character
     std::vector<Binding> bindings_; // in scope, innermost last
     std::unordered_map<std::string_view, std::size_t> innermost_; // prefix -> binding
@@ -347,8 +328,6 @@ private:
         // A name that goes on in non-ASCII characters is for the full parser.
         if (p_ < end_ && (static_cast<unsigned char>(*p_) >= 0x80 || *p_ == ':'))
             return false;
-        if (static_cast<std::size_t>(p_ - from) >= kLongName)
-            return false;
         out = std::string_view(from, static_cast<std::size_t>(p_ - from));
         return true;
     }
@@ -412,8 +391,8 @@ private:
     }
 
     // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, at the very start. The text
-    // is UTF-8 unless it declares ISO-8859-1 without a byte-order mark. A text decoded
-    // already may name any encoding.
+    // is UTF-8 unless it declares ISO-8859-1 without a byte-order mark; with the mark, the
+    // mark wins and the full parser reads the text as UTF-8.
     bool declaration(bool bom) noexcept
     {
         p_ += 5;
@@ -425,15 +404,9 @@ private:
         if (space && startsWith("encoding")) {
             if (!pseudoAttribute("encoding", value))
                 return false;
-            if (declared_) {
-                if (!encodingName(value))
-                    return false;
-                declared_->assign(value);
-            } else {
-                latin1_ = !bom && equalsIgnoringCase(value, "ISO-8859-1");
-                if (!latin1_ && !equalsIgnoringCase(value, "UTF-8"))
-                    return false;
-            }
+            latin1_ = !bom && equalsIgnoringCase(value, "ISO-8859-1");
+            if (!latin1_ && !equalsIgnoringCase(value, "UTF-8"))
+                return false;
             space = skipSpace();
         }
         if (space && startsWith("standalone")) {
@@ -650,6 +623,10 @@ private:
                 continue;
             if (a.spaced || a.referenced) // a namespace name that normalisation changes
                 return false;
+            // Names beyond ASCII are left to the full parser, which gives them in UTF-8.
+            if (std::any_of(a.value.begin(), a.value.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+                return false;
             if (a.colon == std::string_view::npos) {
                 if (!bind({}, a.value, mark))
                     return false;
@@ -706,7 +683,7 @@ private:
                                            });
     }
 
-    // The element's expanded name, and a report when it is a track point.
+    // The element's expanded name, and a report when it is a point element below the root.
     bool element(std::string_view qname, std::size_t colon)
     {
         const std::string_view prefix =
@@ -719,20 +696,28 @@ private:
         if (!prefix.empty() && !b)
             return false;
         const std::string_view uri = b ? b->uri : std::string_view();
-        if (!open_.empty() && same(local, "trkpt") && (uri.empty() || uri == ns_)) {
+        if (open_.empty())
+            return true;
+        PointElement e{PointElement::Kind::TrackPoint, uri, std::nullopt, std::nullopt};
+        if (same(local, "rtept")) {
+            e.kind = PointElement::Kind::RoutePoint;
+        } else if (same(local, "wpt")) {
+            e.kind = PointElement::Kind::Waypoint;
+        } else if (!same(local, "trkpt")) {
+            return true;
+        } else {
             // A coordinate is read with the white space around it, so the tabs and line ends
             // that normalisation would turn into spaces change nothing; references do.
-            Trkpt t{!uri.empty(), std::nullopt, std::nullopt};
             for (const Attribute &a : attributes_) {
                 const bool lat = same(a.qname, "lat");
                 if (!lat && !same(a.qname, "lon"))
                     continue;
                 if (a.referenced)
                     return false;
-                (lat ? t.lat : t.lon) = a.value;
+                (lat ? e.lat : e.lon) = a.value;
             }
-            found_(t);
         }
+        found_(e);
         return true;
     }
 
@@ -779,17 +764,9 @@ private:
 
 } // namespace
 
-bool scan(std::string_view text, std::string_view namespaceUri,
-          const std::function<void(const Trkpt &)> &found)
+bool scan(std::string_view text, const std::function<void(const PointElement &)> &found)
 {
-    return Scanner(text, namespaceUri, found).run();
+    return Scanner(text, found).run();
 }
 
-bool scanDecoded(std::string_view utf8, std::string_view namespaceUri,
-                 const std::function<void(const Trkpt &)> &found, std::string &declared)
-{
-    declared.clear();
-    return Scanner(utf8, namespaceUri, found, &declared).run();
-}
-
-} // namespace trkptscan
+} // namespace gpx

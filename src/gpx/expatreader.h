@@ -1,0 +1,20 @@
+// The full XML parser of the GPX layer: expat, namespace-aware, within the bound on entities.
+#pragma once
+
+#include "scanner.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace gpx {
+
+// Parses `bytes` as XML, calling `found` for each point element below the root in document
+// order. Gives where and why when the text is not well-formed, or when its entities would
+// expand past kMaxEntityExpansion characters; none when it is well-formed.
+std::optional<QString> parseWithExpat(const QByteArray &bytes,
+                                      const std::function<void(const PointElement &)> &found);
+
+} // namespace gpx
