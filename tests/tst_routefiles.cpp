@@ -39,6 +39,7 @@ private slots:
     void readersAgree_data();
     void readersAgree();
     void readersAgreeOnEdges();
+    void oneReadPerClick();
     void entityBound_data();
     void entityBound();
     void outputPath_data();
@@ -565,6 +566,37 @@ void tst_RouteFiles::readersAgreeOnEdges()
     }
 }
 
+// Within a click the points come from the read that tested the file, even when the file has
+// changed since; once the click is over, nothing of it is kept.
+void tst_RouteFiles::oneReadPerClick()
+{
+    auto track = [](const char *points) {
+        return "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">" + QByteArray(points) + "</gpx>";
+    };
+    const QByteArray first = track("<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/>");
+    const QByteArray second = track("<trkpt lat=\"5\" lon=\"6\"/><trkpt lat=\"7\" lon=\"8\"/>");
+    const QString path = dir.filePath("clic.gpx"), other = dir.filePath("altro.gpx");
+    QVERIFY(writeFile(path, first));
+    QVERIFY(writeFile(other, second));
+    MainWindow w;
+    {
+        const MainWindow::GpxDelClic clic(w);
+        QVERIFY(w.controlla_gpx_valido(path));
+        QVERIFY(writeFile(path, second));
+        QCOMPARE(compact(w.leggi_punti_gpx(path)),
+                 QStringLiteral(R"([{"lat": 1.0, "lon": 2.0}, {"lat": 3.0, "lon": 4.0}])"));
+        QCOMPARE(compact(w.leggi_punti_gpx(other)),
+                 QStringLiteral(R"([{"lat": 5.0, "lon": 6.0}, {"lat": 7.0, "lon": 8.0}])"));
+    }
+    QCOMPARE(compact(w.leggi_punti_gpx(path)),
+             QStringLiteral(R"([{"lat": 5.0, "lon": 6.0}, {"lat": 7.0, "lon": 8.0}])"));
+    // Without a click, the test keeps nothing for a later read.
+    QVERIFY(w.controlla_gpx_valido(other));
+    QVERIFY(writeFile(other, first));
+    QCOMPARE(compact(w.leggi_punti_gpx(other)),
+             QStringLiteral(R"([{"lat": 1.0, "lon": 2.0}, {"lat": 3.0, "lon": 4.0}])"));
+}
+
 void tst_RouteFiles::entityBound_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -603,6 +635,10 @@ void tst_RouteFiles::entityBound_data()
         << text("", 2000, "<!-- &e; -->%1").toUtf8() << false;
     QTest::newRow("references in an attribute")
         << text("", 2000, "</desc><desc a=\"%1\">").toUtf8() << false;
+    QTest::newRow("references in an attribute, within")
+        << text("", 5, "</desc><desc a=\"%1\">").toUtf8() << true;
+    QTest::newRow("references in content and attributes, past together")
+        << text("", 6, "</desc><desc a=\"%1\">%1").toUtf8() << false;
     // Each level holds ten references to the one below: 10^7 characters from a short text.
     QString nested = "<!DOCTYPE gpx [<!ENTITY a0 \"xxxxxxxxxx\">";
     for (int level = 1; level <= 6; ++level)
