@@ -41,9 +41,10 @@ std::size_t characters(std::string_view utf8)
 struct Parse {
     XML_Parser parser = nullptr;
     const std::function<void(const PointElement &)> *found = nullptr;
-    bool report = true; // whether elements go to `found`; not while entities are counted
     bool mayCount = true;
-    bool counting = false; // references counted instead of expanded
+    bool counting = false;   // references in content counted instead of expanded
+    bool unexpanded = false; // a reference counted that could have expanded to markup
+    bool trackPrefixes = false;
     int depth = 0;
     bool rootSeen = false;
 
@@ -94,8 +95,14 @@ struct Parse {
     }
 
     // Adds what a reference to `name` expands to; stops the parse past the bound.
-    void reference(const std::string &name)
+    void reference(const std::string &name, bool inContent = false)
     {
+        if (inContent) {
+            // Only a text without markup or references expands to nothing but characters.
+            const auto value = entities.find(name);
+            unexpanded = unexpanded || (value != entities.end() &&
+                                        value->second.find_first_of("<&]") != std::string::npos);
+        }
         added += length(name).value_or(0);
         if (added > kMaxEntityExpansion && !excess) {
             excess = true;
@@ -135,7 +142,7 @@ void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **att
         p.inTag = false;
         countTag(p);
     }
-    if (p.depth == 1 || !p.report)
+    if (p.depth == 1)
         return;
     const char *separator = std::strchr(name, kSeparator);
     const std::string_view uri =
@@ -177,7 +184,7 @@ void XMLCALL rawText(void *data, const XML_Char *s, int len)
 void XMLCALL skippedEntity(void *data, const XML_Char *name, int parameter)
 {
     if (!parameter)
-        state(data).reference(name);
+        state(data).reference(name, true);
 }
 
 void XMLCALL entityDeclaration(void *data, const XML_Char *name, int parameter,
@@ -189,16 +196,16 @@ void XMLCALL entityDeclaration(void *data, const XML_Char *name, int parameter,
 }
 
 // After the DTD, a file that declared entities has its references counted rather than
-// expanded in content: the parse goes on for the verdict, and the points are taken by a
-// second one once the count is within the bound. References in attribute values are always
-// expanded, by expat within its own amplification limits; they are counted in the raw tags.
+// expanded in content: the parse goes on for the verdict, and when a reference could have
+// expanded to markup, a second parse takes the points once the count is within the bound.
+// References in attribute values are always expanded, by expat within its own amplification
+// limits; they are counted in the raw tags.
 void XMLCALL endDoctype(void *data)
 {
     Parse &p = state(data);
     if (!p.mayCount || p.entities.empty())
         return;
     p.counting = true;
-    p.report = false;
     XML_SetCharacterDataHandler(p.parser, noCharacters);
     XML_SetDefaultHandler(p.parser, rawText);
     XML_SetSkippedEntityHandler(p.parser, skippedEntity);
@@ -376,6 +383,7 @@ QString description(const Parse &p, XML_Error code, std::string_view text, std::
 
 struct Outcome {
     bool wellFormed = false;
+    XML_Error code = XML_ERROR_NONE;
     QString error;
 };
 
@@ -385,7 +393,8 @@ Outcome parseOnce(Parse &p, std::string_view text, const char *encoding, bool ma
 {
     XML_Parser parser = XML_ParserCreateNS(encoding, kSeparator);
     if (!parser)
-        return {false, QStringLiteral("memoria insufficiente per leggere il file.")};
+        return {false, XML_ERROR_NO_MEMORY,
+                QStringLiteral("memoria insufficiente per leggere il file.")};
     p.parser = parser;
     p.mayCount = mayCount;
     XML_SetUserData(parser, &p);
@@ -393,7 +402,8 @@ Outcome parseOnce(Parse &p, std::string_view text, const char *encoding, bool ma
     XML_SetEntityDeclHandler(parser, entityDeclaration);
     XML_SetEndDoctypeDeclHandler(parser, endDoctype);
     XML_SetXmlDeclHandler(parser, xmlDeclaration);
-    XML_SetNamespaceDeclHandler(parser, startNamespace, endNamespace);
+    if (p.trackPrefixes)
+        XML_SetNamespaceDeclHandler(parser, startNamespace, endNamespace);
     XML_SetUnknownEncodingHandler(parser, unknownEncoding, &p);
     XML_Status status = XML_STATUS_OK;
     for (std::size_t from = 0; status == XML_STATUS_OK;) {
@@ -408,6 +418,7 @@ Outcome parseOnce(Parse &p, std::string_view text, const char *encoding, bool ma
     o.wellFormed = status == XML_STATUS_OK && !p.excess;
     if (!o.wellFormed) {
         const XML_Error code = XML_GetErrorCode(parser);
+        o.code = code;
         if (p.excess || code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) {
             o.error = entitiesTooLarge();
         } else if (const std::optional<QString> nothing = dettagli::fileVuoto(text)) {
@@ -436,20 +447,35 @@ Outcome parseOnce(Parse &p, std::string_view text, const char *encoding, bool ma
     return o;
 }
 
-// Parses a text in an encoding expat reads, or given decoded in UTF-8: first with the
-// entity count, then, when the file declared entities, again for the points.
-std::optional<QString> parseText(std::string_view text, const char *encoding,
-                                 const std::function<void(const PointElement &)> &found,
+// What a parse gives its elements to, and how it takes back those of a parse given again.
+struct Sink {
+    const std::function<void(const PointElement &)> &found;
+    const std::function<void()> &restart;
+};
+
+// Parses a text in an encoding expat reads, or given decoded in UTF-8, with the entity count.
+// It is parsed again for the points when a reference in content could have expanded to
+// markup, and again to name a prefix that is not bound.
+std::optional<QString> parseText(std::string_view text, const char *encoding, const Sink &sink,
                                  Parse &first)
 {
-    first.found = &found;
-    const Outcome o = parseOnce(first, text, encoding, true);
+    first.found = &sink.found;
+    Outcome o = parseOnce(first, text, encoding, true);
+    if (o.code == XML_ERROR_UNBOUND_PREFIX) {
+        // The prefixes in scope are followed only to say which one is missing.
+        const std::function<void(const PointElement &)> ignore = [](const PointElement &) {};
+        Parse named;
+        named.found = &ignore;
+        named.trackPrefixes = true;
+        o = parseOnce(named, text, encoding, true);
+    }
     if (!o.wellFormed)
         return o.error;
-    if (!first.counting)
+    if (!first.unexpanded)
         return std::nullopt;
+    sink.restart();
     Parse second;
-    second.found = &found;
+    second.found = &sink.found;
     const Outcome again = parseOnce(second, text, encoding, false);
     if (!again.wellFormed)
         return again.error;
@@ -464,8 +490,10 @@ QString notInItsEncoding()
 } // namespace
 
 std::optional<QString> parseWithExpat(const QByteArray &bytes,
-                                      const std::function<void(const PointElement &)> &found)
+                                      const std::function<void(const PointElement &)> &found,
+                                      const std::function<void()> &restart)
 {
+    const Sink sink{found, restart};
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     // UTF-32, which expat does not read, is decoded first; the declaration may name only an
     // encoding that reads the bytes as the same text.
@@ -477,7 +505,7 @@ std::optional<QString> parseWithExpat(const QByteArray &bytes,
         if (!utf8)
             return notInItsEncoding();
         Parse p;
-        if (std::optional<QString> error = parseText(*utf8, "UTF-8", found, p))
+        if (std::optional<QString> error = parseText(*utf8, "UTF-8", sink, p))
             return error;
         if (!p.declaredEncoding.empty()) {
             QStringDecoder declared(p.declaredEncoding.c_str());
@@ -488,10 +516,10 @@ std::optional<QString> parseWithExpat(const QByteArray &bytes,
         }
         return std::nullopt;
     }
-    // The points of a first parse that stopped at an encoding of several bytes per character
-    // never reach `found`: it stops at the declaration, before any element.
+    // A first parse that stops at an encoding of several bytes per character stops at the
+    // declaration, before any element.
     Parse p;
-    std::optional<QString> error = parseText(text, nullptr, found, p);
+    std::optional<QString> error = parseText(text, nullptr, sink, p);
     if (!error || !p.needsDecoding)
         return error;
     const std::optional<std::string> utf8 =
@@ -499,7 +527,7 @@ std::optional<QString> parseWithExpat(const QByteArray &bytes,
     if (!utf8)
         return notInItsEncoding();
     Parse again;
-    return parseText(*utf8, "UTF-8", found, again);
+    return parseText(*utf8, "UTF-8", sink, again);
 }
 
 } // namespace gpx

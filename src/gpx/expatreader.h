@@ -12,9 +12,11 @@
 namespace gpx {
 
 // Parses `bytes` as XML, calling `found` for each point element below the root in document
-// order. Gives where and why when the text is not well-formed, or when its entities would
-// expand past kMaxEntityExpansion characters; none when it is well-formed.
+// order; `restart` drops what `found` was given, when the text is walked again from its start.
+// Gives where and why when the text is not well-formed, or when its entities would expand
+// past kMaxEntityExpansion characters; none when it is well-formed.
 std::optional<QString> parseWithExpat(const QByteArray &bytes,
-                                      const std::function<void(const PointElement &)> &found);
+                                      const std::function<void(const PointElement &)> &found,
+                                      const std::function<void()> &restart);
 
 } // namespace gpx

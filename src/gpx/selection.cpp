@@ -113,8 +113,9 @@ Selection select(const QByteArray &bytes, Reader reader)
     }
     // Everything the fast scanner does not take is read by expat, which decides.
     Collector full;
-    if (std::optional<QString> error =
-            parseWithExpat(bytes, [&full](const PointElement &e) { full.element(e); }))
+    if (std::optional<QString> error = parseWithExpat(
+            bytes, [&full](const PointElement &e) { full.element(e); },
+            [&full] { full = Collector(); }))
         return refused(std::move(*error));
     return std::move(full).result();
 }
