@@ -647,6 +647,18 @@ void tst_RouteFiles::entityBound_data()
                       .arg(QString("&a%1;").arg(level - 1).repeated(10));
     nested += "]><gpx><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/>&a6;</gpx>";
     QTest::newRow("nested entities") << nested.toUtf8() << false;
+    // The first declaration of a name is the one expanded; a later one is never used.
+    auto twice = [&](const QString &first, const QString &second) {
+        QString refs;
+        for (int i = 0; i < 2000; ++i)
+            refs += u"&e;";
+        return ("<!DOCTYPE gpx [<!ENTITY e \"" + first + "\"><!ENTITY e \"" + second +
+                "\">]><gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><desc>" + refs +
+                "</desc><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/></gpx>")
+            .toUtf8();
+    };
+    QTest::newRow("declared twice, large first") << twice(big, "y") << false;
+    QTest::newRow("declared twice, large second") << twice("y", big) << true;
 }
 
 // Entity references may add about a million characters in all, whatever the encoding;
