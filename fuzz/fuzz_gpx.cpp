@@ -1,5 +1,6 @@
 // The GPX selection on any bytes: no crash, the points read never outnumber the selected
-// elements, and the fast scanner gives exactly what expat alone gives, counts included.
+// elements, and the fast scanner gives exactly what expat alone gives, counts and the words
+// of a refusal included.
 #include "selection.h"
 
 #include <cstdint>
@@ -10,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const gpx::Selection fast = gpx::select(bytes, gpx::Reader::Fast);
     const gpx::Selection full = gpx::select(bytes, gpx::Reader::Full);
-    if (fast.wellFormed != full.wellFormed || fast.elements != full.elements ||
+    if (fast.wellFormed != full.wellFormed || fast.error != full.error ||
+        fast.elements != full.elements ||
         fast.unreadableCoordinates != full.unreadableCoordinates ||
         !identical(fast.points, full.points))
         std::abort();

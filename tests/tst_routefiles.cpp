@@ -39,6 +39,8 @@ private slots:
     void readersAgree_data();
     void readersAgree();
     void readersAgreeOnEdges();
+    void refusalsAlike_data();
+    void refusalsAlike();
     void oneReadPerClick();
     void entityBound_data();
     void entityBound();
@@ -564,6 +566,49 @@ void tst_RouteFiles::readersAgreeOnEdges()
                      compact(fast.points) == compact(full.points),
                  content.toHex().constData());
     }
+}
+
+void tst_RouteFiles::refusalsAlike_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray body =
+        "<gpx xmlns='http://www.topografix.com/GPX/1/1' xmlns:x='urn:x'>\r\n"
+        "<trk><name>Citt\xC3\xA0 \xF0\x9F\x98\x80</name><x:e a='1'/>\n"
+        "<trkseg xmlns=''><!-- giro --><trkpt lat='1' lon='2'><ele>3</ele></trkpt>\r"
+        "<x:trkpt x:k='&amp;'/><![CDATA[ <a> ]]><?pi x?>\n"
+        "<trkpt lat='3' lon='4'/></trkseg></trk>\n</gpx>\n<!-- fine -->\n";
+    QTest::newRow("UTF-8") << "<?xml version='1.0' encoding='UTF-8'?>\n" + body;
+    QTest::newRow("UTF-8 with a byte-order mark") << "\xEF\xBB\xBF" + body;
+    QTest::newRow("ISO-8859-1") << "<?xml version='1.0' encoding='ISO-8859-1'?>\n" +
+                                       QByteArray(body).replace("\xC3\xA0 \xF0\x9F\x98\x80",
+                                                                "\xE0\xFF");
+}
+
+// A refusal reads the same whichever pass made it, for a file cut short anywhere and for a
+// wrong byte anywhere: the fast scanner hands a file it stops on to expat, which must find
+// the same first error in the same place as when it reads the whole file.
+void tst_RouteFiles::refusalsAlike()
+{
+    QFETCH(QByteArray, content);
+    auto alike = [](const QByteArray &text) {
+        const gpx::Selection fast = gpx::select(text, gpx::Reader::Fast);
+        const gpx::Selection full = gpx::select(text, gpx::Reader::Full);
+        return fast.wellFormed == full.wellFormed && fast.error == full.error &&
+               fast.elements == full.elements;
+    };
+    int refused = 0;
+    for (qsizetype n = 0; n < content.size(); ++n) {
+        QVERIFY2(alike(content.left(n)), qPrintable(QStringLiteral("cut at %1").arg(n)));
+        for (const char wrong : {'<', '&', '\x01', '\xC3', '>'}) {
+            QByteArray changed = content;
+            changed[n] = wrong;
+            QVERIFY2(alike(changed), qPrintable(QStringLiteral("byte %1 at %2")
+                                                    .arg(int(static_cast<unsigned char>(wrong)))
+                                                    .arg(n)));
+            refused += !gpx::select(changed).wellFormed;
+        }
+    }
+    QVERIFY(refused > content.size()); // the changes reach the refusals, not only declines
 }
 
 // Within a click the points come from the read that tested the file, even when the file has

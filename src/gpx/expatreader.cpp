@@ -387,9 +387,19 @@ struct Outcome {
     QString error;
 };
 
-// One parse of `text`, with `encoding` (none: as the text says) overriding the declaration.
-// `original` is the file as read, for saying where a byte that is not UTF-8 stands.
-Outcome parseOnce(Parse &p, std::string_view text, const char *encoding, bool mayCount)
+// What expat is given: the text of a file from `from` on, after `context` (empty, or markup
+// that puts expat in the state the text before `from` leaves it in). Places are said in the
+// whole text.
+struct Input {
+    std::string_view whole;
+    std::size_t from = 0;
+    std::string_view context;
+
+    std::string_view text() const { return whole.substr(from); }
+};
+
+// One parse, with `encoding` (none: as the text says) overriding the declaration.
+Outcome parseOnce(Parse &p, const Input &in, const char *encoding, bool mayCount)
 {
     XML_Parser parser = XML_ParserCreateNS(encoding, kSeparator);
     if (!parser)
@@ -405,7 +415,11 @@ Outcome parseOnce(Parse &p, std::string_view text, const char *encoding, bool ma
     if (p.trackPrefixes)
         XML_SetNamespaceDeclHandler(parser, startNamespace, endNamespace);
     XML_SetUnknownEncodingHandler(parser, unknownEncoding, &p);
-    XML_Status status = XML_STATUS_OK;
+    const std::string_view text = in.text();
+    XML_Status status =
+        in.context.empty()
+            ? XML_STATUS_OK
+            : XML_Parse(parser, in.context.data(), static_cast<int>(in.context.size()), XML_FALSE);
     for (std::size_t from = 0; status == XML_STATUS_OK;) {
         const std::size_t n = std::min(kPiece, text.size() - from);
         const bool last = from + n == text.size();
@@ -421,24 +435,27 @@ Outcome parseOnce(Parse &p, std::string_view text, const char *encoding, bool ma
         o.code = code;
         if (p.excess || code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) {
             o.error = entitiesTooLarge();
-        } else if (const std::optional<QString> nothing = dettagli::fileVuoto(text)) {
+        } else if (const std::optional<QString> nothing = dettagli::fileVuoto(in.whole)) {
             o.error = *nothing;
         } else {
             const XML_Index at = XML_GetCurrentByteIndex(parser);
-            const std::size_t offset = at < 0 ? text.size() : static_cast<std::size_t>(at);
+            const std::size_t given =
+                at < 0 ? in.context.size() + text.size() : static_cast<std::size_t>(at);
+            const std::size_t offset =
+                in.from + (given > in.context.size() ? given - in.context.size() : 0);
             // A byte that is not UTF-8 where expat reads UTF-8: said as a byte, with its place.
-            const std::optional<std::size_t> bad = dettagli::primoByteNonUtf8(text);
+            const std::optional<std::size_t> bad = dettagli::primoByteNonUtf8(in.whole);
             if (!encoding && (code == XML_ERROR_INVALID_TOKEN || code == XML_ERROR_PARTIAL_CHAR) &&
                 bad && *bad == offset &&
                 (p.declaredEncoding.empty() ||
                  QString::fromStdString(p.declaredEncoding)
                          .compare(QLatin1StringView("UTF-8"), Qt::CaseInsensitive) == 0)) {
-                o.error = dettagli::byteNonUtf8(text, *bad);
+                o.error = dettagli::byteNonUtf8(in.whole, *bad);
             } else {
                 o.error = dettagli::testoPosizione(
                               static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser)),
                               static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser)) + 1) +
-                          QStringLiteral(": ") + description(p, code, text, offset) + u'.';
+                          QStringLiteral(": ") + description(p, code, in.whole, offset) + u'.';
             }
         }
     }
@@ -456,7 +473,7 @@ struct Sink {
 // Parses a text in an encoding expat reads, or given decoded in UTF-8, with the entity count.
 // It is parsed again for the points when a reference in content could have expanded to
 // markup, and again to name a prefix that is not bound.
-std::optional<QString> parseText(std::string_view text, const char *encoding, const Sink &sink,
+std::optional<QString> parseText(const Input &text, const char *encoding, const Sink &sink,
                                  Parse &first)
 {
     first.found = &sink.found;
@@ -505,7 +522,7 @@ std::optional<QString> parseWithExpat(const QByteArray &bytes,
         if (!utf8)
             return notInItsEncoding();
         Parse p;
-        if (std::optional<QString> error = parseText(*utf8, "UTF-8", sink, p))
+        if (std::optional<QString> error = parseText({*utf8, 0, {}}, "UTF-8", sink, p))
             return error;
         if (!p.declaredEncoding.empty()) {
             QStringDecoder declared(p.declaredEncoding.c_str());
@@ -519,7 +536,7 @@ std::optional<QString> parseWithExpat(const QByteArray &bytes,
     // A first parse that stops at an encoding of several bytes per character stops at the
     // declaration, before any element.
     Parse p;
-    std::optional<QString> error = parseText(text, nullptr, sink, p);
+    std::optional<QString> error = parseText({text, 0, {}}, nullptr, sink, p);
     if (!error || !p.needsDecoding)
         return error;
     const std::optional<std::string> utf8 =
@@ -527,7 +544,35 @@ std::optional<QString> parseWithExpat(const QByteArray &bytes,
     if (!utf8)
         return notInItsEncoding();
     Parse again;
-    return parseText(*utf8, "UTF-8", sink, again);
+    return parseText({*utf8, 0, {}}, "UTF-8", sink, again);
+}
+
+std::optional<QString> explainWithExpat(const QByteArray &bytes, const Resume &resume)
+{
+    const std::string_view whole(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // The line and the column where the text is taken over, as expat counts them: LF, CR LF
+    // and a lone CR each end a line; the column counts characters.
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < resume.from; ++i) {
+        if (whole[i] == '\n' ||
+            (whole[i] == '\r' && (i + 1 == whole.size() || whole[i + 1] != '\n'))) {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    // The context takes the first line; the lines and columns before the text are made of
+    // white space, which changes nothing where it stands.
+    if (line < 2)
+        return std::nullopt;
+    const std::string_view last = whole.substr(lineStart, resume.from - lineStart);
+    const std::size_t column = resume.latin1 ? last.size() : characters(last);
+    std::string context = resume.context;
+    context.append(line - 1, '\n');
+    context.append(column, ' ');
+    const std::function<void(const PointElement &)> ignore = [](const PointElement &) {};
+    const std::function<void()> nothing = [] {};
+    Parse p;
+    return parseText({whole, resume.from, context}, nullptr, {ignore, nothing}, p);
 }
 
 } // namespace gpx

@@ -19,4 +19,9 @@ std::optional<QString> parseWithExpat(const QByteArray &bytes,
                                       const std::function<void(const PointElement &)> &found,
                                       const std::function<void()> &restart);
 
+// Judges the rest of a text the fast scanner took up to `resume`: where and why when the
+// whole text is not well-formed, as parseWithExpat says it; none when it is, or when this
+// cannot tell (the point lies on the first line).
+std::optional<QString> explainWithExpat(const QByteArray &bytes, const Resume &resume);
+
 } // namespace gpx

@@ -135,7 +135,7 @@ class Scanner
 {
 public:
     Scanner(std::string_view text, const std::function<void(const PointElement &)> &found)
-        : p_(text.data()), end_(text.data() + text.size()), found_(found)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), found_(found)
     {}
 
     bool run()
@@ -146,13 +146,18 @@ public:
         if (startsWith("<?xml") && end_ - p_ > 5 && isSpace(p_[5]) && !declaration(bom))
             return false;
         bool rootSeen = false;
+        bool afterMarkup = false;
         while (p_ < end_) {
-            if (*p_ != '<') {
+            // Every token before this one was read and is well-formed: the state here is
+            // where a full parser could take over.
+            if (resume_ && (!open_.empty() || rootClosed_))
+                resumeAt_ = p_;
+            afterMarkup = *p_ == '<';
+            if (!afterMarkup) {
                 if (open_.empty()) {
                     // Outside the root element only white space may stand.
-                    if (!isSpace(*p_))
+                    if (!skipSpace())
                         return false;
-                    ++p_;
                 } else if (!text()) {
                     return false;
                 }
@@ -161,6 +166,10 @@ public:
             if (!markup(rootSeen))
                 return false;
         }
+        // After complete markup nothing is pending; text at the end is taken over from its
+        // start, where a line end may still be joined.
+        if (resume_ && afterMarkup && (!open_.empty() || rootClosed_))
+            resumeAt_ = p_;
         return rootSeen && open_.empty();
     }
 
@@ -218,8 +227,12 @@ private:
                qname.substr(0, 5) == "xmlns";
     }
 
+    const char *begin_;
     const char *p_;
     const char *end_;
+    bool resume_ = false; // whether to keep where a full parser could take over
+    const char *resumeAt_ = nullptr;
+    bool rootClosed_ = false;
     const std::function<void(const PointElement &)> &found_;
     bool latin1_ = false;           // ISO-8859-1: every byte is one character
     std::vector<Binding> bindings_; // in scope, innermost last
@@ -730,12 +743,15 @@ private:
         if (!name(qname, colon) || !attributes(selfClosing))
             return false;
         const std::size_t mark = bindings_.size();
-        if (!declareNamespaces() || !attributesDistinct() || !element(qname, colon))
+        if (!declareNamespaces() || !attributesDistinct() || !element(qname, colon)) {
+            unbind(mark);
             return false;
+        }
         if (selfClosing)
             unbind(mark);
         else
             open_.push_back({qname, mark});
+        rootClosed_ = open_.empty();
         return true;
     }
 
@@ -758,15 +774,61 @@ private:
         ++p_;
         unbind(open_.back().bindings);
         open_.pop_back();
+        rootClosed_ = open_.empty();
         return true;
     }
+
+public:
+    // Where the walk last stood between tokens inside or after the root, with the markup that
+    // puts a full parser in the same state there; none when it never stood there.
+    std::optional<Resume> resume() const
+    {
+        if (!resumeAt_)
+            return std::nullopt;
+        Resume r;
+        r.from = static_cast<std::size_t>(resumeAt_ - begin_);
+        if (latin1_)
+            r.context = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+        if (open_.empty())
+            r.context += "<r/>";
+        for (std::size_t i = 0; i < open_.size(); ++i) {
+            r.context += '<';
+            r.context += open_[i].qname;
+            const std::size_t last =
+                i + 1 < open_.size() ? open_[i + 1].bindings : bindings_.size();
+            for (std::size_t b = open_[i].bindings; b < last; ++b) {
+                const Binding &binding = bindings_[b];
+                r.context += binding.prefix.empty() ? " xmlns=" : " xmlns:";
+                if (!binding.prefix.empty()) {
+                    r.context += binding.prefix;
+                    r.context += '=';
+                }
+                const char quote = binding.uri.find('"') == std::string_view::npos ? '"' : '\'';
+                r.context += quote;
+                r.context += binding.uri;
+                r.context += quote;
+            }
+            r.context += '>';
+        }
+        r.latin1 = latin1_;
+        return r;
+    }
+
+    void keepResume() { resume_ = true; }
 };
 
 } // namespace
 
-bool scan(std::string_view text, const std::function<void(const PointElement &)> &found)
+bool scan(std::string_view text, const std::function<void(const PointElement &)> &found,
+          std::optional<Resume> *resume)
 {
-    return Scanner(text, found).run();
+    Scanner scanner(text, found);
+    if (resume)
+        scanner.keepResume();
+    const bool taken = scanner.run();
+    if (!taken && resume)
+        *resume = scanner.resume();
+    return taken;
 }
 
 } // namespace gpx

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace gpx {
@@ -33,8 +34,21 @@ struct PointElement {
     std::optional<std::string_view> lon;
 };
 
+// Where a full parser can take over from the scanner: the text before `from` is well-formed
+// as far as it goes, and `context` is markup that leaves a parser in the same state (the XML
+// declaration of the encoding, the elements open there with their namespace declarations, or
+// a root already closed), so that `context` followed by the text from `from` is well-formed
+// exactly when the whole text is, with the same first error.
+struct Resume {
+    std::size_t from = 0;
+    std::string context;
+    bool latin1 = false; // each byte one character; else UTF-8
+};
+
 // Walks `text`, calling `found` for each such element in document order. Gives false when
 // the text is outside the subset or not well-formed; `found` may have been called by then.
-bool scan(std::string_view text, const std::function<void(const PointElement &)> &found);
+// Then, when asked, `resume` tells where a full parser can take over.
+bool scan(std::string_view text, const std::function<void(const PointElement &)> &found,
+          std::optional<Resume> *resume = nullptr);
 
 } // namespace gpx

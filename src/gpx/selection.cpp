@@ -108,8 +108,16 @@ Selection select(const QByteArray &bytes, Reader reader)
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (reader == Reader::Fast) {
         Collector fast;
-        if (scan(text, [&fast](const PointElement &e) { fast.element(e); }))
+        std::optional<Resume> resume;
+        if (scan(
+                text, [&fast](const PointElement &e) { fast.element(e); }, &resume))
             return std::move(fast).result();
+        // A file refused near its end is explained by expat from where the scanner stopped,
+        // not read again from the start.
+        if (resume) {
+            if (std::optional<QString> error = explainWithExpat(bytes, *resume))
+                return refused(std::move(*error));
+        }
     }
     // Everything the fast scanner does not take is read by expat, which decides.
     Collector full;
