@@ -584,9 +584,10 @@ void tst_RouteFiles::refusalsAlike_data()
                                                                 "\xE0\xFF");
 }
 
-// A refusal reads the same whichever pass made it, for a file cut short anywhere and for a
-// wrong byte anywhere: the fast scanner hands a file it stops on to expat, which must find
-// the same first error in the same place as when it reads the whole file.
+// A file reads the same whichever pass reads it, cut short anywhere or with a wrong byte
+// anywhere: the fast scanner hands a file it stops on to expat, which reads on from there and
+// must find the same points, or the same first error in the same place, as when it reads
+// the whole file.
 void tst_RouteFiles::refusalsAlike()
 {
     QFETCH(QByteArray, content);
@@ -594,7 +595,7 @@ void tst_RouteFiles::refusalsAlike()
         const gpx::Selection fast = gpx::select(text, gpx::Reader::Fast);
         const gpx::Selection full = gpx::select(text, gpx::Reader::Full);
         return fast.wellFormed == full.wellFormed && fast.error == full.error &&
-               fast.elements == full.elements;
+               fast.elements == full.elements && compact(fast.points) == compact(full.points);
     };
     int refused = 0;
     for (qsizetype n = 0; n < content.size(); ++n) {

@@ -45,6 +45,7 @@ struct Parse {
     bool counting = false;   // references in content counted instead of expanded
     bool unexpanded = false; // a reference counted that could have expanded to markup
     bool trackPrefixes = false;
+    std::size_t contextSize = 0; // elements opened by the context are not the text's
     int depth = 0;
     bool rootSeen = false;
 
@@ -142,7 +143,8 @@ void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **att
         p.inTag = false;
         countTag(p);
     }
-    if (p.depth == 1)
+    if (p.depth == 1 || (p.contextSize && static_cast<std::size_t>(
+                                              XML_GetCurrentByteIndex(p.parser)) < p.contextSize))
         return;
     const char *separator = std::strchr(name, kSeparator);
     const std::string_view uri =
@@ -407,6 +409,7 @@ Outcome parseOnce(Parse &p, const Input &in, const char *encoding, bool mayCount
                 QStringLiteral("memoria insufficiente per leggere il file.")};
     p.parser = parser;
     p.mayCount = mayCount;
+    p.contextSize = in.context.size();
     XML_SetUserData(parser, &p);
     XML_SetElementHandler(parser, startElement, endElement);
     XML_SetEntityDeclHandler(parser, entityDeclaration);
@@ -547,7 +550,9 @@ std::optional<QString> parseWithExpat(const QByteArray &bytes,
     return parseText({*utf8, 0, {}}, "UTF-8", sink, again);
 }
 
-std::optional<QString> explainWithExpat(const QByteArray &bytes, const Resume &resume)
+std::optional<std::optional<QString>>
+continueWithExpat(const QByteArray &bytes, const Resume &resume,
+                  const std::function<void(const PointElement &)> &found)
 {
     const std::string_view whole(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     // The line and the column where the text is taken over, as expat counts them: LF, CR LF
@@ -569,10 +574,11 @@ std::optional<QString> explainWithExpat(const QByteArray &bytes, const Resume &r
     std::string context = resume.context;
     context.append(line - 1, '\n');
     context.append(column, ' ');
-    const std::function<void(const PointElement &)> ignore = [](const PointElement &) {};
-    const std::function<void()> nothing = [] {};
+    // No entity is declared in a text the scanner read, so nothing is walked again.
+    const std::function<void()> never = [] {};
     Parse p;
-    return parseText({whole, resume.from, context}, nullptr, {ignore, nothing}, p);
+    return std::optional<std::optional<QString>>(
+        std::in_place, parseText({whole, resume.from, context}, nullptr, {found, never}, p));
 }
 
 } // namespace gpx

@@ -19,9 +19,12 @@ std::optional<QString> parseWithExpat(const QByteArray &bytes,
                                       const std::function<void(const PointElement &)> &found,
                                       const std::function<void()> &restart);
 
-// Judges the rest of a text the fast scanner took up to `resume`: where and why when the
-// whole text is not well-formed, as parseWithExpat says it; none when it is, or when this
-// cannot tell (the point lies on the first line).
-std::optional<QString> explainWithExpat(const QByteArray &bytes, const Resume &resume);
+// Reads on where the fast scanner stopped, with `resume`, calling `found` for the point
+// elements from there: where and why when the whole text is not well-formed, as
+// parseWithExpat says it, or no error when it is; none when this cannot tell (the place lies
+// on the first line).
+std::optional<std::optional<QString>>
+continueWithExpat(const QByteArray &bytes, const Resume &resume,
+                  const std::function<void(const PointElement &)> &found);
 
 } // namespace gpx

@@ -112,11 +112,15 @@ Selection select(const QByteArray &bytes, Reader reader)
         if (scan(
                 text, [&fast](const PointElement &e) { fast.element(e); }, &resume))
             return std::move(fast).result();
-        // A file refused near its end is explained by expat from where the scanner stopped,
-        // not read again from the start.
+        // Expat reads on from where the scanner stopped, with the points the scanner found
+        // before that place, rather than read the file again from the start.
         if (resume) {
-            if (std::optional<QString> error = explainWithExpat(bytes, *resume))
-                return refused(std::move(*error));
+            if (std::optional<std::optional<QString>> rest = continueWithExpat(
+                    bytes, *resume, [&fast](const PointElement &e) { fast.element(e); })) {
+                if (*rest)
+                    return refused(std::move(**rest));
+                return std::move(fast).result();
+            }
         }
     }
     // Everything the fast scanner does not take is read by expat, which decides.
