@@ -49,10 +49,14 @@ struct Parse {
     int depth = 0;
     bool rootSeen = false;
 
-    // Internal general entities in the order declared, the first declaration of a name winning
-    // as it does in expansion; their full lengths once worked out.
-    std::unordered_map<std::string, std::string> entities;
-    std::unordered_map<std::string, std::size_t> lengths;
+    // The internal general entities, the first declaration of a name winning as it does in
+    // expansion, with their full lengths once worked out.
+    struct Entity {
+        std::string value; // the replacement text
+        std::optional<std::size_t> length;
+        bool markup = false; // whether it holds markup or references, or none of them
+    };
+    std::unordered_map<std::string, Entity> entities;
     std::size_t added = 0; // characters the references so far add
     bool excess = false;
     bool inTag = false;
@@ -63,19 +67,16 @@ struct Parse {
     std::string unknownEncoding;       // a name expat does not know
     bool needsDecoding = false;        // that encoding is not one byte per character
 
-    // The full length of the named entity's expansion, or none when no such entity is
-    // declared. A cycle, or a length over the bound, gives a length over the bound.
-    std::optional<std::size_t> length(const std::string &name, int level = 0)
+    // The full length of an entity's expansion. A cycle, or a length over the bound, gives a
+    // length over the bound.
+    std::size_t length(Entity &e, int level = 0)
     {
-        if (auto it = lengths.find(name); it != lengths.end())
-            return it->second;
-        const auto value = entities.find(name);
-        if (value == entities.end())
-            return std::nullopt;
+        if (e.length)
+            return *e.length;
         if (level > 64)
             return kMaxEntityExpansion + 1;
         std::size_t n = 0;
-        const std::string_view v = value->second;
+        const std::string_view v = e.value;
         for (std::size_t i = 0; i < v.size() && n <= kMaxEntityExpansion;) {
             const std::size_t amp = v.find('&', i);
             const std::size_t semi = amp == std::string_view::npos ? amp : v.find(';', amp);
@@ -84,27 +85,26 @@ struct Parse {
                 break;
             }
             n += characters(v.substr(i, amp - i));
-            const std::string referenced(v.substr(amp + 1, semi - amp - 1));
-            if (const std::optional<std::size_t> l = length(referenced, level + 1))
-                n += *l;
+            const auto referenced = entities.find(std::string(v.substr(amp + 1, semi - amp - 1)));
+            if (referenced != entities.end())
+                n += length(referenced->second, level + 1);
             else // a predefined entity, kept as written in the value
                 n += characters(v.substr(amp, semi + 1 - amp));
             i = semi + 1;
         }
-        lengths.emplace(name, n);
+        e.length = n;
         return n;
     }
 
-    // Adds what a reference to `name` expands to; stops the parse past the bound.
-    void reference(const std::string &name, bool inContent = false)
+    // Adds what a reference to `name` expands to; stops the parse past the bound. Only a
+    // text without markup or references expands in content to nothing but characters.
+    void reference(const char *name, bool inContent = false)
     {
-        if (inContent) {
-            // Only a text without markup or references expands to nothing but characters.
-            const auto value = entities.find(name);
-            unexpanded = unexpanded || (value != entities.end() &&
-                                        value->second.find_first_of("<&]") != std::string::npos);
-        }
-        added += length(name).value_or(0);
+        const auto it = entities.find(name);
+        if (it == entities.end())
+            return;
+        unexpanded = unexpanded || (inContent && it->second.markup);
+        added += length(it->second);
         if (added > kMaxEntityExpansion && !excess) {
             excess = true;
             XML_StopParser(parser, XML_FALSE);
@@ -127,7 +127,7 @@ void countTag(Parse &p)
         const std::size_t semi = t.find(';', amp);
         if (semi == std::string_view::npos)
             break;
-        p.reference(std::string(t.substr(amp + 1, semi - amp - 1)));
+        p.reference(std::string(t.substr(amp + 1, semi - amp - 1)).c_str());
     }
 }
 
@@ -194,7 +194,10 @@ void XMLCALL entityDeclaration(void *data, const XML_Char *name, int parameter,
                                const XML_Char *, const XML_Char *, const XML_Char *)
 {
     if (!parameter && value)
-        state(data).entities.try_emplace(name, value, static_cast<std::size_t>(length));
+        state(data).entities.try_emplace(
+            name, Parse::Entity{std::string(value, static_cast<std::size_t>(length)), std::nullopt,
+                                std::string_view(value, static_cast<std::size_t>(length))
+                                        .find_first_of("<&]") != std::string_view::npos});
 }
 
 // After the DTD, a file that declared entities has its references counted rather than
