@@ -579,6 +579,14 @@ void tst_RouteFiles::refusalsAlike_data()
         "<trkpt lat='3' lon='4'/></trkseg></trk>\n</gpx>\n<!-- fine -->\n";
     QTest::newRow("UTF-8") << "<?xml version='1.0' encoding='UTF-8'?>\n" + body;
     QTest::newRow("UTF-8 with a byte-order mark") << "\xEF\xBB\xBF" + body;
+    QTest::newRow("UTF-8 on one line") << "<?xml version='1.0' encoding='UTF-8'?>" +
+                                              QByteArray(body).replace("\r", "").replace("\n", "");
+    QTest::newRow("UTF-8 on one line with a byte-order mark")
+        << "\xEF\xBB\xBF" + QByteArray(body).replace("\r", "").replace("\n", "");
+    QTest::newRow("ISO-8859-1 on one line")
+        << "<?xml version='1.0' encoding='ISO-8859-1'?>" +
+               QByteArray(body).replace("\r", "").replace("\n", "").replace(
+                   "\xC3\xA0 \xF0\x9F\x98\x80", "\xE0\xFF");
     QTest::newRow("ISO-8859-1") << "<?xml version='1.0' encoding='ISO-8859-1'?>\n" +
                                        QByteArray(body).replace("\xC3\xA0 \xF0\x9F\x98\x80",
                                                                 "\xE0\xFF");

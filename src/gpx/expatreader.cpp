@@ -568,13 +568,19 @@ continueWithExpat(const QByteArray &bytes, const Resume &resume,
             lineStart = i + 1;
         }
     }
-    // The context takes the first line; the lines and columns before the text are made of
-    // white space, which changes nothing where it stands.
-    if (line < 2)
-        return std::nullopt;
+    // The lines and columns before the text are made of white space after the context, which
+    // changes nothing where it stands. The context is written on the first line, in ASCII,
+    // and never longer than the markup it stands for, so on the first line too it takes no
+    // more columns than the text before the place (where expat counts a byte-order mark as
+    // a character).
     const std::string_view last = whole.substr(lineStart, resume.from - lineStart);
-    const std::size_t column = resume.latin1 ? last.size() : characters(last);
+    std::size_t column = resume.latin1 ? last.size() : characters(last);
     std::string context = resume.context;
+    if (line == 1) {
+        if (column < context.size())
+            return std::nullopt;
+        column -= context.size();
+    }
     context.append(line - 1, '\n');
     context.append(column, ' ');
     // No entity is declared in a text the scanner read, so nothing is walked again.
