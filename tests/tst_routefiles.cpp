@@ -371,6 +371,9 @@ void tst_RouteFiles::readersAgree_data()
     row("byte-order mark and Latin-1 declaration",
         "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?>" + gpx(pts), true, 2);
     row("version 10 in the declaration", "<?xml version='10'?>" + gpx(pts), true, 2);
+    row("version 1.1 in the declaration", "<?xml version='1.1'?>" + gpx(pts), true, 2);
+    row("entity holding '<' in an attribute value",
+        "<!DOCTYPE gpx [<!ENTITY e '<b/>'>]>" + gpx("<a x='&e;'/>" + pts), false, 0);
     // Characters XML forbids in names.
     row("NUL in an element name", gpx(QByteArray("<a\0b/>", 6) + pts), false, 0);
     row("U+0001 in an attribute name", gpx("<a b\x01='1'/>" + pts), false, 0);
