@@ -80,7 +80,40 @@ void tst_GpxScan::counts_data()
     QTest::newRow("xml prefix on an attribute")
         << doc("<trkpt xml:lang=\"it\"/>" + pt) << true << "2 0 0 0; 0; 0; ";
 
+    // A document type declaration that changes nothing in the elements is passed over.
+    QTest::newRow("DTD of declarations that change nothing")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n<!ELEMENT gpx ANY>\n<!-- ]> -->\n<?pi ]>?>\n"
+           "<!NOTATION n SYSTEM \"x\">\n]>\n<gpx xmlns=\"" +
+               k11 + "\">" + pt + pt + "</gpx>"
+        << true << "2 0 0 0; 0; 0; ";
+    QTest::newRow("DOCTYPE without a subset")
+        << "<!DOCTYPE gpx>\n<!-- c --><gpx xmlns=\"" + k11 + "\">" + pt + "</gpx>" << true
+        << "1 0 0 0; 0; 0; ";
+
     // Left to expat, which counts the same way.
+    QTest::newRow("DTD defaulting the namespace of trkpt to GPX 1.0")
+        << "<!DOCTYPE gpx [<!ATTLIST trkpt xmlns CDATA #FIXED \"" + k10 + "\">]>\n<gpx xmlns=\"" +
+               k11 + "\">" + pt + pt + "</gpx>"
+        << false << "0 0 2 0; 0; 0; ";
+    QTest::newRow("parameter entity, declared and referred to (expat leaves it unread)")
+        << "<!DOCTYPE gpx [<!ENTITY % d \"<!ATTLIST trkpt xmlns CDATA '" + k10 +
+               "'>\">%d;]>\n<gpx xmlns=\"" + k11 + "\">" + pt + pt + "</gpx>"
+        << false << "2 0 0 0; 0; 0; ";
+    QTest::newRow("reference to an undeclared parameter entity")
+        << "<!DOCTYPE gpx [%d;]>\n<gpx xmlns=\"" + k11 + "\">" + pt + pt + "</gpx>" << false
+        << "2 0 0 0; 0; 0; ";
+    QTest::newRow("reference to an undeclared parameter entity in a standalone text")
+        << "<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE gpx [%d;]>\n<gpx xmlns=\"" + k11 +
+               "\">" + pt + pt + "</gpx>"
+        << false << "2 0 0 0; 0; 0; ";
+    QTest::newRow("external subset, never read")
+        << "<!DOCTYPE gpx SYSTEM \"gpx.dtd\">\n<gpx xmlns=\"" + k11 + "\">" + pt + pt + "</gpx>"
+        << false << "2 0 0 0; 0; 0; ";
+    QTest::newRow("public external subset of a standalone text, never read")
+        << "<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE gpx PUBLIC \"-//x//GPX//EN\" "
+           "\"gpx.dtd\" []>\n<gpx xmlns=\"" +
+               k11 + "\">" + pt + pt + "</gpx>"
+        << false << "2 0 0 0; 0; 0; ";
     QTest::newRow("DOCTYPE with GPX 1.0")
         << "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [<!ENTITY n \"x\">]>\n<gpx xmlns=\"" + k10 +
                "\"><trkpt/><trkpt>&n;</trkpt></gpx>"

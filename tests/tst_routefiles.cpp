@@ -443,6 +443,21 @@ void tst_RouteFiles::readersAgree_data()
         "<!DOCTYPE gpx [<!ENTITY p '<trkpt lat=\"5\" lon=\"6\"/>'>]>" + gpx("&p;&p;" + pts), true,
         4);
 
+    // Behind a document type declaration: the scanner passes over one that changes nothing.
+    const QByteArray plainDtd = "<!DOCTYPE gpx [<!ELEMENT gpx ANY>]>\n";
+    row("DTD that changes nothing", plainDtd + gpx(pts), true, 2);
+    row("DTD that changes nothing, then a body not well-formed", plainDtd + gpx(pts + "<a>"), false,
+        0);
+    row("DTD defaulting lat",
+        "<!DOCTYPE gpx [<!ATTLIST trkpt lat CDATA '7'>]>" +
+            gpx("<trkpt lon='2'/><trkpt lat='3' lon='4'/>"),
+        true, 2);
+    row("DTD not well-formed", "<!DOCTYPE gpx [<!ELEMENT gpx ANY]>" + gpx(pts), false, 0);
+    row("DTD cut short", "<!DOCTYPE gpx [<!ELEMENT gpx ANY>" + gpx(pts), false, 0);
+    row("two DTDs", "<!DOCTYPE gpx><!DOCTYPE gpx>" + gpx(pts), false, 0);
+    row("DTD after the root", gpx(pts) + "<!DOCTYPE gpx>", false, 0);
+    row("DTD before the declaration", "<!DOCTYPE gpx><?xml version='1.0'?>" + gpx(pts), false, 0);
+
     // Names of any length are names.
     const QByteArray longName(5000, 'n');
     row("long element name", gpx("<" + longName + "/>" + pts), true, 2);
@@ -590,6 +605,10 @@ void tst_RouteFiles::refusalsAlike_data()
         << "<?xml version='1.0' encoding='ISO-8859-1'?>" +
                QByteArray(body).replace("\r", "").replace("\n", "").replace(
                    "\xC3\xA0 \xF0\x9F\x98\x80", "\xE0\xFF");
+    QTest::newRow("UTF-8 behind a DTD")
+        << "<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE gpx [\n<!ELEMENT gpx ANY>\n"
+           "<!-- n -->\n]>\n" +
+               body;
     QTest::newRow("ISO-8859-1") << "<?xml version='1.0' encoding='ISO-8859-1'?>\n" +
                                        QByteArray(body).replace("\xC3\xA0 \xF0\x9F\x98\x80",
                                                                 "\xE0\xFF");

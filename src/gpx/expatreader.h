@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace gpx {
 
@@ -26,5 +27,11 @@ std::optional<QString> parseWithExpat(const QByteArray &bytes,
 std::optional<std::optional<QString>>
 continueWithExpat(const QByteArray &bytes, const Resume &resume,
                   const std::function<void(const PointElement &)> &found);
+
+// Where the document type declaration at the head of `text` ends, when expat reads the text
+// up to there as well-formed and the declaration has no external subset, declares no
+// entities and no attribute lists and refers to no parameter entity: the elements after it
+// then read as if it were not there. None when it is not so, or the text does not go so far.
+std::optional<std::size_t> plainDoctypeEnd(std::string_view text);
 
 } // namespace gpx

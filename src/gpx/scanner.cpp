@@ -1,5 +1,7 @@
 #include "scanner.h"
 
+#include "expatreader.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -176,8 +178,8 @@ public:
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    // At "<": the comment, CDATA section, instruction or tag it opens. A DOCTYPE, a
-    // declaration out of place and a second root element are not followed.
+    // At "<": the comment, CDATA section, instruction, document type declaration or tag it
+    // opens. A declaration out of place and a second root element are not followed.
     bool markup(bool &rootSeen)
     {
         const char next = end_ - p_ > 1 ? p_[1] : '\0';
@@ -186,6 +188,8 @@ private:
                 return comment();
             if (startsWith("<![CDATA["))
                 return !open_.empty() && cdata();
+            if (!rootSeen && !doctypeSeen_ && startsWith("<!DOCTYPE"))
+                return doctype();
             return false;
         }
         if (next == '?')
@@ -233,6 +237,7 @@ private:
     bool resume_ = false; // whether to keep where a full parser could take over
     const char *resumeAt_ = nullptr;
     bool rootClosed_ = false;
+    bool doctypeSeen_ = false;
     const std::function<void(const PointElement &)> &found_;
     bool latin1_ = false;           // ISO-8859-1: every byte is one character
     std::vector<Binding> bindings_; // in scope, innermost last
@@ -430,6 +435,20 @@ private:
         if (!startsWith("?>"))
             return false;
         p_ += 2;
+        return true;
+    }
+
+    // A document type declaration is judged by expat, with the text before it; one that
+    // changes nothing in the elements is passed over.
+    bool doctype()
+    {
+        const std::optional<std::size_t> end =
+            plainDoctypeEnd(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)));
+        if (!end || *end <= static_cast<std::size_t>(p_ - begin_) ||
+            *end > static_cast<std::size_t>(end_ - begin_))
+            return false;
+        p_ = begin_ + *end;
+        doctypeSeen_ = true;
         return true;
     }
 

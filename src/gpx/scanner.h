@@ -6,12 +6,14 @@
 //
 // It knows a strict subset of XML: UTF-8, with an optional byte-order mark and XML
 // declaration of version 1.0, or ISO-8859-1 when the declaration says so and no mark stands
-// before it (each byte is then one character, so nothing needs transcoding); no DOCTYPE;
-// ASCII names; and in text and attribute values only the five predefined entities and
-// character references. Within that subset it checks every well-formedness and namespace
-// rule. Whatever lies outside, malformed text included, makes it give up, and the caller then
-// reads the file with the full parser, which decides. So the scanner never has to be right
-// about a file it cannot read, only about the ones it accepts.
+// before it (each byte is then one character, so nothing needs transcoding); a document type
+// declaration only when expat finds that it changes nothing in the elements (no entities, no
+// attribute lists, no parameter entities, no external subset); ASCII names; and in text and
+// attribute values only the five predefined entities and character references. Within that subset
+// it checks every well-formedness and namespace rule. Whatever lies outside, malformed text
+// included, makes it give up, and the caller then reads the file with the full parser, which
+// decides. So the scanner never has to be right about a file it cannot read, only about the ones it
+// accepts.
 #pragma once
 
 #include <functional>
