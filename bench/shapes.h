@@ -582,7 +582,8 @@ inline const std::vector<Hostile> &hostileShapes()
          [] { return gpxShape(utf16(entityFlood("UTF-16"), true)); }},
         {"GPX in ISO-8859-1: 2,000 references to a 100,000-character entity", true,
          [] { return gpxShape(entityFlood("ISO-8859-1")); }},
-        // Behind a DTD the fast scanner declines: these are the full parser's.
+        // Behind a DTD that declares nothing the fast scanner reads on, once expat has judged
+        // the DTD; one that declares entities leaves the whole file to expat.
         {"GPX: a DTD, then one trkpt with 100,000 attributes", false,
          [] {
              std::string body = "<trkpt lat=\"45.3\" lon=\"9.3\"";
