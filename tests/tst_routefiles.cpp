@@ -609,6 +609,11 @@ void tst_RouteFiles::refusalsAlike_data()
         << "<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE gpx [\n<!ELEMENT gpx ANY>\n"
            "<!-- n -->\n]>\n" +
                body;
+    QTest::newRow("UTF-8 with a byte-order mark behind a DTD")
+        << "\xEF\xBB\xBF<!DOCTYPE gpx [\n<!ELEMENT gpx ANY>\n<!-- citt\xC3\xA0 -->\n]>\n" + body;
+    QTest::newRow("ISO-8859-1 behind a DTD")
+        << "<?xml version='1.0' encoding='ISO-8859-1'?>\n<!DOCTYPE gpx [<!-- citt\xE0 -->]>" +
+               QByteArray(body).replace("\xC3\xA0 \xF0\x9F\x98\x80", "\xE0\xFF");
     QTest::newRow("ISO-8859-1") << "<?xml version='1.0' encoding='ISO-8859-1'?>\n" +
                                        QByteArray(body).replace("\xC3\xA0 \xF0\x9F\x98\x80",
                                                                 "\xE0\xFF");
