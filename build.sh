@@ -29,7 +29,7 @@ need() {
 }
 
 BASE_PACKAGES=(build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-liberation
-    fontconfig)
+    fontconfig libexpat1-dev)
 
 configure_and_build() { # dir, extra cmake args...
     local dir=$1
@@ -45,7 +45,7 @@ run)
     exec ./build/sentrova
     ;;
 test)
-    need "${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg lintian rapidjson-dev libexpat1-dev
+    need "${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg lintian rapidjson-dev
     configure_and_build build
     (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
     configure_and_build build-asan -DSENTROVA_SANITIZE=ON
@@ -97,7 +97,7 @@ screenshots)
     exec tools/screenshots.sh
     ;;
 bench)
-    need "${BASE_PACKAGES[@]}" rapidjson-dev libexpat1-dev
+    need "${BASE_PACKAGES[@]}" rapidjson-dev
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build-bench -j "$JOBS" --target sentrova_bench
     ./build-bench/sentrova_bench "${@:2}"

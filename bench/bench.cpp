@@ -188,6 +188,52 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
     }
 }
 
+// Refused GPX files of about 10 MB in each form, explained within one expat parse of the
+// same file: a GPX 1.0 file, and one cut short before its end.
+void refusedGpxRows(const QString &rb, const QTemporaryDir &dir, bool haveReference)
+{
+    constexpr int kRefusedPoints = 36000; // about 10 MB in every form
+    std::printf("\n## Refused GPX files of about 10 MB; target: ratio <= 1\n\n");
+    std::printf("| refusal | GPX form | size | Sentrova | one expat parse | ratio | box | "
+                "targets |\n|---|---|---|---|---|---|---|---|\n");
+    const struct {
+        const char *name;
+        std::string (*make)(std::string);
+    } refusals[] = {
+        {"GPX 1.0",
+         [](std::string t) {
+             const std::string v11 = "GPX/1/1", v10 = "GPX/1/0";
+             for (std::size_t at = t.find(v11); at != std::string::npos; at = t.find(v11, at))
+                 t.replace(at, v11.size(), v10);
+             return t;
+         }},
+        {"cut short", [](std::string t) { return t.substr(0, t.size() - 20); }},
+    };
+    for (const auto &refusal : refusals) {
+        for (const shapes::GpxFormInfo &form : shapes::gpxForms()) {
+            const QString gpx = dir.filePath(QStringLiteral("refused.gpx"));
+            save(gpx, refusal.make(shapes::exporterGpx(kRefusedPoints, form.form)));
+            const double mb = megabytes(gpx);
+            const std::optional<drive::Outcome> ours =
+                click(drive::Operation::Deviation, rb, gpx,
+                      shapes::deviationSpan(kGpxRoadbookPoints), kLargeCap);
+            const std::optional<drive::Outcome> theirs =
+                haveReference
+                    ? reference("reference_expat", {QStringLiteral("--any"), gpx}, kLargeCap)
+                    : std::nullopt;
+            failures += !ours || (haveReference && !theirs);
+            QFile::remove(gpx);
+            std::printf("| %s | %s | %.1f MB | %s | %s | %s | %s | %s |\n", refusal.name, form.name,
+                        mb, millis(ours, kLargeCap).c_str(),
+                        theirs ? millis(theirs, kLargeCap).c_str() : "-",
+                        ratio(ours, theirs).c_str(),
+                        ours ? qPrintable(ours->title + QStringLiteral(": ") + ours->text) : "-",
+                        targets(ours, theirs, 1.0, 1e9).c_str());
+            std::fflush(stdout);
+        }
+    }
+}
+
 void gpxRows(const Options &opt, const QTemporaryDir &dir)
 {
     const bool haveReference = QFileInfo::exists(sibling("reference_expat"));
@@ -195,8 +241,8 @@ void gpxRows(const Options &opt, const QTemporaryDir &dir)
         std::printf("(expat reference skipped: libexpat1-dev was not installed at build)\n");
     const QString rb = dir.filePath(QStringLiteral("rally.json"));
     save(rb, shapes::roadbook(kGpxRoadbookPoints));
-    std::printf("\n## GPX files, deviation of a %d-point roadbook; target: ratio <= 0.5, peak RSS "
-                "<= 1.5 x GPX size + 80 MB\n\n",
+    std::printf("\n## GPX files, deviation of a %d-point roadbook; target: ratio <= 0.4, peak RSS "
+                "<= 1.3 x GPX size + 80 MB\n\n",
                 kGpxRoadbookPoints);
     std::printf("| points | GPX form | size | Sentrova | one expat parse | ratio | peak RSS | "
                 "targets |\n|---|---|---|---|---|---|---|---|\n");
@@ -217,10 +263,11 @@ void gpxRows(const Options &opt, const QTemporaryDir &dir)
                         millis(ours, kLargeCap).c_str(),
                         theirs ? millis(theirs, kLargeCap).c_str() : "-",
                         ratio(ours, theirs).c_str(), rss(ours, mb).c_str(),
-                        targets(ours, theirs, 0.5, 1.5 * mb + 80).c_str());
+                        targets(ours, theirs, 0.4, 1.3 * mb + 80).c_str());
             std::fflush(stdout);
         }
     }
+    refusedGpxRows(rb, dir, haveReference);
     QFile::remove(rb);
 }
 

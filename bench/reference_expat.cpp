@@ -1,9 +1,11 @@
 // One namespace-aware expat parse of a GPX file, as the yardstick for the benchmark: the file
 // read whole, parsed in one call, every GPX 1.1 trkpt counted with its lat and lon found.
 //
-//   reference_expat GPX
+//   reference_expat [--any] GPX
 //
-// It prints one line: the seconds from opening the file to the end of the parse.
+// It prints one line: the seconds from opening the file to the end of the parse. It fails
+// when the file is not well-formed or has fewer than 2 such points, unless --any is given:
+// a refused file is then timed like any other.
 #include <expat.h>
 
 #include <chrono>
@@ -34,12 +36,13 @@ void XMLCALL start(void *data, const XML_Char *name, const XML_Char **attributes
 
 int main(int argc, char *argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s GPX\n", argv[0]);
+    const bool any = argc == 3 && std::strcmp(argv[1], "--any") == 0;
+    if (argc != 2 && !any) {
+        std::fprintf(stderr, "usage: %s [--any] GPX\n", argv[0]);
         return 2;
     }
     const auto begin = std::chrono::steady_clock::now();
-    std::FILE *in = std::fopen(argv[1], "rb");
+    std::FILE *in = std::fopen(argv[argc - 1], "rb");
     if (!in)
         return 1;
     std::vector<char> text;
@@ -54,7 +57,7 @@ int main(int argc, char *argv[])
     const bool ok =
         XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
     XML_ParserFree(parser);
-    if (!ok || count.points < 2)
+    if (!any && (!ok || count.points < 2))
         return 1;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

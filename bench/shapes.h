@@ -460,6 +460,9 @@ inline std::string entityFlood(std::string_view encoding)
                "lon=\"9.2\"/></trkseg></trk></gpx>\n";
 }
 
+// A DTD that declares nothing the file uses.
+inline constexpr std::string_view kSmallDtd = "<!DOCTYPE gpx [<!ELEMENT gpx ANY>]>\n";
+
 struct Hostile {
     const char *name;
     bool refused; // whether the only right outcome is a warning
@@ -579,6 +582,41 @@ inline const std::vector<Hostile> &hostileShapes()
          [] { return gpxShape(utf16(entityFlood("UTF-16"), true)); }},
         {"GPX in ISO-8859-1: 2,000 references to a 100,000-character entity", true,
          [] { return gpxShape(entityFlood("ISO-8859-1")); }},
+        // Behind a DTD that declares nothing the fast scanner reads on, once expat has judged
+        // the DTD; one that declares entities leaves the whole file to expat.
+        {"GPX: a DTD, then one trkpt with 100,000 attributes", false,
+         [] {
+             std::string body = "<trkpt lat=\"45.3\" lon=\"9.3\"";
+             for (int k = 0; k < 100000; ++k)
+                 body += " a" + std::to_string(k) + "=\"1\"";
+             return gpxShape(gpxAround(body + "/>\n", kSmallDtd));
+         }},
+        {"GPX: a DTD, then 100,000 namespace declarations on the root", false,
+         [] {
+             std::string attributes;
+             for (int k = 0; k < 100000; ++k)
+                 attributes +=
+                     " xmlns:p" + std::to_string(k) + "=\"urn:x:" + std::to_string(k) + "\"";
+             return gpxShape(gpxAround("", kSmallDtd, attributes));
+         }},
+        {"GPX: a DTD of 20,000 entity declarations, each used once", false,
+         [] {
+             std::string dtd = "<!DOCTYPE gpx [\n", uses = "<trkpt lat=\"45.3\" lon=\"9.3\"><desc>";
+             for (int k = 0; k < 20000; ++k) {
+                 dtd += "<!ENTITY e" + std::to_string(k) + " \"v" + std::to_string(k) + "\">\n";
+                 uses += "&e" + std::to_string(k) + ";";
+             }
+             return gpxShape(gpxAround(uses + "</desc></trkpt>\n", dtd + "]>\n"));
+         }},
+        {"GPX: 2,000 references to a 100,000-character entity in an attribute", true,
+         [] {
+             std::string refs;
+             for (int k = 0; k < 2000; ++k)
+                 refs += "&e;";
+             return gpxShape(
+                 gpxAround("<trkpt lat=\"45.3\" lon=\"9.3\" note=\"" + refs + "\"/>\n",
+                           "<!DOCTYPE gpx [<!ENTITY e \"" + std::string(100000, 'x') + "\">]>\n"));
+         }},
     };
     return shapes;
 }

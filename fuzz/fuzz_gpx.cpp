@@ -1,7 +1,7 @@
 // The GPX selection on any bytes: no crash, the points read never outnumber the selected
-// elements, reading coordinates changes neither the verdict nor the count, and the fast
-// scanner gives exactly what the full XML parser gives.
-#include "mainwindow.h"
+// elements, and the fast scanner gives exactly what expat alone gives, counts and the words
+// of a refusal included.
+#include "selection.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,20 +9,23 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    using L = MainWindow::LettoreXml;
-    const MainWindow::SelezioneGpx test = MainWindow::seleziona_trkpt(bytes, false);
-    const MainWindow::SelezioneGpx read = MainWindow::seleziona_trkpt(bytes, true);
-    const MainWindow::SelezioneGpx full = MainWindow::seleziona_trkpt(bytes, true, L::Completo);
-    if (read.valido != full.valido || read.elementi != full.elementi ||
-        read.coordinate_illeggibili != full.coordinate_illeggibili ||
-        !identical(read.punti, full.punti))
+    const gpx::Selection fast = gpx::select(bytes, gpx::Reader::Fast);
+    const gpx::Selection full = gpx::select(bytes, gpx::Reader::Full);
+    if (fast.wellFormed != full.wellFormed || fast.error != full.error ||
+        fast.elements != full.elements ||
+        fast.unreadableCoordinates != full.unreadableCoordinates ||
+        !identical(fast.points, full.points))
         std::abort();
-    if (test.valido != read.valido || test.elementi != read.elementi)
+    const gpx::Counts &a = fast.counts, &b = full.counts;
+    if (fast.wellFormed &&
+        (a.trkptGpx11 != b.trkptGpx11 || a.trkptNoNamespace != b.trkptNoNamespace ||
+         a.trkptGpx10 != b.trkptGpx10 || a.trkptOther != b.trkptOther ||
+         a.otherNamespace != b.otherNamespace || a.rtept != b.rtept || a.wpt != b.wpt))
         std::abort();
-    if (static_cast<qsizetype>(read.punti.size()) > read.elementi)
+    if (fast.points.size() > fast.elements)
         std::abort();
-    for (std::size_t i = 0; i < read.punti.size(); ++i) {
-        const json::Value &p = read.punti.at(i);
+    for (std::size_t i = 0; i < fast.points.size(); ++i) {
+        const json::Value &p = fast.points.at(i);
         if (p.size() != 2 || p.keyAt(0) != "lat" || p.keyAt(1) != "lon" ||
             !p.valueAt(0).isDouble() || !p.valueAt(1).isDouble())
             std::abort();

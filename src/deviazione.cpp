@@ -267,6 +267,7 @@ std::optional<json::Value> MainWindow::leggi_numero_nota(const QString &testo)
 void MainWindow::procedi_deviazione()
 {
     const CursoreOccupato occupato;
+    const GpxDelClic gpx_del_clic(*this);
     const QString roadbook = campo_roadbook_dev->text().trimmed();
     const QString gpx = campo_gpx_dev->text().trimmed();
     const QString testo_start = campo_start_dev->text().trimmed();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "json.h"
+#include "selection.h"
 
 #include <QString>
 #include <QWidget>
@@ -52,21 +53,6 @@ public:
     std::optional<json::Value> get_idx_nota(const json::Value &documento,
                                             const json::Value &numero) const;
     bool controlla_gpx_valido(const QString &percorso);
-    // The track points of a GPX text: `trkpt` elements below the root in the GPX 1.1
-    // namespace or, when there are none, those in no namespace. One parse gathers both kinds;
-    // the choice is made at the end. Coordinates are read only when asked for.
-    struct SelezioneGpx {
-        bool valido = false; // well-formed XML, within the bounds on entities
-        qsizetype elementi = 0;
-        json::Value punti = json::Value::array();
-        bool coordinate_illeggibili = false; // a lat or lon that does not read as a number
-        QString errore;                      // when not valid: where and why, for the box's details
-    };
-    // Veloce tries the fast scanner of the common form first; Completo uses only the full
-    // XML parser. Both give the same selection for every text.
-    enum class LettoreXml { Veloce, Completo };
-    static SelezioneGpx seleziona_trkpt(const QByteArray &dati, bool con_coordinate,
-                                        LettoreXml lettore = LettoreXml::Veloce);
     json::Value leggi_punti_gpx(const QString &percorso) const;
     std::optional<QString> salva_json_deviazione(const json::Value &documento,
                                                  const QString &percorso_roadbook,
@@ -143,7 +129,29 @@ public:
     QLineEdit *campo_gpx_prol = nullptr;
     QPushButton *btn_gpx_prol = nullptr;
 
+    // What controlla_gpx_valido found in a GPX file serves leggi_punti_gpx in the same click,
+    // so that the file is read and walked once. It is kept only while a handler holds a
+    // GpxDelClic, and dropped when the handler returns, on every way out.
+    class GpxDelClic
+    {
+    public:
+        explicit GpxDelClic(MainWindow &finestra);
+        ~GpxDelClic();
+        GpxDelClic(const GpxDelClic &) = delete;
+        GpxDelClic &operator=(const GpxDelClic &) = delete;
+
+    private:
+        MainWindow &finestra_;
+    };
+
 private:
+    struct GpxLetto {
+        QString percorso;
+        gpx::Selection selezione;
+    };
+    bool ricorda_gpx = false;
+    std::optional<GpxLetto> gpx_letto;
+
     // The busy pointer for the length of an operation, put back on every way out.
     class CursoreOccupato
     {

@@ -69,6 +69,7 @@ std::optional<json::Value> numeroSeguente(const json::Value *num)
 void MainWindow::procedi_prolungamento()
 {
     const CursoreOccupato occupato;
+    const GpxDelClic gpx_del_clic(*this);
     const QString roadbook = campo_roadbook_prol->text().trimmed();
     const QString gpx = campo_gpx_prol->text().trimmed();
     if (!campi_compilati({{roadbook, campo_roadbook_prol}, {gpx, campo_gpx_prol}}))

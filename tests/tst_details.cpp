@@ -392,7 +392,8 @@ void tst_Details::refusals_data()
     // Why a GPX file gives no track.
     QTest::newRow("GPX 1.0 track")
         << rb << gpx10(3) << ""
-        << "" << noPoints << QStringList{"GPX 1.0", "3 punti traccia", "GPX 1.1"};
+        << "" << noPoints
+        << QStringList{"è un GPX 1.0", "3 punti traccia", "di nuovo come GPX 1.1"};
     QTest::newRow("GPX 1.0 track with a DOCTYPE, counted by the full parser")
         << rb << gpx10(2).replace("<gpx ", "<!DOCTYPE gpx>\n<gpx ") << ""
         << "" << noPoints << QStringList{"GPX 1.0", "2 punti traccia"};
@@ -427,12 +428,12 @@ void tst_Details::refusals_data()
         << ""
         << "" << noPoints << QStringList{"2 punti traccia", "«http://example.com/gpx»"};
 
-    // Where and why a GPX file is not XML. The reader finds a wrong closing tag once it has
-    // read the tag: the column is the one just after it.
-    const QByteArray mismatch = gpxBody("<trk>\n  <name>a</nome>\n</trk>");
+    // Where and why a GPX file is not XML: a wrong closing tag is shown at its name.
+    const QByteArray mismatch = gpxBody("<trk>\n  <name>\xC3\xA0</nome>\n</trk>");
     QTest::newRow("GPX closing tag mismatch")
         << rb << mismatch << ""
-        << "" << badGpx << QStringList{"Riga 4, colonna 17", "il tag di chiusura non corrisponde"};
+        << "" << badGpx
+        << QStringList{whereIs(mismatch, "nome>"), "il tag di chiusura non corrisponde"};
     QTest::newRow("GPX cut short") << rb << gpx11({"45 9", "46 9"}).left(150) << ""
                                    << "" << badGpx << QStringList{"finisce prima"};
     QTest::newRow("GPX undeclared prefix") << rb << gpxBody("<p:trk/>") << ""

@@ -208,9 +208,9 @@ void tst_Faults::entityBound()
         refs += "&x;";
     QByteArray gpx = gpxWithDoctype("<!ENTITY x \"" + QByteArray(1024, 'y') + "\">");
     gpx.replace("<name>&x;</name>", "<name>" + refs + "</name>");
-    const MainWindow::SelezioneGpx s = MainWindow::seleziona_trkpt(gpx, true);
-    QCOMPARE(s.valido, valid);
-    QCOMPARE(s.punti.size(), valid ? std::size_t(2) : std::size_t(0));
+    const gpx::Selection s = gpx::select(gpx);
+    QCOMPARE(s.wellFormed, valid);
+    QCOMPARE(s.points.size(), valid ? std::size_t(2) : std::size_t(0));
 }
 
 QTEST_MAIN(tst_Faults)

@@ -39,7 +39,9 @@ private slots:
     void readersAgree_data();
     void readersAgree();
     void readersAgreeOnEdges();
-    void fullParserAcrossPieces();
+    void refusalsAlike_data();
+    void refusalsAlike();
+    void oneReadPerClick();
     void entityBound_data();
     void entityBound();
     void outputPath_data();
@@ -289,14 +291,12 @@ void tst_RouteFiles::gpx()
     QCOMPARE(compact(w.leggi_punti_gpx(path)), points);
     // The full XML parser alone gives the same selection as the fast scanner in front of it.
     if (content != "<missing>") {
-        using L = MainWindow::LettoreXml;
-        const MainWindow::SelezioneGpx fast = MainWindow::seleziona_trkpt(content, true, L::Veloce);
-        const MainWindow::SelezioneGpx full =
-            MainWindow::seleziona_trkpt(content, true, L::Completo);
-        QCOMPARE(fast.valido, full.valido);
-        QCOMPARE(fast.elementi, full.elementi);
-        QCOMPARE(fast.coordinate_illeggibili, full.coordinate_illeggibili);
-        QCOMPARE(compact(fast.punti), compact(full.punti));
+        const gpx::Selection fast = gpx::select(content, gpx::Reader::Fast);
+        const gpx::Selection full = gpx::select(content, gpx::Reader::Full);
+        QCOMPARE(fast.wellFormed, full.wellFormed);
+        QCOMPARE(fast.elements, full.elements);
+        QCOMPARE(fast.unreadableCoordinates, full.unreadableCoordinates);
+        QCOMPARE(compact(fast.points), compact(full.points));
     }
 }
 
@@ -367,10 +367,17 @@ void tst_RouteFiles::readersAgree_data()
         gpx("<t a:x='1' b:x='2'/>", " xmlns:a='u\nv' xmlns:b='u v'"), false, 0);
     row("byte-order mark and UTF-8 declaration",
         "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?>" + gpx(pts), true, 2);
-    // Read again as Latin-1 from the first byte, the mark becomes three letters before the
-    // declaration.
+    // What an editor leaves when it saves a Latin-1 file as UTF-8: the mark wins.
     row("byte-order mark and Latin-1 declaration",
-        "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?>" + gpx(pts), false, 0);
+        "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?>" + gpx(pts), true, 2);
+    row("version 10 in the declaration", "<?xml version='10'?>" + gpx(pts), true, 2);
+    row("version 1.1 in the declaration", "<?xml version='1.1'?>" + gpx(pts), true, 2);
+    row("entity holding '<' in an attribute value",
+        "<!DOCTYPE gpx [<!ENTITY e '<b/>'>]>" + gpx("<a x='&e;'/>" + pts), false, 0);
+    // Characters XML forbids in names.
+    row("NUL in an element name", gpx(QByteArray("<a\0b/>", 6) + pts), false, 0);
+    row("U+0001 in an attribute name", gpx("<a b\x01='1'/>" + pts), false, 0);
+    row("U+FFFE in an element name", gpx("<a\xEF\xBF\xBE/>" + pts), false, 0);
     row("Latin-1 in text, attributes and comments",
         "<?xml version='1.0' encoding='iso-8859-1'?>" +
             gpx("<name>Citt\xE0 \x80\x9F\xFF</name><a n='\xE9\xA0'/><!-- \xB0 -->" + pts),
@@ -412,13 +419,50 @@ void tst_RouteFiles::readersAgree_data()
         in("<?xml version='1.0' encoding='UTF-16BE'?>" + gpx(pts), C::Utf16LE), false, 0);
     row("UTF-16 declaring no such encoding",
         in("<?xml version='1.0' encoding='x-none'?>" + gpx(pts), C::Utf16LE), false, 0);
+    row("UTF-32 declaring UTF-8",
+        in("<?xml version='1.0' encoding='UTF-8'?>" + gpx(pts), C::Utf32LE), false, 0);
+    row("UTF-32 BE declared", in("<?xml version='1.0' encoding='UTF-32'?>" + gpx(pts), C::Utf32BE),
+        true, 2);
+    // Encodings of one byte per character that expat does not know, and one of several.
+    row("windows-1252 declared",
+        "<?xml version='1.0' encoding='windows-1252'?>" + gpx("<name>\x80 \xE8</name>" + pts), true,
+        2);
+    row("windows-1252 namespace name",
+        "<?xml version='1.0' encoding='windows-1252'?><gpx xmlns='urn:\x80'>" + pts + "</gpx>",
+        true, 0);
+    row("Shift_JIS declared",
+        "<?xml version='1.0' encoding='Shift_JIS'?>" + gpx("<name>\x93\x8C\x8B\x9E</name>" + pts),
+        true, 2);
+    row("Shift_JIS with a byte it cannot decode",
+        "<?xml version='1.0' encoding='Shift_JIS'?>" + gpx("<name>\x85\x20</name>" + pts), false,
+        0);
+    row("US-ASCII declared", "<?xml version='1.0' encoding='US-ASCII'?>" + gpx(pts), true, 2);
+    row("US-ASCII with a byte beyond it",
+        "<?xml version='1.0' encoding='US-ASCII'?>" + gpx("<name>\xE9</name>" + pts), false, 0);
+    row("points from an entity",
+        "<!DOCTYPE gpx [<!ENTITY p '<trkpt lat=\"5\" lon=\"6\"/>'>]>" + gpx("&p;&p;" + pts), true,
+        4);
 
-    // The parser refuses names of 4,096 characters and more.
+    // Behind a document type declaration: the scanner passes over one that changes nothing.
+    const QByteArray plainDtd = "<!DOCTYPE gpx [<!ELEMENT gpx ANY>]>\n";
+    row("DTD that changes nothing", plainDtd + gpx(pts), true, 2);
+    row("DTD that changes nothing, then a body not well-formed", plainDtd + gpx(pts + "<a>"), false,
+        0);
+    row("DTD defaulting lat",
+        "<!DOCTYPE gpx [<!ATTLIST trkpt lat CDATA '7'>]>" +
+            gpx("<trkpt lon='2'/><trkpt lat='3' lon='4'/>"),
+        true, 2);
+    row("DTD not well-formed", "<!DOCTYPE gpx [<!ELEMENT gpx ANY]>" + gpx(pts), false, 0);
+    row("DTD cut short", "<!DOCTYPE gpx [<!ELEMENT gpx ANY>" + gpx(pts), false, 0);
+    row("two DTDs", "<!DOCTYPE gpx><!DOCTYPE gpx>" + gpx(pts), false, 0);
+    row("DTD after the root", gpx(pts) + "<!DOCTYPE gpx>", false, 0);
+    row("DTD before the declaration", "<!DOCTYPE gpx><?xml version='1.0'?>" + gpx(pts), false, 0);
+
+    // Names of any length are names.
     const QByteArray longName(5000, 'n');
-    row("long element name", gpx("<" + longName + "/>" + pts), false, 0);
-    row("long attribute name", gpx("<a " + longName + "='1'/>" + pts), false, 0);
-    row("long prefix", gpx("<" + longName + ":a/>" + pts, " xmlns:" + longName + "='u'"), false, 0);
-    row("name just short of the limit", gpx("<" + QByteArray(4000, 'n') + "/>" + pts), true, 2);
+    row("long element name", gpx("<" + longName + "/>" + pts), true, 2);
+    row("long attribute name", gpx("<a " + longName + "='1'/>" + pts), true, 2);
+    row("long prefix", gpx("<" + longName + ":a/>" + pts, " xmlns:" + longName + "='u'"), true, 2);
 
     // Elements of many attributes and namespace bindings, past the few compared one by one.
     QByteArray many, bindings;
@@ -434,11 +478,11 @@ void tst_RouteFiles::readersAgree_data()
         gpx("<p3:t p7:x='1' p8:x='2'/><p39:trkpt lat='1' lon='2'/>" + pts, bindings), true, 2);
     row("many bindings, one name twice by two prefixes",
         gpx("<t p1:x='1' p21:x='2'/>" + pts, bindings), false, 0);
-    // The parser keeps namespace declarations apart from attributes and takes one given twice.
+    // A namespace declaration is an attribute too: given twice, it is a repeated attribute.
     row("many bindings, one prefix bound twice", gpx("<t" + bindings + " xmlns:p7='w'/>" + pts),
-        true, 2);
+        false, 0);
     row("many attributes, the default namespace twice",
-        gpx("<t" + many + " xmlns='a' xmlns='b'/>" + pts), true, 2);
+        gpx("<t" + many + " xmlns='a' xmlns='b'/>" + pts), false, 0);
     row("many bindings, all bound again inside", gpx("<t" + bindings + "/>" + pts, bindings), true,
         2);
     row("many bindings, an unbound prefix", gpx("<p40:t/>" + pts, bindings), false, 0);
@@ -457,15 +501,14 @@ void tst_RouteFiles::readersAgree()
     QFETCH(QByteArray, content);
     QFETCH(bool, wellFormed);
     QFETCH(int, trkpt);
-    using L = MainWindow::LettoreXml;
-    const MainWindow::SelezioneGpx fast = MainWindow::seleziona_trkpt(content, true, L::Veloce);
-    const MainWindow::SelezioneGpx full = MainWindow::seleziona_trkpt(content, true, L::Completo);
-    QCOMPARE(full.valido, wellFormed);
-    QCOMPARE(full.elementi, qsizetype(trkpt));
-    QCOMPARE(fast.valido, full.valido);
-    QCOMPARE(fast.elementi, full.elementi);
-    QCOMPARE(fast.coordinate_illeggibili, full.coordinate_illeggibili);
-    QCOMPARE(compact(fast.punti), compact(full.punti));
+    const gpx::Selection fast = gpx::select(content, gpx::Reader::Fast);
+    const gpx::Selection full = gpx::select(content, gpx::Reader::Full);
+    QCOMPARE(full.wellFormed, wellFormed);
+    QCOMPARE(full.elements, std::size_t(trkpt));
+    QCOMPARE(fast.wellFormed, full.wellFormed);
+    QCOMPARE(fast.elements, full.elements);
+    QCOMPARE(fast.unreadableCoordinates, full.unreadableCoordinates);
+    QCOMPARE(compact(fast.points), compact(full.points));
 }
 
 // Corners of XML where the two readers could part: each text gets the same selection.
@@ -534,35 +577,105 @@ void tst_RouteFiles::readersAgreeOnEdges()
         const QStringView v(text);
         contents.append(QByteArray(reinterpret_cast<const char *>(v.data()), v.size() * 2));
     }
-    using L = MainWindow::LettoreXml;
     for (const QByteArray &content : contents) {
-        const MainWindow::SelezioneGpx fast = MainWindow::seleziona_trkpt(content, true, L::Veloce);
-        const MainWindow::SelezioneGpx full =
-            MainWindow::seleziona_trkpt(content, true, L::Completo);
-        QVERIFY2(fast.valido == full.valido && fast.elementi == full.elementi &&
-                     compact(fast.punti) == compact(full.punti),
+        const gpx::Selection fast = gpx::select(content, gpx::Reader::Fast);
+        const gpx::Selection full = gpx::select(content, gpx::Reader::Full);
+        QVERIFY2(fast.wellFormed == full.wellFormed && fast.elements == full.elements &&
+                     compact(fast.points) == compact(full.points),
                  content.toHex().constData());
     }
 }
 
-// The full parser is given a large text in pieces of a mebibyte after the XML declaration;
-// whatever construct a piece ends in, the selection is the one of the whole text.
-void tst_RouteFiles::fullParserAcrossPieces()
+void tst_RouteFiles::refusalsAlike_data()
 {
-    const QByteArray declaration = "<?xml version='1.0' encoding='UTF-8'?>";
-    const QByteArray tail = "<trkpt lat='1.5' lon='2'><![CDATA[]]]]><!-- - --></trkpt>&amp;\r\n"
-                            "\xC3\xA9\xF0\x9F\x98\x80<?pi x?><trkpt\r\n lat='3' lon='4'/></gpx>";
-    const qsizetype boundary = declaration.size() + (qsizetype{1} << 20);
-    for (qsizetype shift = 0; shift < tail.size(); ++shift) {
-        QByteArray text = declaration + "<gpx xmlns='http://www.topografix.com/GPX/1/1'><a>";
-        text += QByteArray(boundary - shift - text.size() - 4, 'x') + "</a>" + tail;
-        QCOMPARE(text.indexOf(tail), boundary - shift);
-        const MainWindow::SelezioneGpx s =
-            MainWindow::seleziona_trkpt(text, true, MainWindow::LettoreXml::Completo);
-        QVERIFY2(s.valido && s.elementi == 2 &&
-                     compact(s.punti) == R"([{"lat": 1.5, "lon": 2.0}, {"lat": 3.0, "lon": 4.0}])",
-                 qPrintable(QString::number(shift)));
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray body =
+        "<gpx xmlns='http://www.topografix.com/GPX/1/1' xmlns:x='urn:x'>\r\n"
+        "<trk><name>Citt\xC3\xA0 \xF0\x9F\x98\x80</name><x:e a='1'/>\n"
+        "<trkseg xmlns=''><!-- giro --><trkpt lat='1' lon='2'><ele>3</ele></trkpt>\r"
+        "<x:trkpt x:k='&amp;'/><![CDATA[ <a> ]]><?pi x?>\n"
+        "<trkpt lat='3' lon='4'/></trkseg></trk>\n</gpx>\n<!-- fine -->\n";
+    QTest::newRow("UTF-8") << "<?xml version='1.0' encoding='UTF-8'?>\n" + body;
+    QTest::newRow("UTF-8 with a byte-order mark") << "\xEF\xBB\xBF" + body;
+    QTest::newRow("UTF-8 on one line") << "<?xml version='1.0' encoding='UTF-8'?>" +
+                                              QByteArray(body).replace("\r", "").replace("\n", "");
+    QTest::newRow("UTF-8 on one line with a byte-order mark")
+        << "\xEF\xBB\xBF" + QByteArray(body).replace("\r", "").replace("\n", "");
+    QTest::newRow("ISO-8859-1 on one line")
+        << "<?xml version='1.0' encoding='ISO-8859-1'?>" +
+               QByteArray(body).replace("\r", "").replace("\n", "").replace(
+                   "\xC3\xA0 \xF0\x9F\x98\x80", "\xE0\xFF");
+    QTest::newRow("UTF-8 behind a DTD")
+        << "<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE gpx [\n<!ELEMENT gpx ANY>\n"
+           "<!-- n -->\n]>\n" +
+               body;
+    QTest::newRow("UTF-8 with a byte-order mark behind a DTD")
+        << "\xEF\xBB\xBF<!DOCTYPE gpx [\n<!ELEMENT gpx ANY>\n<!-- citt\xC3\xA0 -->\n]>\n" + body;
+    QTest::newRow("ISO-8859-1 behind a DTD")
+        << "<?xml version='1.0' encoding='ISO-8859-1'?>\n<!DOCTYPE gpx [<!-- citt\xE0 -->]>" +
+               QByteArray(body).replace("\xC3\xA0 \xF0\x9F\x98\x80", "\xE0\xFF");
+    QTest::newRow("ISO-8859-1") << "<?xml version='1.0' encoding='ISO-8859-1'?>\n" +
+                                       QByteArray(body).replace("\xC3\xA0 \xF0\x9F\x98\x80",
+                                                                "\xE0\xFF");
+}
+
+// A file reads the same whichever pass reads it, cut short anywhere or with a wrong byte
+// anywhere: the fast scanner hands a file it stops on to expat, which reads on from there and
+// must find the same points, or the same first error in the same place, as when it reads
+// the whole file.
+void tst_RouteFiles::refusalsAlike()
+{
+    QFETCH(QByteArray, content);
+    auto alike = [](const QByteArray &text) {
+        const gpx::Selection fast = gpx::select(text, gpx::Reader::Fast);
+        const gpx::Selection full = gpx::select(text, gpx::Reader::Full);
+        return fast.wellFormed == full.wellFormed && fast.error == full.error &&
+               fast.elements == full.elements && compact(fast.points) == compact(full.points);
+    };
+    int refused = 0;
+    for (qsizetype n = 0; n < content.size(); ++n) {
+        QVERIFY2(alike(content.left(n)), qPrintable(QStringLiteral("cut at %1").arg(n)));
+        for (const char wrong : {'<', '&', '\x01', '\xC3', '>'}) {
+            QByteArray changed = content;
+            changed[n] = wrong;
+            QVERIFY2(alike(changed), qPrintable(QStringLiteral("byte %1 at %2")
+                                                    .arg(int(static_cast<unsigned char>(wrong)))
+                                                    .arg(n)));
+            refused += !gpx::select(changed).wellFormed;
+        }
     }
+    QVERIFY(refused > content.size()); // the changes reach the refusals, not only declines
+}
+
+// Within a click the points come from the read that tested the file, even when the file has
+// changed since; once the click is over, nothing of it is kept.
+void tst_RouteFiles::oneReadPerClick()
+{
+    auto track = [](const char *points) {
+        return "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">" + QByteArray(points) + "</gpx>";
+    };
+    const QByteArray first = track("<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/>");
+    const QByteArray second = track("<trkpt lat=\"5\" lon=\"6\"/><trkpt lat=\"7\" lon=\"8\"/>");
+    const QString path = dir.filePath("clic.gpx"), other = dir.filePath("altro.gpx");
+    QVERIFY(writeFile(path, first));
+    QVERIFY(writeFile(other, second));
+    MainWindow w;
+    {
+        const MainWindow::GpxDelClic clic(w);
+        QVERIFY(w.controlla_gpx_valido(path));
+        QVERIFY(writeFile(path, second));
+        QCOMPARE(compact(w.leggi_punti_gpx(path)),
+                 QStringLiteral(R"([{"lat": 1.0, "lon": 2.0}, {"lat": 3.0, "lon": 4.0}])"));
+        QCOMPARE(compact(w.leggi_punti_gpx(other)),
+                 QStringLiteral(R"([{"lat": 5.0, "lon": 6.0}, {"lat": 7.0, "lon": 8.0}])"));
+    }
+    QCOMPARE(compact(w.leggi_punti_gpx(path)),
+             QStringLiteral(R"([{"lat": 5.0, "lon": 6.0}, {"lat": 7.0, "lon": 8.0}])"));
+    // Without a click, the test keeps nothing for a later read.
+    QVERIFY(w.controlla_gpx_valido(other));
+    QVERIFY(writeFile(other, first));
+    QCOMPARE(compact(w.leggi_punti_gpx(other)),
+             QStringLiteral(R"([{"lat": 1.0, "lon": 2.0}, {"lat": 3.0, "lon": 4.0}])"));
 }
 
 void tst_RouteFiles::entityBound_data()
@@ -603,6 +716,10 @@ void tst_RouteFiles::entityBound_data()
         << text("", 2000, "<!-- &e; -->%1").toUtf8() << false;
     QTest::newRow("references in an attribute")
         << text("", 2000, "</desc><desc a=\"%1\">").toUtf8() << false;
+    QTest::newRow("references in an attribute, within")
+        << text("", 5, "</desc><desc a=\"%1\">").toUtf8() << true;
+    QTest::newRow("references in content and attributes, past together")
+        << text("", 6, "</desc><desc a=\"%1\">%1").toUtf8() << false;
     // Each level holds ten references to the one below: 10^7 characters from a short text.
     QString nested = "<!DOCTYPE gpx [<!ENTITY a0 \"xxxxxxxxxx\">";
     for (int level = 1; level <= 6; ++level)
@@ -611,6 +728,18 @@ void tst_RouteFiles::entityBound_data()
                       .arg(QString("&a%1;").arg(level - 1).repeated(10));
     nested += "]><gpx><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/>&a6;</gpx>";
     QTest::newRow("nested entities") << nested.toUtf8() << false;
+    // The first declaration of a name is the one expanded; a later one is never used.
+    auto twice = [&](const QString &first, const QString &second) {
+        QString refs;
+        for (int i = 0; i < 2000; ++i)
+            refs += u"&e;";
+        return ("<!DOCTYPE gpx [<!ENTITY e \"" + first + "\"><!ENTITY e \"" + second +
+                "\">]><gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><desc>" + refs +
+                "</desc><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/></gpx>")
+            .toUtf8();
+    };
+    QTest::newRow("declared twice, large first") << twice(big, "y") << false;
+    QTest::newRow("declared twice, large second") << twice("y", big) << true;
 }
 
 // Entity references may add about a million characters in all, whatever the encoding;
@@ -619,9 +748,9 @@ void tst_RouteFiles::entityBound()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, valid);
-    const MainWindow::SelezioneGpx s = MainWindow::seleziona_trkpt(content, true);
-    QCOMPARE(s.valido, valid);
-    QCOMPARE(s.elementi, valid ? 2 : 0);
+    const gpx::Selection s = gpx::select(content);
+    QCOMPARE(s.wellFormed, valid);
+    QCOMPARE(s.elements, valid ? std::size_t(2) : std::size_t(0));
     const QString path = dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".gpx");
     QVERIFY(writeFile(path, content));
     MainWindow w;

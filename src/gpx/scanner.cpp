@@ -1,4 +1,6 @@
-#include "trkptscan.h"
+#include "scanner.h"
+
+#include "expatreader.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace trkptscan {
+namespace gpx {
 
 namespace {
 
@@ -71,17 +73,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept
     return true;
 }
 
-// [A-Za-z][A-Za-z0-9._-]*, the form of an encoding's name in the XML declaration.
-bool encodingName(std::string_view name) noexcept
-{
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (name.empty() || !letter(name[0]))
-        return false;
-    return std::all_of(name.begin() + 1, name.end(), [&](char c) {
-        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-    });
-}
-
 bool legalCodePoint(unsigned long cp) noexcept
 {
     return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
@@ -136,40 +127,39 @@ const char *plainTextEnd(const char *p, const char *end) noexcept
     return p;
 }
 
-constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Up to this many attributes or namespace bindings are compared one by one; past it, they
 // are sorted or hashed, so that an element of a great many attributes costs no quadratic time.
 constexpr std::size_t kFew = 8;
 
-// The full parser refuses names of 4,096 characters and more; long names are left to it.
-constexpr std::size_t kLongName = 4000;
-
 class Scanner
 {
 public:
-    Scanner(std::string_view text, std::string_view ns,
-            const std::function<void(const Trkpt &)> &found, std::string *declared = nullptr)
-        : p_(text.data()), end_(text.data() + text.size()), ns_(ns), found_(found),
-          declared_(declared)
+    Scanner(std::string_view text, const std::function<void(const PointElement &)> &found)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), found_(found)
     {}
 
     bool run()
     {
-        const bool bom = !declared_ && startsWith(kByteOrderMark);
+        const bool bom = startsWith(kByteOrderMark);
         if (bom)
             p_ += kByteOrderMark.size();
         if (startsWith("<?xml") && end_ - p_ > 5 && isSpace(p_[5]) && !declaration(bom))
             return false;
         bool rootSeen = false;
+        bool afterMarkup = false;
         while (p_ < end_) {
-            if (*p_ != '<') {
+            // Every token before this one was read and is well-formed: the state here is
+            // where a full parser could take over.
+            if (resume_ && (!open_.empty() || rootClosed_))
+                resumeAt_ = p_;
+            afterMarkup = *p_ == '<';
+            if (!afterMarkup) {
                 if (open_.empty()) {
                     // Outside the root element only white space may stand.
-                    if (!isSpace(*p_))
+                    if (!skipSpace())
                         return false;
-                    ++p_;
                 } else if (!text()) {
                     return false;
                 }
@@ -178,14 +168,18 @@ public:
             if (!markup(rootSeen))
                 return false;
         }
+        // After complete markup nothing is pending; text at the end is taken over from its
+        // start, where a line end may still be joined.
+        if (resume_ && afterMarkup && (!open_.empty() || rootClosed_))
+            resumeAt_ = p_;
         return rootSeen && open_.empty();
     }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    // At "<": the comment, CDATA section, instruction or tag it opens. A DOCTYPE, a
-    // declaration out of place and a second root element are not followed.
+    // At "<": the comment, CDATA section, instruction, document type declaration or tag it
+    // opens. A declaration out of place and a second root element are not followed.
     bool markup(bool &rootSeen)
     {
         const char next = end_ - p_ > 1 ? p_[1] : '\0';
@@ -194,6 +188,8 @@ private:
                 return comment();
             if (startsWith("<![CDATA["))
                 return !open_.empty() && cdata();
+            if (!rootSeen && !doctypeSeen_ && startsWith("<!DOCTYPE"))
+                return doctype();
             return false;
         }
         if (next == '?')
@@ -235,11 +231,14 @@ private:
                qname.substr(0, 5) == "xmlns";
     }
 
+    const char *begin_;
     const char *p_;
     const char *end_;
-    std::string_view ns_;
-    const std::function<void(const Trkpt &)> &found_;
-    std::string *declared_;         // for a decoded text: the encoding its declaration names
+    bool resume_ = false; // whether to keep where a full parser could take over
+    const char *resumeAt_ = nullptr;
+    bool rootClosed_ = false;
+    bool doctypeSeen_ = false;
+    const std::function<void(const PointElement &)> &found_;
     bool latin1_ = false;           // ISO-8859-1: every byte is one character
     std::vector<Binding> bindings_; // in scope, innermost last
     std::unordered_map<std::string_view, std::size_t> innermost_; // prefix -> binding
@@ -347,8 +346,6 @@ private:
         // A name that goes on in non-ASCII characters is for the full parser.
         if (p_ < end_ && (static_cast<unsigned char>(*p_) >= 0x80 || *p_ == ':'))
             return false;
-        if (static_cast<std::size_t>(p_ - from) >= kLongName)
-            return false;
         out = std::string_view(from, static_cast<std::size_t>(p_ - from));
         return true;
     }
@@ -412,8 +409,8 @@ private:
     }
 
     // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, at the very start. The text
-    // is UTF-8 unless it declares ISO-8859-1 without a byte-order mark. A text decoded
-    // already may name any encoding.
+    // is UTF-8 unless it declares ISO-8859-1 without a byte-order mark; with the mark, the
+    // mark wins and the full parser reads the text as UTF-8.
     bool declaration(bool bom) noexcept
     {
         p_ += 5;
@@ -425,15 +422,9 @@ private:
         if (space && startsWith("encoding")) {
             if (!pseudoAttribute("encoding", value))
                 return false;
-            if (declared_) {
-                if (!encodingName(value))
-                    return false;
-                declared_->assign(value);
-            } else {
-                latin1_ = !bom && equalsIgnoringCase(value, "ISO-8859-1");
-                if (!latin1_ && !equalsIgnoringCase(value, "UTF-8"))
-                    return false;
-            }
+            latin1_ = !bom && equalsIgnoringCase(value, "ISO-8859-1");
+            if (!latin1_ && !equalsIgnoringCase(value, "UTF-8"))
+                return false;
             space = skipSpace();
         }
         if (space && startsWith("standalone")) {
@@ -444,6 +435,20 @@ private:
         if (!startsWith("?>"))
             return false;
         p_ += 2;
+        return true;
+    }
+
+    // A document type declaration is judged by expat, with the text before it; one that
+    // changes nothing in the elements is passed over.
+    bool doctype()
+    {
+        const std::optional<std::size_t> end =
+            plainDoctypeEnd(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)));
+        if (!end || *end <= static_cast<std::size_t>(p_ - begin_) ||
+            *end > static_cast<std::size_t>(end_ - begin_))
+            return false;
+        p_ = begin_ + *end;
+        doctypeSeen_ = true;
         return true;
     }
 
@@ -650,6 +655,10 @@ private:
                 continue;
             if (a.spaced || a.referenced) // a namespace name that normalisation changes
                 return false;
+            // Names beyond ASCII are left to the full parser, which gives them in UTF-8.
+            if (std::any_of(a.value.begin(), a.value.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+                return false;
             if (a.colon == std::string_view::npos) {
                 if (!bind({}, a.value, mark))
                     return false;
@@ -706,7 +715,7 @@ private:
                                            });
     }
 
-    // The element's expanded name, and a report when it is a track point.
+    // The element's expanded name, and a report when it is a point element below the root.
     bool element(std::string_view qname, std::size_t colon)
     {
         const std::string_view prefix =
@@ -719,20 +728,28 @@ private:
         if (!prefix.empty() && !b)
             return false;
         const std::string_view uri = b ? b->uri : std::string_view();
-        if (!open_.empty() && same(local, "trkpt") && (uri.empty() || uri == ns_)) {
+        if (open_.empty())
+            return true;
+        PointElement e{PointElement::Kind::TrackPoint, uri, std::nullopt, std::nullopt};
+        if (same(local, "rtept")) {
+            e.kind = PointElement::Kind::RoutePoint;
+        } else if (same(local, "wpt")) {
+            e.kind = PointElement::Kind::Waypoint;
+        } else if (!same(local, "trkpt")) {
+            return true;
+        } else {
             // A coordinate is read with the white space around it, so the tabs and line ends
             // that normalisation would turn into spaces change nothing; references do.
-            Trkpt t{!uri.empty(), std::nullopt, std::nullopt};
             for (const Attribute &a : attributes_) {
                 const bool lat = same(a.qname, "lat");
                 if (!lat && !same(a.qname, "lon"))
                     continue;
                 if (a.referenced)
                     return false;
-                (lat ? t.lat : t.lon) = a.value;
+                (lat ? e.lat : e.lon) = a.value;
             }
-            found_(t);
         }
+        found_(e);
         return true;
     }
 
@@ -745,12 +762,15 @@ private:
         if (!name(qname, colon) || !attributes(selfClosing))
             return false;
         const std::size_t mark = bindings_.size();
-        if (!declareNamespaces() || !attributesDistinct() || !element(qname, colon))
+        if (!declareNamespaces() || !attributesDistinct() || !element(qname, colon)) {
+            unbind(mark);
             return false;
+        }
         if (selfClosing)
             unbind(mark);
         else
             open_.push_back({qname, mark});
+        rootClosed_ = open_.empty();
         return true;
     }
 
@@ -773,23 +793,61 @@ private:
         ++p_;
         unbind(open_.back().bindings);
         open_.pop_back();
+        rootClosed_ = open_.empty();
         return true;
     }
+
+public:
+    // Where the walk last stood between tokens inside or after the root, with the markup that
+    // puts a full parser in the same state there; none when it never stood there.
+    std::optional<Resume> resume() const
+    {
+        if (!resumeAt_)
+            return std::nullopt;
+        Resume r;
+        r.from = static_cast<std::size_t>(resumeAt_ - begin_);
+        if (latin1_)
+            r.context = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+        if (open_.empty())
+            r.context += "<r/>";
+        for (std::size_t i = 0; i < open_.size(); ++i) {
+            r.context += '<';
+            r.context += open_[i].qname;
+            const std::size_t last =
+                i + 1 < open_.size() ? open_[i + 1].bindings : bindings_.size();
+            for (std::size_t b = open_[i].bindings; b < last; ++b) {
+                const Binding &binding = bindings_[b];
+                r.context += binding.prefix.empty() ? " xmlns=" : " xmlns:";
+                if (!binding.prefix.empty()) {
+                    r.context += binding.prefix;
+                    r.context += '=';
+                }
+                const char quote = binding.uri.find('"') == std::string_view::npos ? '"' : '\'';
+                r.context += quote;
+                r.context += binding.uri;
+                r.context += quote;
+            }
+            r.context += '>';
+        }
+        r.latin1 = latin1_;
+        return r;
+    }
+
+    void keepResume() { resume_ = true; }
 };
 
 } // namespace
 
-bool scan(std::string_view text, std::string_view namespaceUri,
-          const std::function<void(const Trkpt &)> &found)
+bool scan(std::string_view text, const std::function<void(const PointElement &)> &found,
+          std::optional<Resume> *resume)
 {
-    return Scanner(text, namespaceUri, found).run();
+    Scanner scanner(text, found);
+    if (resume)
+        scanner.keepResume();
+    const bool taken = scanner.run();
+    if (!taken && resume)
+        *resume = scanner.resume();
+    return taken;
 }
 
-bool scanDecoded(std::string_view utf8, std::string_view namespaceUri,
-                 const std::function<void(const Trkpt &)> &found, std::string &declared)
-{
-    declared.clear();
-    return Scanner(utf8, namespaceUri, found, &declared).run();
-}
-
-} // namespace trkptscan
+} // namespace gpx

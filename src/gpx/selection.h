@@ -1,0 +1,62 @@
+// The track points of a GPX file, and why a file gives none.
+//
+// A file's track points are its `trkpt` elements below the root in the GPX 1.1 namespace or,
+// when there are none, those in no namespace, in document order. One walk of the file
+// gathers both kinds, their coordinates and the other points a GPX file may hold (route
+// points, waypoints, track points of other namespaces), which say why a file gave no track.
+//
+// The fast scanner reads the form exporters write; everything it declines goes to expat,
+// which decides whether the text is well-formed. Both give the same selection for every text.
+#pragma once
+
+#include "json.h"
+#include "scanner.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <string>
+
+namespace gpx {
+
+// The point elements below the root, by kind: `trkpt` by namespace, `rtept` and `wpt` in any.
+struct Counts {
+    std::size_t trkptGpx11 = 0;
+    std::size_t trkptNoNamespace = 0;
+    std::size_t trkptGpx10 = 0;
+    std::size_t trkptOther = 0;
+    std::string otherNamespace; // that of the first trkpt in another namespace
+    std::size_t rtept = 0;
+    std::size_t wpt = 0;
+
+    void add(PointElement::Kind kind, std::string_view uri);
+};
+
+struct Selection {
+    bool wellFormed = false;  // well-formed XML, within the bound on entities
+    std::size_t elements = 0; // the track points selected, with coordinates or not
+    json::Value points = json::Value::array();
+    bool unreadableCoordinates = false; // a lat or lon that does not read as a number
+    Counts counts;
+    QString error; // when not well-formed: where and why, for the box's details
+};
+
+// Characters that entity references may add to a GPX file in all: far more than any GPX file
+// needs, far too little for an expansion bomb to cost time or memory.
+inline constexpr std::size_t kMaxEntityExpansion = std::size_t{1} << 20;
+
+// Fast tries the scanner first; Full uses expat alone.
+enum class Reader { Fast, Full };
+
+// The selection of a file's bytes.
+Selection select(const QByteArray &bytes, Reader reader = Reader::Fast);
+
+// The selection of the file at `path`, read once; not well-formed, and saying so, when it
+// could not be read.
+Selection selectFile(const QString &path);
+
+// Why a well-formed file gives fewer than two track points, for the box's details.
+QString noTrackReason(const Counts &counts);
+
+} // namespace gpx
