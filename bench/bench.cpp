@@ -10,7 +10,9 @@
 //   sentrova_bench --measure dev|prl ROADBOOK GPX [START FINAL]   one measured click
 //
 // Roadbook rows: a deviation and an extension of a roadbook in each layout with a GPX file of
-// 20,000 points. GPX rows: a deviation of a 10,000-point roadbook with a GPX file in each
+// 20,000 points, beside RapidJSON and `cat` copying the roadbook into a new file, the floor of
+// any job that writes a file of its size; "after OK" is the time from the box closed to the
+// click's return. GPX rows: a deviation of a 10,000-point roadbook with a GPX file in each
 // exporter form. Hostile rows: each shape in bench/shapes.h against its limits, 10 times the
 // time per MB of a plain roadbook (on top of the time of a tiny deviation) and a peak memory
 // of 3 times its size plus 150 MB. Sizes are in MB of 10^6 bytes.
@@ -19,10 +21,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +141,43 @@ const char *flag(bool met)
     return met ? "met" : "MISSED";
 }
 
+// The floor of any job that writes a file of the roadbook's size: `cat` copying it into a new
+// file, in seconds, the median of three runs; none when the copy failed.
+std::optional<double> copyTime(const QString &from, const QString &to)
+{
+    std::vector<double> runs;
+    for (int k = 0; k < 3; ++k) {
+        QFile::remove(to);
+        QElapsedTimer clock;
+        QProcess child;
+        clock.start();
+        child.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("cat \"$1\" > \"$2\""),
+                     QStringLiteral("sh"), from, to});
+        if (!child.waitForFinished(static_cast<int>(kLargeCap * 1000)) ||
+            child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return std::nullopt;
+        runs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    }
+    QFile::remove(to);
+    std::sort(runs.begin(), runs.end());
+    return runs[1];
+}
+
+// The time target of a roadbook row: the result layout against the copy of the file, the
+// others against RapidJSON, 17-digit coordinates with more room (they must be formatted).
+struct TimeTarget {
+    bool againstCopy;
+    double ratio;
+};
+
+TimeTarget timeTarget(const shapes::Layout &layout)
+{
+    if (&layout == &shapes::roadbookLayouts().front())
+        return {true, 4};
+    return {false, layout.fullDigits ? 0.45 : 0.3};
+}
+
 void roadbookRows(const Options &opt, const QTemporaryDir &dir)
 {
     const bool haveReference = QFileInfo::exists(sibling("reference_rapidjson"));
@@ -144,16 +185,22 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
         std::printf("(RapidJSON reference skipped: rapidjson-dev was not installed at build)\n");
     const QString gpx = dir.filePath("bench.gpx");
     save(gpx, shapes::simpleGpx(kGpxPoints));
-    std::printf("\n## Roadbooks, GPX of %d points; target: ratio <= 0.45, peak RSS <= 1.5 x size "
-                "+ 80 MB\n\n",
+    std::printf("\n## Roadbooks, GPX of %d points; targets: the result layout <= 4 x the copy, "
+                "17-digit coordinates <= 0.45 x RapidJSON, other layouts <= 0.3 x RapidJSON, "
+                "peak RSS <= 1.5 x size + 80 MB\n\n",
                 kGpxPoints);
-    std::printf("| points | layout | operation | size | Sentrova | per point | RapidJSON | ratio | "
-                "peak RSS | targets |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| points | layout | operation | size | Sentrova | per point | copy | / copy | "
+                "RapidJSON | / RapidJSON | after OK | peak RSS | targets |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    // Time per point of the result layout and of minified, by point count, for the check that
+    // a larger roadbook costs no more per point.
+    std::vector<std::pair<std::string, std::pair<int, double>>> perPoint;
     for (const int n : opt.roadbookPoints) {
         for (const shapes::Layout &layout : shapes::roadbookLayouts()) {
             const QString rb = dir.filePath(QStringLiteral("rally.json"));
             save(rb, shapes::roadbook(n, layout));
             const double mb = megabytes(rb);
+            const TimeTarget target = timeTarget(layout);
             for (const drive::Operation op :
                  {drive::Operation::Deviation, drive::Operation::Extension}) {
                 const bool dev = op == drive::Operation::Deviation;
@@ -171,21 +218,53 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
                                     kLargeCap)
                         : reference("reference_rapidjson",
                                     {"prl", rb, QString::number(kGpxPoints), out}, kLargeCap);
-                failures += !ours || (haveReference && !theirs);
                 QFile::remove(out);
                 QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
                 QFile::remove(dir.filePath(QStringLiteral("PRL_rally.json")));
-                std::printf("| %d | %s | %s | %.1f MB | %s | %.0f ns | %s | %s | %s | %s |\n", n,
-                            layout.name, dev ? "deviation" : "extension", mb,
-                            millis(ours, kLargeCap).c_str(), ours ? ours->seconds / n * 1e9 : 0.0,
-                            theirs ? millis(theirs, kLargeCap).c_str() : "-",
-                            ratio(ours, theirs).c_str(), rss(ours, mb).c_str(),
-                            targets(ours, theirs, 0.45, 1.5 * mb + 80).c_str());
+                std::optional<drive::Outcome> copied;
+                if (const std::optional<double> s =
+                        copyTime(rb, dir.filePath(QStringLiteral("copy.json")))) {
+                    copied.emplace();
+                    copied->seconds = *s;
+                }
+                failures += !ours || !copied || (haveReference && !theirs);
+                const std::optional<drive::Outcome> &yardstick =
+                    target.againstCopy ? copied : theirs;
+                std::printf(
+                    "| %d | %s | %s | %.1f MB | %s | %.0f ns | %s | %s | %s | %s | %.0f ms | %s "
+                    "| %s%s |\n",
+                    n, layout.name, dev ? "deviation" : "extension", mb,
+                    millis(ours, kLargeCap).c_str(), ours ? ours->seconds / n * 1e9 : 0.0,
+                    copied ? millis(copied, kLargeCap).c_str() : "-", ratio(ours, copied).c_str(),
+                    theirs ? millis(theirs, kLargeCap).c_str() : "-", ratio(ours, theirs).c_str(),
+                    ours ? ours->afterBox * 1000 : 0.0, rss(ours, mb).c_str(),
+                    targets(ours, yardstick, target.ratio, 1.5 * mb + 80).c_str(),
+                    !ours                                   ? ""
+                    : ours->afterBox <= 0.1 * ours->seconds ? ", OK met"
+                                                            : ", OK MISSED");
                 std::fflush(stdout);
+                if (ours && (&layout == &shapes::roadbookLayouts()[0] ||
+                             &layout == &shapes::roadbookLayouts()[1]))
+                    perPoint.push_back(
+                        {std::string(layout.name) + (dev ? ", deviation" : ", extension"),
+                         {n, ours->seconds / n}});
             }
             QFile::remove(rb);
         }
     }
+    // A larger roadbook costs at most 1.1 times as much per point as the smallest one.
+    for (const auto &[row, large] : perPoint) {
+        for (const auto &[otherRow, small] : perPoint) {
+            if (otherRow != row || small.first >= large.first ||
+                small.first != opt.roadbookPoints.front())
+                continue;
+            const double r = large.second / small.second;
+            std::printf("\n%s: %d points take %.2f times the time per point of %d points (target "
+                        "<= 1.1): %s",
+                        row.c_str(), large.first, r, small.first, flag(r <= 1.1));
+        }
+    }
+    std::printf("\n");
 }
 
 void gpxRows(const Options &opt, const QTemporaryDir &dir)
