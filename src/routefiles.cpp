@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 
 #include <functional>
+#include <memory>
 
 #include <filesystem>
 #include <system_error>
@@ -30,27 +31,6 @@ const QString kGpx11 = QString::fromLatin1(kGpx11Utf8);
 bool fileRegolare(const QString &percorso)
 {
     return QFileInfo(percorso).isFile();
-}
-
-// The whole file, read straight into one string (which the JSON reader then keeps).
-std::optional<std::string> leggiTesto(const QString &percorso)
-{
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    std::string testo;
-    for (;;) {
-        // The size may change while reading; read until the end whatever it said.
-        const std::size_t letti = testo.size();
-        testo.resize(letti + static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 65536);
-        const qint64 n = file.read(testo.data() + letti, static_cast<qint64>(testo.size() - letti));
-        if (n < 0)
-            return std::nullopt;
-        testo.resize(letti + static_cast<std::size_t>(n));
-        if (n == 0 || file.atEnd())
-            break;
-    }
-    return testo;
 }
 
 // The track points of a GPX file's bytes; not valid, and saying so, when it could not be read.
@@ -671,15 +651,19 @@ std::optional<json::Value> MainWindow::controlla_json_valido(const QString &perc
         avviso(QStringLiteral("Roadbook non trovato"));
         return std::nullopt;
     }
-    std::optional<std::string> testo = leggiTesto(percorso);
+    // The document keeps the file's bytes as they were read, and frees them with itself.
+    auto file = std::make_shared<const gpx::FileBytes>(percorso);
+    const std::optional<QByteArray> dati = file->bytes();
     json::ParseError errore;
-    std::string rifiutato; // the text again when it is refused, to point at the error
     std::optional<json::Value> documento;
-    if (testo)
-        documento = json::parseKeepingText(std::move(*testo), &errore, &rifiutato);
+    const std::string_view testo =
+        dati ? std::string_view(dati->constData(), static_cast<std::size_t>(dati->size()))
+             : std::string_view();
+    if (dati)
+        documento = json::parseKeepingText(testo, file, &errore);
     if (!documento)
         avviso(QStringLiteral("File JSON non valido"),
-               testo ? dettagli::erroreJson(rifiutato, errore) : dettagli::fileIlleggibile());
+               dati ? dettagli::erroreJson(testo, errore) : dettagli::fileIlleggibile());
     return documento;
 }
 

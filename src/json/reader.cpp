@@ -879,15 +879,21 @@ std::optional<Value> parse(std::string_view text, ParseError *error)
     return parseWith(text, nullptr, error);
 }
 
-std::optional<Value> parseKeepingText(std::string text, ParseError *error, std::string *refused)
+std::optional<Value> parseKeepingText(std::string_view text, std::shared_ptr<const void> owner,
+                                      ParseError *error)
 {
-    auto *source = new SourceRep{1, std::move(text)};
-    std::optional<Value> result = parseWith(source->text, source, error);
-    if (!result && refused && source->refs == 1) // nothing read is left to hold it
-        *refused = std::move(source->text);
+    auto *source = new SourceRep{1, std::move(owner), text};
+    std::optional<Value> result = parseWith(text, source, error);
     if (--source->refs == 0) // no element kept its text
         delete source;
     return result;
+}
+
+std::optional<Value> parseKeepingText(std::string text, ParseError *error)
+{
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    const std::string_view view = *owned;
+    return parseKeepingText(view, std::move(owned), error);
 }
 
 Value Value::materialized() const
