@@ -58,8 +58,12 @@ struct NumberParts {
     bool exponent = false;
 };
 
-// The parts of the number token at q, which the reader has accepted, in text ending before e.
-NumberParts numberAt(const char *q, const char *e) noexcept;
+// Splits the JSON number at q, in text ending before e, and gives where it ends: a sign, the
+// whole digits (one 0, or digits not starting with 0), then an optional fraction and an
+// optional exponent, each with at least one digit. The one rule of a number's text, for the
+// reader and the writer. When a digit is missing it gives null, and `n.text` ends where it
+// was missing: with neither `point` nor `exponent` set, at the first digit.
+const char *splitNumber(const char *q, const char *e, NumberParts &n) noexcept;
 
 // Whether the writer gives back exactly the text whole.fraction (the digits of a JSON number
 // without exponent, less its sign) for the double it reads as (see writtenAsIs).

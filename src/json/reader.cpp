@@ -329,36 +329,18 @@ struct Parser {
 
     bool number(Value *out, Form &form)
     {
-        const char *start = p;
-        if (*p == '-') {
+        if (*p == '-' && end - p > 1 && p[1] == 'I') {
             ++p;
-            if (p < end && *p == 'I')
-                return word("Infinity", out, Value(-HUGE_VAL));
+            return word("Infinity", out, Value(-HUGE_VAL));
         }
-        if (p == end || !isDigit(*p))
-            return fail(ParseError::Code::InvalidValue);
         NumberParts n;
-        const char *whole = p;
-        p = *p == '0' ? p + 1 : detail::digitRun(p, end);
-        n.whole = std::string_view(whole, static_cast<std::size_t>(p - whole));
-        if (p < end && *p == '.') {
-            const char *from = ++p;
-            if (p == end || !isDigit(*p))
-                return fail(ParseError::Code::DigitExpected);
-            p = detail::digitRun(p, end);
-            n.fraction = std::string_view(from, static_cast<std::size_t>(p - from));
-            n.point = true;
+        const char *stop = detail::splitNumber(p, end, n);
+        if (!stop) {
+            p = n.text.data() + n.text.size();
+            return fail(n.point || n.exponent ? ParseError::Code::DigitExpected
+                                              : ParseError::Code::InvalidValue);
         }
-        if (p < end && (*p == 'e' || *p == 'E')) {
-            ++p;
-            if (p < end && (*p == '+' || *p == '-'))
-                ++p;
-            if (p == end || !isDigit(*p))
-                return fail(ParseError::Code::DigitExpected);
-            p = detail::digitRun(p, end);
-            n.exponent = true;
-        }
-        n.text = std::string_view(start, static_cast<std::size_t>(p - start));
+        p = stop;
         const bool asIs = writtenAsIs(n);
         form.plain = form.plain && asIs;
         form.exact = form.exact && asIs;
@@ -477,8 +459,7 @@ struct Parser {
         bool escaped = false, lone = false;
         scratch.clear();
         for (;;) {
-            while (p < end && kStringPlain[static_cast<unsigned char>(*p)])
-                ++p;
+            p = plainRun(p, end);
             if (p == end)
                 return fail(ParseError::Code::UnterminatedString);
             auto c = static_cast<unsigned char>(*p);
@@ -526,14 +507,36 @@ struct Parser {
         return true;
     }
 
+    // The end of the run of bytes from q, before e, that stand for themselves in a string
+    // (kStringPlain). Eight at a time: in a little-endian word, a byte below 0x20 borrows in
+    // the subtraction, the quote and the backslash are zero after the exclusive or, and bytes
+    // from 0x80 on have their top bit; each test flags the first such byte exactly (a borrow
+    // only spoils the bytes above it), so the lowest flag of the three is the end of the run.
+    static const char *plainRun(const char *q, const char *e) noexcept
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x80 * kOnes;
+            auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+            for (std::uint64_t w; e - q >= 8; q += 8) {
+                std::memcpy(&w, q, 8);
+                const std::uint64_t stop = ((w - 0x20 * kOnes) & ~w & kHigh) | (w & kHigh) |
+                                           zeroByte(w ^ ('"' * kOnes)) |
+                                           zeroByte(w ^ ('\\' * kOnes));
+                if (stop != 0)
+                    return q + std::countr_zero(stop) / 8;
+            }
+        }
+        while (q < e && kStringPlain[static_cast<unsigned char>(*q)])
+            ++q;
+        return q;
+    }
+
     // At the opening quote of a string that is all plain ASCII, as names and most values
     // are, when only checking: takes it whole, as string() would, without the work that
     // escapes and other bytes need. Else leaves p where it is, for string().
     bool plainString(std::string_view &name) noexcept
     {
-        const char *q = p + 1;
-        while (q < end && kStringPlain[static_cast<unsigned char>(*q)])
-            ++q;
+        const char *q = plainRun(p + 1, end);
         if (q == end || *q != '"')
             return false;
         name = std::string_view(p + 1, static_cast<std::size_t>(q - p - 1));
@@ -641,7 +644,7 @@ struct Parser {
         const std::size_t slot = verdicts.size();
         verdicts.emplace_back();
         Form inner;
-        if (!value(nullptr, depth, inner))
+        if (!quickCheck(depth, inner) && !value(nullptr, depth, inner))
             return false;
         const auto length = static_cast<std::size_t>(p - start);
         const bool keep = inner.keep && length < detail::kRawLengthLimit;
@@ -654,6 +657,199 @@ struct Parser {
         form.lines = form.lines && inner.lines;
         form.exact = form.exact && inner.exact;
         return true;
+    }
+
+    // The check of an element, at p in an array at `depth`, for the elements that most
+    // roadbooks are made of: containers of plain ASCII strings, numbers and words, a few
+    // levels deep, whose names do not repeat. It finds what the full check would find for
+    // them, in one pass over local state. It gives false, with p and `form` untouched, at
+    // anything else (an escape, a byte beyond ASCII, a large object, deeper nesting, a
+    // repeated name, an error), and the full check then reads the element from its start, so
+    // each verdict and each error stays the full check's own.
+    bool quickCheck(int depth, Form &form) noexcept
+    {
+        constexpr int kLevels = 16; // nesting within the element
+        constexpr int kNames = 64;  // names of the open objects
+        constexpr int kObjectNames = static_cast<int>(kScanLimit);
+        struct Level {
+            char close;
+            int nameBase;
+        };
+        // Left uninitialized: only the entries below `open` and `nameCount` are ever read.
+        struct Name {
+            const char *data;
+            std::size_t size;
+        };
+        Level levels[kLevels];
+        Name names[kNames];
+        int open = 0, nameCount = 0;
+        const char *q = p;
+        const char *const e = end;
+        bool plain = true, lines = true, exact = true;
+
+        auto blank = [](char c) { return detail::kBlank[static_cast<unsigned char>(c)]; };
+        auto skipBlanks = [&](const char *r) {
+            while (r < e && blank(*r))
+                ++r;
+            return r;
+        };
+        // The white space where the writer puts a line break and `indent` spaces (nothing
+        // when `indent` is negative): exact when it is just that, lines when it is a line
+        // break and any spaces and tabs (gap() and lineBreak() say the same).
+        auto gap = [&](int indent) {
+            if (exact && indent >= 0 && e - q > indent + 1 && *q == '\n' && spaces(q + 1, indent) &&
+                !blank(q[indent + 1])) {
+                q += indent + 1;
+                return;
+            }
+            const char *from = q;
+            q = skipBlanks(q);
+            if (indent < 0) {
+                exact = exact && q == from;
+                lines = lines && q == from;
+                return;
+            }
+            bool exactRun = q - from == indent + 1 && *from == '\n';
+            for (const char *r = from + 1; exactRun && r < q; ++r)
+                exactRun = *r == ' ';
+            exact = exact && exactRun;
+            const char *r = from;
+            r += r < q && *r == '\r';
+            bool lineRun = r < q && *r == '\n';
+            for (++r; lineRun && r < q; ++r)
+                lineRun = *r == ' ' || *r == '\t';
+            lines = lines && lineRun;
+        };
+        // A string of plain ASCII; false for any other.
+        auto plainToken = [&](std::string_view &text) {
+            const char *r = plainRun(q + 1, e);
+            if (r == e || *r != '"')
+                return false;
+            text = std::string_view(q + 1, static_cast<std::size_t>(r - q - 1));
+            q = r + 1;
+            return true;
+        };
+        auto literalAt = [&](std::string_view w) {
+            if (static_cast<std::size_t>(e - q) < w.size() ||
+                std::memcmp(q, w.data(), w.size()) != 0)
+                return false;
+            q += w.size();
+            return true;
+        };
+
+        for (;;) {
+            // A value at q.
+            if (q == e)
+                return false;
+            const char c = *q;
+            if (c == '{' || c == '[') {
+                if (open == kLevels || depth + 1 > kMaxDepth)
+                    return false;
+                ++depth;
+                const char close = c == '{' ? '}' : ']';
+                levels[open++] = {close, nameCount};
+                const char *opened = ++q;
+                const bool lines0 = lines, exact0 = exact;
+                gap(2 * depth);
+                if (q < e && *q == close) {
+                    lines = lines0 && q == opened;
+                    exact = exact0 && q == opened;
+                    ++q;
+                    --open;
+                    --depth;
+                } else if (close == '}') {
+                    goto member;
+                } else {
+                    continue;
+                }
+            } else if (c == '"') {
+                std::string_view text;
+                if (!plainToken(text))
+                    return false;
+            } else if (c == 't' || c == 'f' || c == 'n' || c == 'N' || c == 'I') {
+                if (!literalAt(c == 't'   ? "true"
+                               : c == 'f' ? "false"
+                               : c == 'n' ? "null"
+                               : c == 'N' ? "NaN"
+                                          : "Infinity"))
+                    return false;
+            } else if (c == '-' && e - q > 1 && q[1] == 'I') {
+                ++q;
+                if (!literalAt("Infinity"))
+                    return false;
+            } else {
+                NumberParts n;
+                const char *stop = detail::splitNumber(q, e, n);
+                if (!stop)
+                    return false;
+                q = stop;
+                const bool asIs = writtenAsIs(n);
+                plain = plain && asIs;
+                exact = exact && asIs;
+            }
+            // After a value: the next item, or the ends of the containers it closes.
+            for (;;) {
+                if (open == 0) {
+                    const auto length = static_cast<std::size_t>(q - p);
+                    if (length >= detail::kRawLengthLimit)
+                        return false;
+                    form.plain = form.plain && plain;
+                    form.lines = form.lines && lines;
+                    form.exact = form.exact && exact;
+                    p = q;
+                    return true;
+                }
+                const Level &top = levels[open - 1];
+                const char *after = q;
+                q = skipBlanks(q);
+                if (q < e && *q == ',') {
+                    lines = lines && q == after;
+                    exact = exact && q == after;
+                    ++q;
+                    gap(2 * depth);
+                    if (top.close == '}')
+                        goto member;
+                    break;
+                }
+                if (q == e || *q != top.close)
+                    return false;
+                const char *closing = q;
+                q = after;
+                gap(2 * (depth - 1));
+                q = closing + 1;
+                nameCount = top.nameBase;
+                --open;
+                --depth;
+            }
+            continue;
+        member:
+            // A member's name and colon; its value follows.
+            {
+                std::string_view name;
+                if (q == e || *q != '"' || !plainToken(name))
+                    return false;
+                const int base = levels[open - 1].nameBase;
+                if (nameCount - base == kObjectNames || nameCount == kNames)
+                    return false;
+                for (int k = base; k < nameCount; ++k) {
+                    if (sameName({names[k].data, names[k].size}, name))
+                        return false;
+                }
+                names[nameCount++] = {name.data(), name.size()};
+                if (e - q >= 3 && q[0] == ':' && q[1] == ' ' && !blank(q[2])) {
+                    q += 2;
+                } else {
+                    gap(-1);
+                    if (q == e || *q != ':')
+                        return false;
+                    const char *from = ++q;
+                    q = skipBlanks(q);
+                    const bool oneSpace = q - from == 1 && *from == ' ';
+                    lines = lines && oneSpace;
+                    exact = exact && oneSpace;
+                }
+            }
+        }
     }
 
     void assembleArray(Value *out, std::size_t base, bool usedSource)

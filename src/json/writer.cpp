@@ -410,9 +410,9 @@ struct Writer {
             copy(q, static_cast<std::size_t>(r - q), e);
             return r;
         }
-        const detail::NumberParts n = detail::numberAt(q, e);
+        detail::NumberParts n;
+        const char *const r = detail::splitNumber(q, e, n); // accepted by the reader
         const std::string_view token = n.text;
-        const char *const r = q + token.size();
         if (detail::writtenAsIs(n))
             copy(q, token.size(), e);
         else if (n.point || n.exponent)
