@@ -20,6 +20,8 @@
 #include "heap.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -36,6 +38,19 @@ inline constexpr std::array<bool, 256> kBlank = [] {
         t[static_cast<unsigned char>(c)] = true;
     return t;
 }();
+
+// Past the words of eight spaces from q, before e: indentation, which the reader checks and the
+// writer skips, is taken eight bytes at a time.
+inline const char *pastEightSpaces(const char *q, const char *e) noexcept
+{
+    constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+    for (std::uint64_t eight; e - q >= 8; q += 8) {
+        std::memcpy(&eight, q, 8);
+        if (eight != kEightSpaces)
+            break;
+    }
+    return q;
+}
 
 inline constexpr int kRelaidTokens = 0;
 inline constexpr int kFirstMark = kRawDepthLimit - 1; // depths from here on are marks
@@ -108,6 +123,9 @@ inline constexpr std::size_t kLongestRounded = 64;
 // its double), and it is written at `out` (room for kLongestRounded + 3 bytes); its end is
 // given. Else none: the shortest form has more digits, or it is not in plain notation.
 char *roundedForm(const NumberParts &n, double d, char *out) noexcept;
+
+// The value of an element kept as text, read from its text (which the reader has accepted).
+Value readKept(std::string_view text);
 
 // Reads string tokens with escapes, as the reader reads them; one reader serves many.
 class EscapedStrings

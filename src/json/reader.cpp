@@ -85,6 +85,16 @@ struct Form {
     bool lines = true;
     // It also stands exactly as the writer writes it at its depth, white space and all.
     bool exact = true;
+
+    // What a text is like that holds an element of this form: each holds only when it holds
+    // for both.
+    void meet(const Form &inner) noexcept
+    {
+        keep = keep && inner.keep;
+        plain = plain && inner.plain;
+        lines = lines && inner.lines;
+        exact = exact && inner.exact;
+    }
 };
 
 std::size_t utf8SequenceLength(std::string_view text, std::size_t at) noexcept
@@ -137,10 +147,7 @@ constexpr std::array<char, 256> kEscaped = [] {
 // is read into values once, and its parts are never checked again.
 struct Verdict {
     std::uint32_t length = 0;
-    bool keep = false;
-    bool plain = false;
-    bool lines = false;
-    bool exact = false;
+    Form form = Form::unchecked();
 };
 
 struct Parser {
@@ -191,12 +198,7 @@ struct Parser {
     // Skips spaces and tabs; runs of spaces eight at a time.
     void skipIndentation() noexcept
     {
-        constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
-        for (std::uint64_t eight; end - p >= 8; p += 8) {
-            std::memcpy(&eight, p, 8);
-            if (eight != kEightSpaces)
-                break;
-        }
+        p = detail::pastEightSpaces(p, end);
         while (p < end && (*p == ' ' || *p == '\t'))
             ++p;
     }
@@ -206,11 +208,11 @@ struct Parser {
     bool spaces(const char *q, int n) const noexcept
     {
         constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
-        for (std::uint64_t eight; n >= 8; q += 8, n -= 8) {
-            std::memcpy(&eight, q, 8);
-            if (eight != kEightSpaces)
-                return false;
-        }
+        const char *past = detail::pastEightSpaces(q, q + n);
+        n -= static_cast<int>(past - q);
+        q = past;
+        if (n >= 8)
+            return false;
         if (n > 0 && end - q >= 8) { // the last few in one word, masked
             std::uint64_t eight;
             std::memcpy(&eight, q, 8);
@@ -296,12 +298,10 @@ struct Parser {
         case '"': {
             if (std::string_view text; !out && plainString(text))
                 return true;
-            StrRep *rep = nullptr;
-            if (!string(out ? &rep : nullptr, nullptr, form, nullptr))
-                return false;
-            if (out)
-                *out = Value(Value::Tag::String, rep);
-            return true;
+            return string(Role::Value, form, [out](std::string_view text, bool lone) {
+                if (out)
+                    *out = Value(Value::Tag::String, newStr(text, lone));
+            });
         }
         case 't':
             return word("true", out, Value(true));
@@ -448,11 +448,14 @@ struct Parser {
         return true;
     }
 
-    // At an opening quote; reads the string into a new rep when `out` is given, or into a
-    // key shared through the cache when `key` is. A string without escapes is written as it
-    // stands; `span` gets its text (a name), which lasts
+    // What a string stands for: a value, or a member's name, which is not kept when it is
+    // escaped (it could repeat another name written otherwise).
+    enum class Role : std::uint8_t { Value, Name };
+
+    // At an opening quote: reads the string and hands `take` its text, unescaped, and whether
+    // it holds an unpaired surrogate, as a reader hands events to a handler. The text lasts
     // only until the next string when it had escapes.
-    bool string(StrRep **out, KeyRef *key, Form &form, std::string_view *span)
+    template <typename Take> bool string(Role role, Form &form, Take &&take)
     {
         ++p;
         const char *run = p;
@@ -490,20 +493,14 @@ struct Parser {
             scratch.append(text);
             text = scratch;
             form.plain = form.exact = false;
-            // A name could repeat another one written otherwise: not kept.
-            form.keep = form.keep && !span;
+            form.keep = form.keep && role != Role::Name;
         }
         // A value that holds an unpaired surrogate cannot be written: not kept.
         form.keep = form.keep && !lone;
         ++p; // closing quote
         if (text.size() > detail::kMaxStringSize)
             return fail(ParseError::Code::TooLarge);
-        if (span)
-            *span = text;
-        if (key)
-            *key = keys.get(text, lone);
-        else if (out)
-            *out = newStr(text, lone);
+        take(text, lone);
         return true;
     }
 
@@ -616,13 +613,13 @@ struct Parser {
                 p = start;
             }
             const Verdict verdict = verdicts[nextVerdict++];
-            if (verdict.keep) {
+            if (const Form &f = verdict.form; f.keep) {
                 p = start + verdict.length;
-                const bool copied = verdict.exact && depth < detail::kFirstMark;
-                const int how = copied          ? depth
-                                : verdict.lines ? detail::kReindentedLines
-                                : verdict.plain ? detail::kPlainTokens
-                                                : detail::kRelaidTokens;
+                const bool copied = f.exact && depth < detail::kFirstMark;
+                const int how = copied               ? depth
+                                : f.plain && f.lines ? detail::kReindentedLines
+                                : f.plain            ? detail::kPlainTokens
+                                                     : detail::kRelaidTokens;
                 items.push_back(Value::raw(start, verdict.length, how));
                 usedSource = true;
                 return true;
@@ -647,15 +644,11 @@ struct Parser {
         if (!quickCheck(depth, inner) && !value(nullptr, depth, inner))
             return false;
         const auto length = static_cast<std::size_t>(p - start);
-        const bool keep = inner.keep && length < detail::kRawLengthLimit;
-        verdicts[slot] = {static_cast<std::uint32_t>(length), keep, inner.plain,
-                          inner.plain && inner.lines, inner.exact};
-        if (keep)
+        inner.keep = inner.keep && length < detail::kRawLengthLimit;
+        verdicts[slot] = {static_cast<std::uint32_t>(length), inner};
+        if (inner.keep)
             verdicts.resize(slot + 1);
-        form.keep = form.keep && keep;
-        form.plain = form.plain && inner.plain;
-        form.lines = form.lines && inner.lines;
-        form.exact = form.exact && inner.exact;
+        form.meet(inner);
         return true;
     }
 
@@ -793,9 +786,7 @@ struct Parser {
                     const auto length = static_cast<std::size_t>(q - p);
                     if (length >= detail::kRawLengthLimit)
                         return false;
-                    form.plain = form.plain && plain;
-                    form.lines = form.lines && lines;
-                    form.exact = form.exact && exact;
+                    form.meet({true, plain, lines, exact});
                     p = q;
                     return true;
                 }
@@ -906,8 +897,9 @@ struct Parser {
         KeyRef key;
         Form ignored = Form::unchecked();
         Value v;
-        if (!string(nullptr, &key, ignored, nullptr) || !colon(ignored) ||
-            !value(&v, depth, ignored))
+        if (!string(Role::Name, ignored,
+                    [&](std::string_view text, bool lone) { key = keys.get(text, lone); }) ||
+            !colon(ignored) || !value(&v, depth, ignored))
             return false;
         const std::size_t earlier = noteName(key.view(), nameBase, index);
         if (earlier != kNewName)
@@ -921,7 +913,8 @@ struct Parser {
     bool checkMember(int depth, Form &form, std::size_t nameBase, std::unique_ptr<NameIndex> &index)
     {
         std::string_view name;
-        if (!plainString(name) && !string(nullptr, nullptr, form, &name))
+        if (!plainString(name) &&
+            !string(Role::Name, form, [&name](std::string_view text, bool) { name = text; }))
             return false;
         if (form.keep && noteName(name, nameBase, index) != kNewName)
             form.keep = form.exact = false;
@@ -1092,9 +1085,11 @@ std::optional<Value> parseKeepingText(std::string text, ParseError *error)
     return parseKeepingText(view, std::move(owned), error);
 }
 
-Value Value::materialized() const
+namespace detail {
+
+Value readKept(std::string_view text)
 {
-    Parser parser(rawText(), nullptr);
+    Parser parser(text, nullptr);
     Value v;
     Form form = Form::unchecked();
     // The text was read once already, at its own depth, so it cannot fail; read from the top,
@@ -1102,8 +1097,6 @@ Value Value::materialized() const
     parser.value(&v, 0, form);
     return v;
 }
-
-namespace detail {
 
 EscapedStrings::EscapedStrings() : parser_(std::make_unique<Parser>(std::string_view(), nullptr)) {}
 
@@ -1113,10 +1106,11 @@ KeyRef EscapedStrings::read(std::string_view token)
 {
     parser_->p = token.data();
     parser_->end = token.data() + token.size();
-    StrRep *rep = nullptr;
+    KeyRef key;
     Form ignored = Form::unchecked();
-    parser_->string(&rep, nullptr, ignored, nullptr);
-    return KeyRef(rep);
+    parser_->string(Parser::Role::Value, ignored,
+                    [&key](std::string_view text, bool lone) { key = KeyRef(newStr(text, lone)); });
+    return key;
 }
 
 } // namespace detail

@@ -330,18 +330,11 @@ struct Writer {
             if (!lineEnd)
                 break;
             maybeFlush();
-            q = lineEnd + 1;
-            for (std::uint64_t eight; e - q >= 8; q += 8) {
-                std::memcpy(&eight, q, 8);
-                if (eight != kEightSpaces)
-                    break;
-            }
+            q = detail::pastEightSpaces(lineEnd + 1, e);
             while (*q == ' ' || *q == '\t')
                 ++q;
         }
     }
-
-    static constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
 
     // The first line feed from q before e, or null. Lines are short: a call to memchr for
     // each costs more than looking at eight bytes at a time here. In a little-endian word,
