@@ -332,10 +332,14 @@ void hostileRows(const Options &opt, const QTemporaryDir &dir)
         const shapes::Deviation d = shape.make();
         save(rb, d.roadbook);
         save(gpx, d.gpx);
-        const double mb = static_cast<double>(std::max(d.roadbook.size(), d.gpx.size())) / 1e6;
         const std::optional<drive::Outcome> o =
-            click(drive::Operation::Deviation, rb, gpx, {1, 2}, opt.cap);
-        QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
+            click(drive::Operation::Deviation, rb, gpx, d.span, opt.cap);
+        // Where the hostile points stay in the result, the limits go by its size too.
+        const QString result = dir.filePath(QStringLiteral("DEV_rally.json"));
+        const double mb =
+            std::max<double>({static_cast<double>(d.roadbook.size()) / 1e6,
+                              static_cast<double>(d.gpx.size()) / 1e6, megabytes(result)});
+        QFile::remove(result);
         const double timeLimit = tiny->seconds + 10 * perMb * mb;
         const double rssLimit = 3 * mb + 150;
         std::printf(
