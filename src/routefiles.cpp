@@ -23,6 +23,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 namespace {
 
 constexpr std::string_view kGpx11Utf8 = "http://www.topografix.com/GPX/1/1";
@@ -882,8 +886,9 @@ bool destinazioneAmmessa(const QString &percorso, const QString &percorso_roadbo
     return !QFileInfo(percorso).isDir();
 }
 
-// QSaveFile writes beside the target and renames over it on commit: an earlier file of
-// this name survives whole when anything fails, and no partial file is left.
+// QSaveFile writes beside the target and renames over it on commit, once the file is on the
+// disk: an earlier file of this name survives whole when anything fails, and no partial file
+// is left.
 // The file is opened with the first piece of text, so a document that cannot be encoded
 // fails before anything is written.
 bool scriviDocumento(const json::Value &documento, const QString &percorso)
@@ -894,11 +899,22 @@ bool scriviDocumento(const json::Value &documento, const QString &percorso)
 #else
     const std::string_view a_capo = "\n";
 #endif
-    const bool scritto = json::write(documento, a_capo, [&file](std::string_view pezzo) {
+    qint64 scritti = 0;
+    const bool scritto = json::write(documento, a_capo, [&](std::string_view pezzo) {
         if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
             return false;
-        return file.write(pezzo.data(), static_cast<qint64>(pezzo.size())) ==
-               static_cast<qint64>(pezzo.size());
+        const auto n = static_cast<qint64>(pezzo.size());
+        if (file.write(pezzo.data(), n) != n)
+            return false;
+#ifdef Q_OS_LINUX
+        // The commit waits until the file is on the disk: the system starts writing each
+        // piece now, while the next one is made, so that little is left to wait for then.
+        // Only a hint; an error would show again at the commit.
+        if (file.flush())
+            sync_file_range(file.handle(), scritti, n, SYNC_FILE_RANGE_WRITE);
+#endif
+        scritti += n;
+        return true;
     });
     if (!scritto) {
         if (file.isOpen())
