@@ -6,39 +6,6 @@
 
 namespace json::detail {
 
-const char *splitNumber(const char *q, const char *e, NumberParts &n) noexcept
-{
-    const char *const start = q;
-    auto missing = [&] {
-        n.text = std::string_view(start, static_cast<std::size_t>(q - start));
-        return nullptr;
-    };
-    q += q < e && *q == '-';
-    if (q == e || !isDigit(*q))
-        return missing();
-    const char *from = q;
-    q = *q == '0' ? q + 1 : digitRun(q, e);
-    n.whole = std::string_view(from, static_cast<std::size_t>(q - from));
-    if (q < e && *q == '.') {
-        n.point = true;
-        from = ++q;
-        if (q == e || !isDigit(*q))
-            return missing();
-        q = digitRun(q, e);
-        n.fraction = std::string_view(from, static_cast<std::size_t>(q - from));
-    }
-    if (q < e && (*q == 'e' || *q == 'E')) {
-        n.exponent = true;
-        ++q;
-        q += q < e && (*q == '+' || *q == '-');
-        if (q == e || !isDigit(*q))
-            return missing();
-        q = digitRun(q, e);
-    }
-    n.text = std::string_view(start, static_cast<std::size_t>(q - start));
-    return q;
-}
-
 char *roundedForm(const NumberParts &n, double d, char *out) noexcept
 {
     const std::size_t w = n.whole.size(), f = n.fraction.size();

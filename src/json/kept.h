@@ -18,6 +18,7 @@
 #pragma once
 
 #include "heap.h"
+#include "numbers.h"
 
 #include <array>
 #include <cstdint>
@@ -78,7 +79,38 @@ struct NumberParts {
 // optional exponent, each with at least one digit. The one rule of a number's text, for the
 // reader and the writer. When a digit is missing it gives null, and `n.text` ends where it
 // was missing: with neither `point` nor `exponent` set, at the first digit.
-const char *splitNumber(const char *q, const char *e, NumberParts &n) noexcept;
+inline const char *splitNumber(const char *q, const char *e, NumberParts &n) noexcept
+{
+    const char *const start = q;
+    auto missing = [&] {
+        n.text = std::string_view(start, static_cast<std::size_t>(q - start));
+        return nullptr;
+    };
+    q += q < e && *q == '-';
+    if (q == e || !isDigit(*q))
+        return missing();
+    const char *from = q;
+    q = *q == '0' ? q + 1 : digitRun(q, e);
+    n.whole = std::string_view(from, static_cast<std::size_t>(q - from));
+    if (q < e && *q == '.') {
+        n.point = true;
+        from = ++q;
+        if (q == e || !isDigit(*q))
+            return missing();
+        q = digitRun(q, e);
+        n.fraction = std::string_view(from, static_cast<std::size_t>(q - from));
+    }
+    if (q < e && (*q == 'e' || *q == 'E')) {
+        n.exponent = true;
+        ++q;
+        q += q < e && (*q == '+' || *q == '-');
+        if (q == e || !isDigit(*q))
+            return missing();
+        q = digitRun(q, e);
+    }
+    n.text = std::string_view(start, static_cast<std::size_t>(q - start));
+    return q;
+}
 
 // Whether the writer gives back exactly the text whole.fraction (the digits of a JSON number
 // without exponent, less its sign) for the double it reads as (see writtenAsIs).

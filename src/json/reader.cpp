@@ -605,22 +605,24 @@ struct Parser {
         if (container) {
             const char *start = p;
             if (nextVerdict == verdicts.size()) {
+                // Most elements pass the quick check, and are kept at once.
+                if (Form quick; quickCheck(depth, quick)) {
+                    items.push_back(Value::raw(start, static_cast<std::size_t>(p - start),
+                                               keptAs(quick, depth)));
+                    usedSource = true;
+                    return true;
+                }
                 verdicts.clear();
                 nextVerdict = 0;
                 Form outer;
-                if (!checkElement(depth, outer))
+                if (!checkElement(depth, outer, false))
                     return false;
                 p = start;
             }
             const Verdict verdict = verdicts[nextVerdict++];
-            if (const Form &f = verdict.form; f.keep) {
+            if (verdict.form.keep) {
                 p = start + verdict.length;
-                const bool copied = f.exact && depth < detail::kFirstMark;
-                const int how = copied               ? depth
-                                : f.plain && f.lines ? detail::kReindentedLines
-                                : f.plain            ? detail::kPlainTokens
-                                                     : detail::kRelaidTokens;
-                items.push_back(Value::raw(start, verdict.length, how));
+                items.push_back(Value::raw(start, verdict.length, keptAs(verdict.form, depth)));
                 usedSource = true;
                 return true;
             }
@@ -633,15 +635,26 @@ struct Parser {
         return true;
     }
 
+    // How an element kept with this form at `depth` is written (kept.h).
+    static int keptAs(const Form &f, int depth) noexcept
+    {
+        if (f.exact && depth < detail::kFirstMark)
+            return depth;
+        return f.plain && f.lines ? detail::kReindentedLines
+               : f.plain          ? detail::kPlainTokens
+                                  : detail::kRelaidTokens;
+    }
+
     // Checks the container at p, an element of an array at `depth`, and notes its verdict.
-    // The verdicts of the containers inside it are only needed when it cannot be kept.
-    bool checkElement(int depth, Form &form)
+    // The verdicts of the containers inside it are only needed when it cannot be kept. The
+    // quick check is tried first unless it was just tried on this element.
+    bool checkElement(int depth, Form &form, bool quick = true)
     {
         const char *start = p;
         const std::size_t slot = verdicts.size();
         verdicts.emplace_back();
         Form inner;
-        if (!quickCheck(depth, inner) && !value(nullptr, depth, inner))
+        if (!(quick && quickCheck(depth, inner)) && !value(nullptr, depth, inner))
             return false;
         const auto length = static_cast<std::size_t>(p - start);
         inner.keep = inner.keep && length < detail::kRawLengthLimit;
