@@ -6,6 +6,7 @@
 //     --gpx M,M...       GPX files of M points (default 500000,1000000)
 //     --only SET         roadbooks, gpx or hostile (may be repeated; default all three)
 //     --cap SECONDS      kill a hostile click that takes longer (default 20)
+//   sentrova_bench --phases N          only where the time of a deviation goes, step by step
 //   sentrova_bench --generate N M DIR                    only write DIR/rally.json, DIR/bench.gpx
 //   sentrova_bench --measure dev|prl ROADBOOK GPX [START FINAL]   one measured click
 //
@@ -19,6 +20,8 @@
 #include "drive.h"
 #include "shapes.h"
 
+#include "gpxfile.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,7 @@ struct Options {
     std::vector<int> roadbookPoints;
     std::vector<int> gpxPoints = {500000, 1000000};
     bool roadbooks = true, gpx = true, hostile = true;
+    int phases = 0; // points of the step-by-step table, none when 0
     double cap = 20;
 };
 
@@ -267,6 +272,86 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
     std::printf("\n");
 }
 
+// Where the time of a deviation goes, step by step, in this process with the program's own
+// steps: read the roadbook's bytes, check and read them, splice the GPX points and the notes,
+// write the result (to nowhere), save it (what saving costs beyond writing: the file and its
+// commit), free the document; beside `cat` copying the roadbook. The median of three runs.
+void phaseRows(int n, const QTemporaryDir &dir)
+{
+    const QString gpx = dir.filePath("bench.gpx");
+    save(gpx, shapes::simpleGpx(kGpxPoints));
+    std::printf("\n## Where the time of a deviation goes, %d points, GPX of %d points (ms, "
+                "median of 3)\n\n",
+                n, kGpxPoints);
+    std::printf(
+        "| layout | size | read | check | splice | write | save | free | all | copy | all / "
+        "copy |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    MainWindow w;
+    const json::Value punti = w.leggi_punti_gpx(gpx);
+    const shapes::NoteSpan span = shapes::deviationSpan(n);
+    for (const shapes::Layout &layout : shapes::roadbookLayouts()) {
+        const QString rb = dir.filePath(QStringLiteral("rally.json"));
+        save(rb, shapes::roadbook(n, layout));
+        constexpr int kSteps = 6;
+        std::vector<double> runs[kSteps];
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer clock;
+            double at[kSteps + 1];
+            clock.start();
+            at[0] = 0;
+            auto step = [&](int k) { at[k] = static_cast<double>(clock.nsecsElapsed()) / 1e6; };
+            auto file = std::make_shared<const gpx::FileBytes>(rb);
+            const std::optional<QByteArray> bytes = file->bytes();
+            step(1);
+            std::optional<json::Value> documento = json::parseKeepingText(
+                std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())),
+                std::move(file));
+            step(2);
+            const json::Value &track = *documento->find("track");
+            const json::Value start(span.start), final(span.final);
+            const std::int64_t da = *w.get_idx_nota(*documento, start)->asInt64();
+            const std::int64_t a = *w.get_idx_nota(*documento, final)->asInt64();
+            json::Value nuova_track = MainWindow::nuova_track_deviazione(
+                track, punti, static_cast<std::size_t>(da), static_cast<std::size_t>(a));
+            json::Value nuove_note = w.aggiorna_note_deviazione(
+                *documento, start, final, da, a, static_cast<std::int64_t>(punti.size()));
+            step(3);
+            json::Value risultato = *documento;
+            risultato.set("track", nuova_track);
+            risultato.set("notes", nuove_note);
+            std::size_t written = 0;
+            json::write(risultato, "\n", [&written](std::string_view piece) {
+                written += piece.size();
+                return true;
+            });
+            risultato = json::Value();
+            step(4);
+            w.salva_json_deviazione(*documento, rb, std::move(nuova_track), std::move(nuove_note));
+            step(5);
+            documento.reset();
+            step(6);
+            for (int k = 0; k < kSteps; ++k)
+                runs[k].push_back(at[k + 1] - at[k]);
+            runs[4].back() -= runs[3].back(); // the save less the writing it does again
+            QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
+        }
+        double median[kSteps], all = 0;
+        for (int k = 0; k < kSteps; ++k) {
+            std::sort(runs[k].begin(), runs[k].end());
+            median[k] = runs[k][1];
+            all += median[k];
+        }
+        const std::optional<double> copy = copyTime(rb, dir.filePath(QStringLiteral("copy.json")));
+        std::printf("| %s | %.1f MB | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | "
+                    "%.1f |\n",
+                    layout.name, megabytes(rb), median[0], median[1], median[2], median[3],
+                    median[4], median[5], all, copy ? *copy * 1000 : 0.0,
+                    copy ? all / (*copy * 1000) : 0.0);
+        std::fflush(stdout);
+        QFile::remove(rb);
+    }
+}
+
 void gpxRows(const Options &opt, const QTemporaryDir &dir)
 {
     const bool haveReference = QFileInfo::exists(sibling("reference_expat"));
@@ -359,9 +444,10 @@ int usage(const char *self)
     std::fprintf(stderr,
                  "usage: %s [--large] [--gpx M,M...] [--only roadbooks|gpx|hostile] "
                  "[--cap SECONDS] [N ...]\n"
+                 "       %s --phases N\n"
                  "       %s --generate N M DIR\n"
                  "       %s --measure dev|prl ROADBOOK GPX [START FINAL]\n",
-                 self, self, self);
+                 self, self, self, self);
     return 2;
 }
 
@@ -378,6 +464,8 @@ std::optional<Options> parseOptions(int argc, char **argv)
             opt.gpxPoints.clear();
             for (const QByteArray &m : QByteArray(argv[++i]).split(','))
                 opt.gpxPoints.push_back(m.toInt());
+        } else if (a == "--phases" && hasValue) {
+            opt.phases = std::atoi(argv[++i]);
         } else if (a == "--cap" && hasValue) {
             opt.cap = std::atof(argv[++i]);
         } else if (a == "--only" && hasValue) {
@@ -437,6 +525,10 @@ int main(int argc, char *argv[])
     if (!opt)
         return usage(argv[0]);
     QTemporaryDir dir;
+    if (opt->phases > 0) {
+        phaseRows(opt->phases, dir);
+        return failures ? 1 : 0;
+    }
     if (opt->roadbooks)
         roadbookRows(*opt, dir);
     if (opt->gpx)
