@@ -3,7 +3,8 @@
 // so a shape that hangs costs seconds. The limits are generous, so that noise never trips them
 // but time or memory that grows with the square of the size does: 15 times the time per MB of
 // a plain roadbook of 10 MB measured in the same run, plus a floor for the fixed cost of a
-// click, and a peak memory of 3 times the input's size plus 150 MB. Ordinary shapes take at
+// click, and a peak memory of 3 times the input's size plus 150 MB; where the hostile points
+// stay in the result, the size is the result's when it is larger. Ordinary shapes take at
 // most 4 times the plain time per MB; reading an element again at each of 250 levels takes
 // 36 times or more.
 #include "drive.h"
