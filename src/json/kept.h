@@ -21,6 +21,7 @@
 #include "numbers.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -50,6 +51,33 @@ inline const char *pastEightSpaces(const char *q, const char *e) noexcept
         if (eight != kEightSpaces)
             break;
     }
+    return q;
+}
+
+// Byte tests eight at a time, in a little-endian word: the top bit of each byte that is zero.
+// The lowest one flagged is exact (a borrow only spoils the bytes above a zero byte), so its
+// place is that of the first such byte.
+inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
+inline constexpr std::uint64_t kHighBits = 0x80 * kOnes;
+constexpr std::uint64_t zeroBytes(std::uint64_t v) noexcept
+{
+    return (v - kOnes) & ~v & kHighBits;
+}
+
+// The first quote or backslash from q, before e (or e): where a run of a string's bytes that
+// stand for themselves ends in text that the reader has accepted.
+inline const char *quoteOrBackslash(const char *q, const char *e) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint64_t w; e - q >= 8; q += 8) {
+            std::memcpy(&w, q, 8);
+            const std::uint64_t stop = zeroBytes(w ^ ('"' * kOnes)) | zeroBytes(w ^ ('\\' * kOnes));
+            if (stop != 0)
+                return q + std::countr_zero(stop) / 8;
+        }
+    }
+    while (q < e && *q != '"' && *q != '\\')
+        ++q;
     return q;
 }
 

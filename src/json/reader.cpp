@@ -512,13 +512,12 @@ struct Parser {
     static const char *plainRun(const char *q, const char *e) noexcept
     {
         if constexpr (std::endian::native == std::endian::little) {
-            constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x80 * kOnes;
-            auto zeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+            using detail::kHighBits, detail::kOnes, detail::zeroBytes;
             for (std::uint64_t w; e - q >= 8; q += 8) {
                 std::memcpy(&w, q, 8);
-                const std::uint64_t stop = ((w - 0x20 * kOnes) & ~w & kHigh) | (w & kHigh) |
-                                           zeroByte(w ^ ('"' * kOnes)) |
-                                           zeroByte(w ^ ('\\' * kOnes));
+                const std::uint64_t stop = ((w - 0x20 * kOnes) & ~w & kHighBits) | (w & kHighBits) |
+                                           zeroBytes(w ^ ('"' * kOnes)) |
+                                           zeroBytes(w ^ ('\\' * kOnes));
                 if (stop != 0)
                     return q + std::countr_zero(stop) / 8;
             }

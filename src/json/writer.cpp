@@ -375,11 +375,9 @@ struct Writer {
     {
         const char *r = q + 1;
         bool escaped = false;
-        for (; *r != '"'; ++r) {
-            if (*r == '\\') {
-                escaped = true;
-                ++r;
-            }
+        while (*(r = detail::quoteOrBackslash(r, e)) != '"') { // a backslash, and what it escapes
+            escaped = true;
+            r += 2;
         }
         ++r;
         if (plain || !escaped) {
