@@ -614,7 +614,7 @@ struct Parser {
                 verdicts.clear();
                 nextVerdict = 0;
                 Form outer;
-                if (!checkElement(depth, outer, false))
+                if (!checkElement(depth, outer))
                     return false;
                 p = start;
             }
@@ -646,14 +646,15 @@ struct Parser {
 
     // Checks the container at p, an element of an array at `depth`, and notes its verdict.
     // The verdicts of the containers inside it are only needed when it cannot be kept. The
-    // quick check is tried first unless it was just tried on this element.
-    bool checkElement(int depth, Form &form, bool quick = true)
+    // quick check is not tried again on the elements inside: the one that failed it went at
+    // least as deep, and each of a deep chain's levels would try it again.
+    bool checkElement(int depth, Form &form)
     {
         const char *start = p;
         const std::size_t slot = verdicts.size();
         verdicts.emplace_back();
         Form inner;
-        if (!(quick && quickCheck(depth, inner)) && !value(nullptr, depth, inner))
+        if (!value(nullptr, depth, inner))
             return false;
         const auto length = static_cast<std::size_t>(p - start);
         inner.keep = inner.keep && length < detail::kRawLengthLimit;
