@@ -136,6 +136,14 @@ void tst_Json::reader_data()
     row("invalid escape inside an element", R"([{"a": "x\qy"}])", Code::InvalidEscape, 11);
     row("point without digits inside an element", "[[1.e5]]", Code::DigitExpected, 4);
     row("unclosed array after an element", R"([{"a": 1})", Code::ExpectedCommaOrBracket, 9);
+    // The same faults of numbers with more text after them, where a number's digits are
+    // found many bytes at a time.
+    const std::string more(40, ' ');
+    row("point without digits, text after", "[[1." + more + "]]", Code::DigitExpected, 4);
+    row("exponent without digits, text after", "[[1.5e" + more + "]]", Code::DigitExpected, 6);
+    row("leading zero, text after", "[[01" + more + "]]", Code::ExpectedCommaOrBracket, 3);
+    row("bare minus, text after", "[[-" + more + "]]", Code::InvalidValue, 3);
+    row("minus before a point, text after", "[[-.5" + more + "]]", Code::InvalidValue, 3);
 }
 
 void tst_Json::reader()
@@ -194,6 +202,9 @@ void tst_Json::numberLayout_data()
     row("9223372036854775807", "9223372036854775807");
     row("-9223372036854775808", "-9223372036854775808");
     row("9223372036854775808", "9223372036854775808");
+    row("44.000061000000003", "44.000061");
+    row("1234567890123456789012345678901234567890", "1234567890123456789012345678901234567890");
+    row("0.000012345678901234567", "1.2345678901234568e-05");
 }
 
 void tst_Json::numberLayout()
@@ -206,6 +217,12 @@ void tst_Json::numberLayout()
     // The kind survives: an integer stays an integer, a floating number stays floating.
     const bool integerText = input.find_first_of(".eEIN") == std::string::npos;
     QCOMPARE(v.isInteger(), integerText);
+    // Inside an element, with more text after it, read into values or kept as text.
+    const std::string inElement = "[[" + input + std::string(40, ' ') + "]]";
+    QCOMPARE(json::writeCompact(parsed(inElement)), "[[" + written + "]]");
+    const std::optional<json::Value> kept = json::parseKeepingText(inElement);
+    QVERIFY(kept);
+    QCOMPARE(json::writeCompact(*kept), "[[" + written + "]]");
 }
 
 void tst_Json::stringEscapes()

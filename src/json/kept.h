@@ -27,6 +27,10 @@
 #include <memory>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json {
 
 struct Parser;
@@ -40,6 +44,30 @@ inline constexpr std::array<bool, 256> kBlank = [] {
         t[static_cast<unsigned char>(c)] = true;
     return t;
 }();
+
+// Past the white space from q, before e. Runs are short (a line break and an indentation), so
+// sixteen bytes are tested at once where SSE2 is there (it is on every x86-64), one at a time
+// elsewhere and near the end of the text.
+inline const char *pastBlanks(const char *q, const char *e) noexcept
+{
+#if defined(__SSE2__)
+    if (q < e && !kBlank[static_cast<unsigned char>(*q)]) // none at all, as in minified text
+        return q;
+    for (; e - q >= 16; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+        const auto other = static_cast<unsigned>(~_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (other != 0)
+            return q + std::countr_zero(other);
+    }
+#endif
+    while (q < e && kBlank[static_cast<unsigned char>(*q)])
+        ++q;
+    return q;
+}
 
 // Past the words of eight spaces from q, before e: indentation, which the reader checks and the
 // writer skips, is taken eight bytes at a time.
@@ -110,6 +138,44 @@ struct NumberParts {
 inline const char *splitNumber(const char *q, const char *e, NumberParts &n) noexcept
 {
     const char *const start = q;
+#if defined(__SSE2__)
+    // Numbers, even of seventeen digits, fit in 32 bytes: their digit runs are read off one
+    // mask of the digits there. Anything else (an exponent, a missing digit, a run that
+    // reaches the end of the 32 bytes) is left to the byte-wise rule below, which says the
+    // same of these.
+    if (e - q >= 32) {
+        auto digitMask = [](const char *at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>('0' + 128)));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + 10))))));
+        };
+        const std::uint64_t digits = digitMask(q) | digitMask(q + 16) << 16;
+        const int sign = *q == '-';
+        int at = sign + std::countr_zero(~digits >> sign);
+        if (at > sign && at < 32) {
+            if (q[sign] == '0')
+                at = sign + 1;
+            const std::string_view whole(q + sign, static_cast<std::size_t>(at - sign));
+            int past = at;
+            bool point = false;
+            if (q[at] == '.') {
+                point = true;
+                past = at + 1 + std::countr_zero(~digits >> (at + 1));
+            }
+            if (past < 32 && (!point || past > at + 1) && q[past] != 'e' && q[past] != 'E') {
+                n.text = std::string_view(q, static_cast<std::size_t>(past));
+                n.whole = whole;
+                n.point = point;
+                if (point)
+                    n.fraction =
+                        std::string_view(q + at + 1, static_cast<std::size_t>(past - at - 1));
+                n.exponent = false;
+                return q + past;
+            }
+        }
+    }
+#endif
     auto missing = [&] {
         n.text = std::string_view(start, static_cast<std::size_t>(q - start));
         return nullptr;

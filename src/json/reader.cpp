@@ -189,11 +189,7 @@ struct Parser {
         return t;
     }();
 
-    void skipSpace() noexcept
-    {
-        while (p < end && detail::kBlank[static_cast<unsigned char>(*p)])
-            ++p;
-    }
+    void skipSpace() noexcept { p = detail::pastBlanks(p, end); }
 
     // Skips spaces and tabs; runs of spaces eight at a time.
     void skipIndentation() noexcept
@@ -225,6 +221,26 @@ struct Parser {
                 return false;
         }
         return true;
+    }
+
+    // Whether q starts a line break and `indent` spaces (indent >= 0) that the next token
+    // follows, as the writer lays lines out. An indentation of up to fourteen spaces is tested
+    // in one mask of sixteen bytes where SSE2 is there.
+    bool writersLine(const char *q, int indent) const noexcept
+    {
+        if (end - q <= indent + 1 || *q != '\n' ||
+            detail::kBlank[static_cast<unsigned char>(q[indent + 1])])
+            return false;
+#if defined(__SSE2__)
+        if (indent <= 14 && end - q >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+            const auto spaced =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+            const unsigned want = (1u << (indent + 1)) - 2; // bytes 1 to indent
+            return (spaced & want) == want;
+        }
+#endif
+        return spaces(q + 1, indent);
     }
 
     // Skips the white space where the writer puts a line break and `indent` spaces (nothing
@@ -547,8 +563,7 @@ struct Parser {
     bool layout(int indent) noexcept
     {
         // The common case first: a line break, the indentation, then no more white space.
-        if (indent >= 0 && end - p > indent + 1 && *p == '\n' && spaces(p + 1, indent) &&
-            !detail::kBlank[static_cast<unsigned char>(p[indent + 1])]) {
+        if (indent >= 0 && writersLine(p, indent)) {
             p += indent + 1;
             return true;
         }
@@ -694,17 +709,12 @@ struct Parser {
         bool plain = true, lines = true, exact = true;
 
         auto blank = [](char c) { return detail::kBlank[static_cast<unsigned char>(c)]; };
-        auto skipBlanks = [&](const char *r) {
-            while (r < e && blank(*r))
-                ++r;
-            return r;
-        };
+        auto skipBlanks = [&](const char *r) { return detail::pastBlanks(r, e); };
         // The white space where the writer puts a line break and `indent` spaces (nothing
         // when `indent` is negative): exact when it is just that, lines when it is a line
         // break and any spaces and tabs (gap() and lineBreak() say the same).
         auto gap = [&](int indent) {
-            if (exact && indent >= 0 && e - q > indent + 1 && *q == '\n' && spaces(q + 1, indent) &&
-                !blank(q[indent + 1])) {
+            if (exact && indent >= 0 && writersLine(q, indent)) {
                 q += indent + 1;
                 return;
             }
