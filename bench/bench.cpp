@@ -6,26 +6,34 @@
 //     --gpx M,M...       GPX files of M points (default 500000,1000000)
 //     --only SET         roadbooks, gpx or hostile (may be repeated; default all three)
 //     --cap SECONDS      kill a hostile click that takes longer (default 20)
+//   sentrova_bench --phases N          only where the time of a deviation goes, step by step
 //   sentrova_bench --generate N M DIR                    only write DIR/rally.json, DIR/bench.gpx
 //   sentrova_bench --measure dev|prl ROADBOOK GPX [START FINAL]   one measured click
 //
 // Roadbook rows: a deviation and an extension of a roadbook in each layout with a GPX file of
-// 20,000 points. GPX rows: a deviation of a 10,000-point roadbook with a GPX file in each
+// 20,000 points, beside RapidJSON and `cat` copying the roadbook into a new file, the floor of
+// any job that writes a file of its size; "after OK" is the time from the box closed to the
+// click's return. GPX rows: a deviation of a 10,000-point roadbook with a GPX file in each
 // exporter form. Hostile rows: each shape in bench/shapes.h against its limits, 10 times the
 // time per MB of a plain roadbook (on top of the time of a tiny deviation) and a peak memory
 // of 3 times its size plus 150 MB. Sizes are in MB of 10^6 bytes.
 #include "drive.h"
 #include "shapes.h"
 
+#include "gpxfile.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +69,7 @@ struct Options {
     std::vector<int> roadbookPoints;
     std::vector<int> gpxPoints = {500000, 1000000};
     bool roadbooks = true, gpx = true, hostile = true;
+    int phases = 0; // points of the step-by-step table, none when 0
     double cap = 20;
 };
 
@@ -137,6 +146,43 @@ const char *flag(bool met)
     return met ? "met" : "MISSED";
 }
 
+// The floor of any job that writes a file of the roadbook's size: `cat` copying it into a new
+// file, in seconds, the median of three runs; none when the copy failed.
+std::optional<double> copyTime(const QString &from, const QString &to)
+{
+    std::vector<double> runs;
+    for (int k = 0; k < 3; ++k) {
+        QFile::remove(to);
+        QElapsedTimer clock;
+        QProcess child;
+        clock.start();
+        child.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("cat \"$1\" > \"$2\""),
+                     QStringLiteral("sh"), from, to});
+        if (!child.waitForFinished(static_cast<int>(kLargeCap * 1000)) ||
+            child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return std::nullopt;
+        runs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    }
+    QFile::remove(to);
+    std::sort(runs.begin(), runs.end());
+    return runs[1];
+}
+
+// The time target of a roadbook row: the result layout against the copy of the file, the
+// others against RapidJSON, 17-digit coordinates with more room (they must be formatted).
+struct TimeTarget {
+    bool againstCopy;
+    double ratio;
+};
+
+TimeTarget timeTarget(const shapes::Layout &layout)
+{
+    if (&layout == &shapes::roadbookLayouts().front())
+        return {true, 4};
+    return {false, layout.fullDigits ? 0.45 : 0.3};
+}
+
 void roadbookRows(const Options &opt, const QTemporaryDir &dir)
 {
     const bool haveReference = QFileInfo::exists(sibling("reference_rapidjson"));
@@ -144,16 +190,22 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
         std::printf("(RapidJSON reference skipped: rapidjson-dev was not installed at build)\n");
     const QString gpx = dir.filePath("bench.gpx");
     save(gpx, shapes::simpleGpx(kGpxPoints));
-    std::printf("\n## Roadbooks, GPX of %d points; target: ratio <= 0.45, peak RSS <= 1.5 x size "
-                "+ 80 MB\n\n",
+    std::printf("\n## Roadbooks, GPX of %d points; targets: the result layout <= 4 x the copy, "
+                "17-digit coordinates <= 0.45 x RapidJSON, other layouts <= 0.3 x RapidJSON, "
+                "peak RSS <= 1.5 x size + 80 MB\n\n",
                 kGpxPoints);
-    std::printf("| points | layout | operation | size | Sentrova | per point | RapidJSON | ratio | "
-                "peak RSS | targets |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| points | layout | operation | size | Sentrova | per point | copy | / copy | "
+                "RapidJSON | / RapidJSON | after OK | peak RSS | targets |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    // Time per point of the result layout and of minified, by point count, for the check that
+    // a larger roadbook costs no more per point.
+    std::vector<std::pair<std::string, std::pair<int, double>>> perPoint;
     for (const int n : opt.roadbookPoints) {
         for (const shapes::Layout &layout : shapes::roadbookLayouts()) {
             const QString rb = dir.filePath(QStringLiteral("rally.json"));
             save(rb, shapes::roadbook(n, layout));
             const double mb = megabytes(rb);
+            const TimeTarget target = timeTarget(layout);
             for (const drive::Operation op :
                  {drive::Operation::Deviation, drive::Operation::Extension}) {
                 const bool dev = op == drive::Operation::Deviation;
@@ -171,20 +223,132 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
                                     kLargeCap)
                         : reference("reference_rapidjson",
                                     {"prl", rb, QString::number(kGpxPoints), out}, kLargeCap);
-                failures += !ours || (haveReference && !theirs);
                 QFile::remove(out);
                 QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
                 QFile::remove(dir.filePath(QStringLiteral("PRL_rally.json")));
-                std::printf("| %d | %s | %s | %.1f MB | %s | %.0f ns | %s | %s | %s | %s |\n", n,
-                            layout.name, dev ? "deviation" : "extension", mb,
-                            millis(ours, kLargeCap).c_str(), ours ? ours->seconds / n * 1e9 : 0.0,
-                            theirs ? millis(theirs, kLargeCap).c_str() : "-",
-                            ratio(ours, theirs).c_str(), rss(ours, mb).c_str(),
-                            targets(ours, theirs, 0.45, 1.5 * mb + 80).c_str());
+                std::optional<drive::Outcome> copied;
+                if (const std::optional<double> s =
+                        copyTime(rb, dir.filePath(QStringLiteral("copy.json")))) {
+                    copied.emplace();
+                    copied->seconds = *s;
+                }
+                failures += !ours || !copied || (haveReference && !theirs);
+                const std::optional<drive::Outcome> &yardstick =
+                    target.againstCopy ? copied : theirs;
+                std::printf(
+                    "| %d | %s | %s | %.1f MB | %s | %.0f ns | %s | %s | %s | %s | %.0f ms | %s "
+                    "| %s%s |\n",
+                    n, layout.name, dev ? "deviation" : "extension", mb,
+                    millis(ours, kLargeCap).c_str(), ours ? ours->seconds / n * 1e9 : 0.0,
+                    copied ? millis(copied, kLargeCap).c_str() : "-", ratio(ours, copied).c_str(),
+                    theirs ? millis(theirs, kLargeCap).c_str() : "-", ratio(ours, theirs).c_str(),
+                    ours ? ours->afterBox * 1000 : 0.0, rss(ours, mb).c_str(),
+                    targets(ours, yardstick, target.ratio, 1.5 * mb + 80).c_str(),
+                    !ours                                   ? ""
+                    : ours->afterBox <= 0.1 * ours->seconds ? ", OK met"
+                                                            : ", OK MISSED");
                 std::fflush(stdout);
+                if (ours && (&layout == &shapes::roadbookLayouts()[0] ||
+                             &layout == &shapes::roadbookLayouts()[1]))
+                    perPoint.push_back(
+                        {std::string(layout.name) + (dev ? ", deviation" : ", extension"),
+                         {n, ours->seconds / n}});
             }
             QFile::remove(rb);
         }
+    }
+    // A larger roadbook costs at most 1.1 times as much per point as the smallest one.
+    for (const auto &[row, large] : perPoint) {
+        for (const auto &[otherRow, small] : perPoint) {
+            if (otherRow != row || small.first >= large.first ||
+                small.first != opt.roadbookPoints.front())
+                continue;
+            const double r = large.second / small.second;
+            std::printf("\n%s: %d points take %.2f times the time per point of %d points (target "
+                        "<= 1.1): %s",
+                        row.c_str(), large.first, r, small.first, flag(r <= 1.1));
+        }
+    }
+    std::printf("\n");
+}
+
+// Where the time of a deviation goes, step by step, in this process with the program's own
+// steps: read the roadbook's bytes, check and read them, splice the GPX points and the notes,
+// write the result (to nowhere), save it (what saving costs beyond writing: the file and its
+// commit), free the document; beside `cat` copying the roadbook. The median of three runs.
+void phaseRows(int n, const QTemporaryDir &dir)
+{
+    const QString gpx = dir.filePath("bench.gpx");
+    save(gpx, shapes::simpleGpx(kGpxPoints));
+    std::printf("\n## Where the time of a deviation goes, %d points, GPX of %d points (ms, "
+                "median of 3)\n\n",
+                n, kGpxPoints);
+    std::printf(
+        "| layout | size | read | check | splice | write | save | free | all | copy | all / "
+        "copy |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    MainWindow w;
+    const json::Value punti = w.leggi_punti_gpx(gpx);
+    const shapes::NoteSpan span = shapes::deviationSpan(n);
+    for (const shapes::Layout &layout : shapes::roadbookLayouts()) {
+        const QString rb = dir.filePath(QStringLiteral("rally.json"));
+        save(rb, shapes::roadbook(n, layout));
+        constexpr int kSteps = 6;
+        std::vector<double> runs[kSteps];
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer clock;
+            double at[kSteps + 1];
+            clock.start();
+            at[0] = 0;
+            auto step = [&](int k) { at[k] = static_cast<double>(clock.nsecsElapsed()) / 1e6; };
+            auto file = std::make_shared<const gpx::FileBytes>(rb);
+            const std::optional<QByteArray> bytes = file->bytes();
+            step(1);
+            std::optional<json::Value> documento = json::parseKeepingText(
+                std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())),
+                std::move(file));
+            step(2);
+            const json::Value &track = *documento->find("track");
+            const json::Value start(span.start), final(span.final);
+            const std::int64_t da = *w.get_idx_nota(*documento, start)->asInt64();
+            const std::int64_t a = *w.get_idx_nota(*documento, final)->asInt64();
+            json::Value nuova_track = MainWindow::nuova_track_deviazione(
+                track, punti, static_cast<std::size_t>(da), static_cast<std::size_t>(a));
+            json::Value nuove_note = w.aggiorna_note_deviazione(
+                *documento, start, final, da, a, static_cast<std::int64_t>(punti.size()));
+            step(3);
+            json::Value risultato = *documento;
+            risultato.set("track", nuova_track);
+            risultato.set("notes", nuove_note);
+            std::size_t written = 0;
+            json::write(risultato, "\n", [&written](std::string_view piece) {
+                written += piece.size();
+                return true;
+            });
+            risultato = json::Value();
+            step(4);
+            w.salva_json_deviazione(*documento, rb, std::move(nuova_track), std::move(nuove_note));
+            step(5);
+            documento.reset();
+            step(6);
+            for (int k = 0; k < kSteps; ++k)
+                runs[k].push_back(at[k + 1] - at[k]);
+            runs[4].back() -= runs[3].back(); // the save less the writing it does again
+            QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
+        }
+        double median[kSteps], all = 0;
+        for (int k = 0; k < kSteps; ++k) {
+            std::sort(runs[k].begin(), runs[k].end());
+            median[k] = runs[k][1];
+            all += median[k];
+        }
+        const std::optional<double> copy = copyTime(rb, dir.filePath(QStringLiteral("copy.json")));
+        std::printf("| %s | %.1f MB | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | "
+                    "%.1f |\n",
+                    layout.name, megabytes(rb), median[0], median[1], median[2], median[3],
+                    median[4], median[5], all, copy ? *copy * 1000 : 0.0,
+                    copy ? all / (*copy * 1000) : 0.0);
+        std::fflush(stdout);
+        QFile::remove(rb);
     }
 }
 
@@ -300,10 +464,14 @@ void hostileRows(const Options &opt, const QTemporaryDir &dir)
         const shapes::Deviation d = shape.make();
         save(rb, d.roadbook);
         save(gpx, d.gpx);
-        const double mb = static_cast<double>(std::max(d.roadbook.size(), d.gpx.size())) / 1e6;
         const std::optional<drive::Outcome> o =
-            click(drive::Operation::Deviation, rb, gpx, {1, 2}, opt.cap);
-        QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
+            click(drive::Operation::Deviation, rb, gpx, d.span, opt.cap);
+        // Where the hostile points stay in the result, the limits go by its size too.
+        const QString result = dir.filePath(QStringLiteral("DEV_rally.json"));
+        const double mb =
+            std::max<double>({static_cast<double>(d.roadbook.size()) / 1e6,
+                              static_cast<double>(d.gpx.size()) / 1e6, megabytes(result)});
+        QFile::remove(result);
         const double timeLimit = tiny->seconds + 10 * perMb * mb;
         const double rssLimit = 3 * mb + 150;
         std::printf(
@@ -323,9 +491,10 @@ int usage(const char *self)
     std::fprintf(stderr,
                  "usage: %s [--large] [--gpx M,M...] [--only roadbooks|gpx|hostile] "
                  "[--cap SECONDS] [N ...]\n"
+                 "       %s --phases N\n"
                  "       %s --generate N M DIR\n"
                  "       %s --measure dev|prl ROADBOOK GPX [START FINAL]\n",
-                 self, self, self);
+                 self, self, self, self);
     return 2;
 }
 
@@ -342,6 +511,8 @@ std::optional<Options> parseOptions(int argc, char **argv)
             opt.gpxPoints.clear();
             for (const QByteArray &m : QByteArray(argv[++i]).split(','))
                 opt.gpxPoints.push_back(m.toInt());
+        } else if (a == "--phases" && hasValue) {
+            opt.phases = std::atoi(argv[++i]);
         } else if (a == "--cap" && hasValue) {
             opt.cap = std::atof(argv[++i]);
         } else if (a == "--only" && hasValue) {
@@ -401,6 +572,10 @@ int main(int argc, char *argv[])
     if (!opt)
         return usage(argv[0]);
     QTemporaryDir dir;
+    if (opt->phases > 0) {
+        phaseRows(opt->phases, dir);
+        return failures ? 1 : 0;
+    }
     if (opt->roadbooks)
         roadbookRows(*opt, dir);
     if (opt->gpx)

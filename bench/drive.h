@@ -11,7 +11,9 @@
 #include "testutil.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QStringList>
@@ -55,6 +57,26 @@ struct Outcome {
     int boxes = 0;
     QString title; // of the last box
     QString text;
+    double afterBox = 0; // from the last box closed to the click's return
+};
+
+// Notes when a message box is hidden, as closing it does, on the clock of the click.
+class BoxClosed : public QObject
+{
+public:
+    explicit BoxClosed(const QElapsedTimer &clock) : clock_(clock) {}
+    qint64 at = -1; // nanoseconds on the clock
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && qobject_cast<QMessageBox *>(object))
+            at = clock_.nsecsElapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer &clock_;
 };
 
 inline constexpr const char *kChildFlag = "--procedi";
@@ -90,13 +112,18 @@ inline int runChild(char **argv)
                             QString::fromLatin1(argv[5]), QString::fromLatin1(argv[6]))
             : fillExtension(w, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     QElapsedTimer clock;
+    BoxClosed closed(clock);
+    QApplication::instance()->installEventFilter(&closed);
     clock.start();
     const QList<Box> boxes = boxesDuring([procedi] { QTest::mouseClick(procedi, Qt::LeftButton); });
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const qint64 end = clock.nsecsElapsed();
+    QApplication::instance()->removeEventFilter(&closed);
+    const double seconds = static_cast<double>(end) / 1e9;
+    const double afterBox = closed.at < 0 ? 0 : static_cast<double>(end - closed.at) / 1e9;
     const Box last = boxes.isEmpty() ? Box{} : boxes.back();
-    std::printf("\n%s\t%.6f\t%ld\t%lld\t%s\t%s\n", kOutcomeMark, seconds, peakKb(),
+    std::printf("\n%s\t%.6f\t%ld\t%lld\t%s\t%s\t%.6f\n", kOutcomeMark, seconds, peakKb(),
                 static_cast<long long>(boxes.size()), qPrintable(last.title),
-                qPrintable(QString(last.text).replace('\n', ' ')));
+                qPrintable(QString(last.text).replace('\n', ' ')), afterBox);
     std::fflush(stdout);
     return 0;
 }
@@ -123,10 +150,10 @@ inline std::optional<Outcome> runInChild(const QString &program, const QStringLi
         return std::nullopt;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> f = line.split('\t');
-        if (f.size() != 6 || f[0] != kOutcomeMark)
+        if (f.size() != 7 || f[0] != kOutcomeMark)
             continue;
-        return Outcome{f[1].toDouble(), f[2].toDouble() * 1024 / 1e6, f[3].toInt(),
-                       QString::fromUtf8(f[4]), QString::fromUtf8(f[5])};
+        return Outcome{f[1].toDouble(),         f[2].toDouble() * 1024 / 1e6, f[3].toInt(),
+                       QString::fromUtf8(f[4]), QString::fromUtf8(f[5]),      f[6].toDouble()};
     }
     return std::nullopt;
 }

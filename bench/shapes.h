@@ -332,19 +332,26 @@ inline std::string exporterGpx(int m, GpxForm form)
 }
 
 // ---------------------------------------------------------------------------------------
-// Hostile shapes: each is a deviation from note 1 to note 2 that must end, with a result or
-// a warning, in time and memory proportional to its size.
+// Hostile shapes: each is a deviation that must end, with a result or a warning, in time and
+// memory proportional to its size, and to the size of its result when the hostile points
+// stay in it.
 
 struct Deviation {
     std::string roadbook;
     std::string gpx;
+    // From note 1 on the first point to note 2 on the last, the whole track replaced; or, for
+    // the shapes whose hostile points stay in the result, from note 2 to note 3 (keptShape).
+    NoteSpan span{1, 2};
 };
 
-// A roadbook whose track is `count` points made by `point`, with note 1 on the first point
-// and note 2 on the last.
+// A roadbook whose track is `count` points made by `point`, with notes numbered from 1 on the
+// points `noteAt` (by default the first and the last).
 inline std::string roadbookOf(const Layout &layout, int count,
-                              const std::function<void(Writer &, int)> &point)
+                              const std::function<void(Writer &, int)> &point,
+                              std::vector<int> noteAt = {})
 {
+    if (noteAt.empty())
+        noteAt = {0, count - 1};
     Writer w(layout);
     w.open('{');
     w.key("track");
@@ -354,10 +361,10 @@ inline std::string roadbookOf(const Layout &layout, int count,
     w.close(']');
     w.key("notes");
     w.open('[');
-    for (int k = 0; k < 2; ++k) {
+    for (std::size_t k = 0; k < noteAt.size(); ++k) {
         w.open('{');
         w.member("num", std::to_string(k + 1));
-        w.member("idx", std::to_string(k ? count - 1 : 0));
+        w.member("idx", std::to_string(noteAt[k]));
         w.close('}');
     }
     w.close(']');
@@ -398,6 +405,45 @@ inline Deviation roadbookShape(const Layout &layout, int count,
                                const std::function<void(Writer &, int)> &point)
 {
     return {roadbookOf(layout, count, point), simpleGpx(3)};
+}
+
+// A deviation that keeps the hostile points in its result: notes 1 to 4 stand on points 0, 1,
+// 2 and the last, and the deviation from note 2 to note 3 replaces points 1 and 2 only, so
+// `point` makes all the others and the writer writes them.
+inline Deviation keptShape(const Layout &layout, int count,
+                           const std::function<void(Writer &, int)> &point)
+{
+    return {roadbookOf(layout, count,
+                       [&](Writer &w, int i) { i == 1 || i == 2 ? plainPoint(w, i) : point(w, i); },
+                       {0, 1, 2, count - 1}),
+            simpleGpx(3),
+            {2, 3}};
+}
+
+// The size in bytes of the roadbook written again in the result layout: about that of the
+// result of a shape whose hostile points stay in it, on which its limits go. 0 when the whole
+// track is replaced, or the roadbook is refused.
+inline std::size_t writtenSize(const Deviation &d)
+{
+    if (d.span.start == 1)
+        return 0;
+    const std::optional<json::Value> v = json::parse(d.roadbook);
+    std::size_t n = 0;
+    if (v)
+        json::write(*v, "\n", [&n](std::string_view piece) {
+            n += piece.size();
+            return true;
+        });
+    return n;
+}
+
+// 60 kept points, each `inner` inside 900 arrays: the result layout indents every level, so
+// each point takes about 1.6 MB of the result, 100 MB in all.
+inline Deviation keptChains(const std::string &inner)
+{
+    return keptShape(kMinified, 62, [&](Writer &w, int) {
+        w.raw(std::string(900, '[') + inner + std::string(900, ']'));
+    });
 }
 
 // A minified roadbook whose middle point is `count` numbers inside `depth` arrays, one of
@@ -540,6 +586,29 @@ inline const std::vector<Hostile> &hostileShapes()
              chain += "1" + std::string(1000000, '}');
              d.roadbook.insert(1, "\"extra\":" + chain + ",");
              return d;
+         }},
+        {"roadbook, written: 60 points, each 1.5 inside 900 arrays (minified)", false,
+         [] { return keptChains("1.5"); }},
+        {"roadbook, written: 60 points, each a string inside 900 arrays (minified)", false,
+         [] { return keptChains("\"x\""); }},
+        {"roadbook, written: 60 points, each true inside 900 arrays (minified)", false,
+         [] { return keptChains("true"); }},
+        {"roadbook, written: 60 points, each [] inside 900 arrays (minified)", false,
+         [] { return keptChains("[]"); }},
+        {"roadbook, written: 60 points, each {} inside 900 arrays (minified)", false,
+         [] { return keptChains("{}"); }},
+        {"roadbook, written: 60 points, each [1] inside 900 arrays (minified)", false,
+         [] { return keptChains("[1]"); }},
+        {"roadbook, written: 60 points, each {\"a\":1} inside 900 arrays (minified)", false,
+         [] { return keptChains("{\"a\":1}"); }},
+        {"roadbook, written: 60 points, each a chain of 900 objects (minified)", false,
+         [] {
+             return keptShape(kMinified, 62, [](Writer &w, int) {
+                 std::string chain;
+                 for (int k = 0; k < 900; ++k)
+                     chain += "{\"a\":";
+                 w.raw(chain + "1" + std::string(900, '}'));
+             });
          }},
         {"GPX: one trkpt with 100,000 attributes", false,
          [] {

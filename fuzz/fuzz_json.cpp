@@ -1,5 +1,6 @@
-// The JSON reader on any bytes. Whatever it accepts, the writer writes, the reader reads back
-// to the same value, and the writer writes again identically.
+// The JSON reader on any bytes. It refuses the same bytes with the same error whether it keeps
+// text or not. Whatever it accepts, the writer writes, the reader reads back to the same value,
+// and the writer writes again identically.
 #include "json.h"
 
 #include <cstdint>
@@ -9,7 +10,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    const std::optional<json::Value> first = json::parse(text);
+    json::ParseError error, keptError;
+    const std::optional<json::Value> first = json::parse(text, &error);
+    // Keeping text never changes a verdict: the same error, of the same kind at the same
+    // byte, whichever way the elements are checked.
+    const std::optional<json::Value> keptInput =
+        json::parseKeepingText(std::string(text), &keptError);
+    if (first.has_value() != keptInput.has_value() ||
+        (!first && (error.code != keptError.code || error.offset != keptError.offset)))
+        std::abort();
     if (!first)
         return 0;
 

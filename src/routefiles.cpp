@@ -1,6 +1,7 @@
 // Roadbook and GPX files: loading and checking a roadbook, finding notes, checking and
 // reading a GPX track, and writing the result roadbook.
 #include "dettagli.h"
+#include "gpxfile.h"
 #include "mainwindow.h"
 #include "selection.h"
 
@@ -8,8 +9,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <memory>
+
 #include <filesystem>
 #include <system_error>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -17,31 +24,6 @@ bool fileRegolare(const QString &percorso)
 {
     return QFileInfo(percorso).isFile();
 }
-
-// The whole file, read straight into one string (which the JSON reader then keeps).
-std::optional<std::string> leggiTesto(const QString &percorso)
-{
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    std::string testo;
-    for (;;) {
-        // The size may change while reading; read until the end whatever it said.
-        const std::size_t letti = testo.size();
-        testo.resize(letti + static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 65536);
-        const qint64 n = file.read(testo.data() + letti, static_cast<qint64>(testo.size() - letti));
-        if (n < 0)
-            return std::nullopt;
-        testo.resize(letti + static_cast<std::size_t>(n));
-        if (n == 0 || file.atEnd())
-            break;
-    }
-    return testo;
-}
-
-} // namespace
-
-namespace {
 
 bool vuoto(const json::Value &v)
 {
@@ -107,15 +89,19 @@ std::optional<json::Value> MainWindow::controlla_json_valido(const QString &perc
         avviso(QStringLiteral("Roadbook non trovato"), dettagli::fileNonTrovato(percorso));
         return std::nullopt;
     }
-    std::optional<std::string> testo = leggiTesto(percorso);
+    // The document keeps the file's bytes as they were read, and frees them with itself.
+    auto file = std::make_shared<const gpx::FileBytes>(percorso);
+    const std::optional<QByteArray> dati = file->bytes();
     json::ParseError errore;
-    std::string rifiutato; // the text again when it is refused, to point at the error
     std::optional<json::Value> documento;
-    if (testo)
-        documento = json::parseKeepingText(std::move(*testo), &errore, &rifiutato);
+    const std::string_view testo =
+        dati ? std::string_view(dati->constData(), static_cast<std::size_t>(dati->size()))
+             : std::string_view();
+    if (dati)
+        documento = json::parseKeepingText(testo, file, &errore);
     if (!documento)
         avviso(QStringLiteral("File JSON non valido"),
-               testo ? dettagli::erroreJson(rifiutato, errore) : dettagli::fileIlleggibile());
+               dati ? dettagli::erroreJson(testo, errore) : dettagli::fileIlleggibile());
     return documento;
 }
 
@@ -284,8 +270,9 @@ bool destinazioneAmmessa(const QString &percorso, const QString &percorso_roadbo
     return !QFileInfo(percorso).isDir();
 }
 
-// QSaveFile writes beside the target and renames over it on commit: an earlier file of
-// this name survives whole when anything fails, and no partial file is left.
+// QSaveFile writes beside the target and renames over it on commit, once the file is on the
+// disk: an earlier file of this name survives whole when anything fails, and no partial file
+// is left.
 // The file is opened with the first piece of text, so a document that cannot be encoded
 // fails before anything is written.
 bool scriviDocumento(const json::Value &documento, const QString &percorso)
@@ -296,11 +283,22 @@ bool scriviDocumento(const json::Value &documento, const QString &percorso)
 #else
     const std::string_view a_capo = "\n";
 #endif
-    const bool scritto = json::write(documento, a_capo, [&file](std::string_view pezzo) {
+    qint64 scritti = 0;
+    const bool scritto = json::write(documento, a_capo, [&](std::string_view pezzo) {
         if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
             return false;
-        return file.write(pezzo.data(), static_cast<qint64>(pezzo.size())) ==
-               static_cast<qint64>(pezzo.size());
+        const auto n = static_cast<qint64>(pezzo.size());
+        if (file.write(pezzo.data(), n) != n)
+            return false;
+#ifdef Q_OS_LINUX
+        // The commit waits until the file is on the disk: the system starts writing each
+        // piece now, while the next one is made, so that little is left to wait for then.
+        // Only a hint; an error would show again at the commit.
+        if (file.flush())
+            sync_file_range(file.handle(), scritti, n, SYNC_FILE_RANGE_WRITE);
+#endif
+        scritti += n;
+        return true;
     });
     if (!scritto) {
         if (file.isOpen())

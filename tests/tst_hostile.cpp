@@ -3,7 +3,8 @@
 // so a shape that hangs costs seconds. The limits are generous, so that noise never trips them
 // but time or memory that grows with the square of the size does: 15 times the time per MB of
 // a plain roadbook of 10 MB measured in the same run, plus a floor for the fixed cost of a
-// click, and a peak memory of 3 times the input's size plus 150 MB. Ordinary shapes take at
+// click, and a peak memory of 3 times the input's size plus 150 MB; where the hostile points
+// stay in the result, the size is the result's when it is larger. Ordinary shapes take at
 // most 4 times the plain time per MB; reading an element again at each of 250 levels takes
 // 36 times or more.
 #include "drive.h"
@@ -76,14 +77,18 @@ void tst_Hostile::endsInTime()
     const shapes::Deviation d = h.make();
     Inputs in;
     QVERIFY(in.write(QByteArray::fromStdString(d.roadbook), QByteArray::fromStdString(d.gpx)));
-    const double mb = static_cast<double>(std::max(d.roadbook.size(), d.gpx.size())) / 1e6;
-    QVERIFY2(mb <= 10, "a hostile shape is at most 10 MB");
+    const double inputMb = static_cast<double>(std::max(d.roadbook.size(), d.gpx.size())) / 1e6;
+    QVERIFY2(inputMb <= 10, "a hostile shape is at most 10 MB");
+    // Where the hostile points stay in the result, the time and memory go by its size too.
+    const double mb = std::max(inputMb, static_cast<double>(shapes::writtenSize(d)) / 1e6);
     const double limit = kTimesPlain * secondsPerMb * mb + kFloorSeconds;
     const double memoryLimit = kMemoryPerMb * mb + kMemoryFloorMb;
 
-    const std::optional<drive::Outcome> o = drive::runInChild(
-        self(), drive::childArguments(drive::Operation::Deviation, in.roadbook, in.gpx),
-        limit + kStartSeconds);
+    const std::optional<drive::Outcome> o =
+        drive::runInChild(self(),
+                          drive::childArguments(drive::Operation::Deviation, in.roadbook, in.gpx,
+                                                d.span.start, d.span.final),
+                          limit + kStartSeconds);
     QString fault;
     if (!o)
         fault = QStringLiteral("killed at the cap of %1 s, or crashed").arg(limit + kStartSeconds);
@@ -95,6 +100,8 @@ void tst_Hostile::endsInTime()
         fault = QStringLiteral("peak RSS %1 MB, over %2 MB").arg(o->peakMb).arg(memoryLimit);
     else if (h.refused && o->title != QStringLiteral("Errore"))
         fault = QStringLiteral("accepted: ") + o->text;
+    else if (!h.refused && o->title != QStringLiteral("OK") && d.span.start != 1)
+        fault = QStringLiteral("refused: ") + o->text;
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 

@@ -62,58 +62,64 @@ private slots:
 
 void tst_Json::reader_data()
 {
+    using Code = json::ParseError::Code;
     QTest::addColumn<std::string>("text");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("code"); // the first error's kind, None when the text is accepted
+    QTest::addColumn<int>("offset");
 
-    auto row = [](const char *name, std::string text, bool ok) {
-        QTest::newRow(name) << text << ok;
+    auto row = [](const char *name, std::string text, Code code = Code::None,
+                  std::size_t offset = 0) {
+        QTest::newRow(name) << text << static_cast<int>(code) << static_cast<int>(offset);
     };
-    row("plain object", R"({"a": [1, 2.5, "x", true, false, null]})", true);
-    row("white space around the document", " \t\r\n{} \n", true);
-    row("NaN and infinities as bare words", "[NaN, Infinity, -Infinity]", true);
-    row("escaped NUL", R"("a\u0000b")", true);
-    row("lone surrogate escape is read", R"("\ud800")", true);
-    row("4-byte UTF-8", "\"\xF0\x9F\x98\x80\"", true);
-    row("512 nested arrays", nested(512, '[', ']'), true);
-    row("nesting at the limit", nested(json::kMaxDepth, '[', ']'), true);
+    row("plain object", R"({"a": [1, 2.5, "x", true, false, null]})");
+    row("white space around the document", " \t\r\n{} \n");
+    row("NaN and infinities as bare words", "[NaN, Infinity, -Infinity]");
+    row("escaped NUL", R"("a\u0000b")");
+    row("lone surrogate escape is read", R"("\ud800")");
+    row("4-byte UTF-8", "\"\xF0\x9F\x98\x80\"");
+    row("512 nested arrays", nested(512, '[', ']'));
+    row("nesting at the limit", nested(json::kMaxDepth, '[', ']'));
+    row("repeated name inside an element", R"([{"a" : 1 , "a" : 2}])");
 
-    row("empty input", "", false);
-    row("only white space", "  \n", false);
-    row("byte-order mark", "\xEF\xBB\xBF{}", false);
-    row("truncated object", R"({"a": 1)", false);
-    row("trailing comma in array", "[1,]", false);
-    row("trailing comma in object", R"({"a": 1,})", false);
-    row("trailing garbage", "{} x", false);
-    row("two documents", "{}{}", false);
-    row("leading zero", "01", false);
-    row("bare minus", "-", false);
-    row("plus sign", "+1", false);
-    row("hex number", "0x10", false);
-    row("point without digits", "1.", false);
-    row("exponent without digits", "1e", false);
-    row("lower-case nan", "nan", false);
-    row("negative NaN", "-NaN", false);
-    row("truncated literal", "tru", false);
-    row("single quotes", "'a'", false);
-    row("unquoted member name", "{a: 1}", false);
-    row("missing colon", R"({"a" 1})", false);
-    row("raw control character in string", "\"a\x01b\"", false);
-    row("raw newline in string", "\"a\nb\"", false);
-    row("invalid escape", R"("\x")", false);
-    row("short unicode escape", R"("\u12")", false);
-    row("unterminated string", R"("abc)", false);
-    row("overlong UTF-8", "\"\xC0\xAF\"", false);
-    row("overlong 3-byte UTF-8", "\"\xE0\x80\xAF\"", false);
-    row("encoded surrogate in UTF-8", "\"\xED\xA0\x80\"", false);
-    row("beyond U+10FFFF", "\"\xF4\x90\x80\x80\"", false);
-    row("lone continuation byte", "\"\x80\"", false);
-    row("truncated UTF-8 sequence", "\"\xE2\x82\"", false);
+    // Offsets: where the reader stands when it finds the error.
+    row("empty input", "", Code::EndOfInput, 0);
+    row("only white space", "  \n", Code::EndOfInput, 3);
+    row("byte-order mark", "\xEF\xBB\xBF{}", Code::InvalidValue, 0);
+    row("truncated object", R"({"a": 1)", Code::ExpectedCommaOrBrace, 7);
+    row("trailing comma in array", "[1,]", Code::InvalidValue, 3);
+    row("trailing comma in object", R"({"a": 1,})", Code::ExpectedName, 8);
+    row("trailing garbage", "{} x", Code::TrailingText, 3);
+    row("two documents", "{}{}", Code::TrailingText, 2);
+    row("leading zero", "01", Code::TrailingText, 1);
+    row("bare minus", "-", Code::InvalidValue, 1);
+    row("plus sign", "+1", Code::InvalidValue, 0);
+    row("hex number", "0x10", Code::TrailingText, 1);
+    row("point without digits", "1.", Code::DigitExpected, 2);
+    row("exponent without digits", "1e", Code::DigitExpected, 2);
+    row("lower-case nan", "nan", Code::InvalidLiteral, 0);
+    row("negative NaN", "-NaN", Code::InvalidValue, 1);
+    row("truncated literal", "tru", Code::InvalidLiteral, 0);
+    row("single quotes", "'a'", Code::InvalidValue, 0);
+    row("unquoted member name", "{a: 1}", Code::ExpectedName, 1);
+    row("missing colon", R"({"a" 1})", Code::ExpectedColon, 5);
+    row("raw control character in string", "\"a\x01b\"", Code::ControlCharacter, 2);
+    row("raw newline in string", "\"a\nb\"", Code::ControlCharacter, 2);
+    row("invalid escape", R"("\x")", Code::InvalidEscape, 3);
+    row("short unicode escape", R"("\u12")", Code::InvalidUnicodeEscape, 3);
+    row("unterminated string", R"("abc)", Code::UnterminatedString, 4);
+    row("overlong UTF-8", "\"\xC0\xAF\"", Code::InvalidUtf8, 1);
+    row("overlong 3-byte UTF-8", "\"\xE0\x80\xAF\"", Code::InvalidUtf8, 1);
+    row("encoded surrogate in UTF-8", "\"\xED\xA0\x80\"", Code::InvalidUtf8, 1);
+    row("beyond U+10FFFF", "\"\xF4\x90\x80\x80\"", Code::InvalidUtf8, 1);
+    row("lone continuation byte", "\"\x80\"", Code::InvalidUtf8, 1);
+    row("truncated UTF-8 sequence", "\"\xE2\x82\"", Code::InvalidUtf8, 1);
     row("non-ASCII outside strings",
         "[1,\xC2\xA0"
         "2]",
-        false);
-    row("nesting one past the limit", nested(json::kMaxDepth + 1, '[', ']'), false);
-    row("100000 nested arrays", nested(100000, '[', ']'), false);
+        Code::InvalidValue, 3);
+    row("nesting one past the limit", nested(json::kMaxDepth + 1, '[', ']'), Code::TooDeep,
+        json::kMaxDepth);
+    row("100000 nested arrays", nested(100000, '[', ']'), Code::TooDeep, json::kMaxDepth);
     row(
         "100000 nested objects",
         [] {
@@ -122,17 +128,39 @@ void tst_Json::reader_data()
                 s += R"({"a":)";
             return s + "1" + std::string(100000, '}');
         }(),
-        false);
+        Code::TooDeep, 5 * json::kMaxDepth);
+    // Inside an array's element, which is checked apart when text is kept.
+    row("leading zero inside an element", R"([{"a": 1, "b": 01}])", Code::ExpectedCommaOrBrace, 16);
+    row("trailing comma deep in an element", R"([{"a": [1, 2,]}])", Code::InvalidValue, 13);
+    row("truncated literal inside an element", R"([{"a": tru}])", Code::InvalidLiteral, 7);
+    row("invalid escape inside an element", R"([{"a": "x\qy"}])", Code::InvalidEscape, 11);
+    row("point without digits inside an element", "[[1.e5]]", Code::DigitExpected, 4);
+    row("unclosed array after an element", R"([{"a": 1})", Code::ExpectedCommaOrBracket, 9);
+    // The same faults of numbers with more text after them, where a number's digits are
+    // found many bytes at a time.
+    const std::string more(40, ' ');
+    row("point without digits, text after", "[[1." + more + "]]", Code::DigitExpected, 4);
+    row("exponent without digits, text after", "[[1.5e" + more + "]]", Code::DigitExpected, 6);
+    row("leading zero, text after", "[[01" + more + "]]", Code::ExpectedCommaOrBracket, 3);
+    row("bare minus, text after", "[[-" + more + "]]", Code::InvalidValue, 3);
+    row("minus before a point, text after", "[[-.5" + more + "]]", Code::InvalidValue, 3);
 }
 
 void tst_Json::reader()
 {
     QFETCH(std::string, text);
-    QFETCH(bool, accepted);
-    json::ParseError error;
-    std::optional<json::Value> v = json::parse(text, &error);
-    QCOMPARE(v.has_value(), accepted);
-    QCOMPARE(error.code == json::ParseError::Code::None, accepted);
+    QFETCH(int, code);
+    QFETCH(int, offset);
+    // Reading into values and keeping the text of elements find the same error at the same
+    // byte.
+    for (const bool keep : {false, true}) {
+        json::ParseError error;
+        const std::optional<json::Value> v =
+            keep ? json::parseKeepingText(text, &error) : json::parse(text, &error);
+        QCOMPARE(v.has_value(), code == static_cast<int>(json::ParseError::Code::None));
+        QCOMPARE(static_cast<int>(error.code), code);
+        QCOMPARE(static_cast<int>(error.offset), offset);
+    }
 }
 
 void tst_Json::numberLayout_data()
@@ -174,6 +202,9 @@ void tst_Json::numberLayout_data()
     row("9223372036854775807", "9223372036854775807");
     row("-9223372036854775808", "-9223372036854775808");
     row("9223372036854775808", "9223372036854775808");
+    row("44.000061000000003", "44.000061");
+    row("1234567890123456789012345678901234567890", "1234567890123456789012345678901234567890");
+    row("0.000012345678901234567", "1.2345678901234568e-05");
 }
 
 void tst_Json::numberLayout()
@@ -186,6 +217,12 @@ void tst_Json::numberLayout()
     // The kind survives: an integer stays an integer, a floating number stays floating.
     const bool integerText = input.find_first_of(".eEIN") == std::string::npos;
     QCOMPARE(v.isInteger(), integerText);
+    // Inside an element, with more text after it, read into values or kept as text.
+    const std::string inElement = "[[" + input + std::string(40, ' ') + "]]";
+    QCOMPARE(json::writeCompact(parsed(inElement)), "[[" + written + "]]");
+    const std::optional<json::Value> kept = json::parseKeepingText(inElement);
+    QVERIFY(kept);
+    QCOMPARE(json::writeCompact(*kept), "[[" + written + "]]");
 }
 
 void tst_Json::stringEscapes()

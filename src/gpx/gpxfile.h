@@ -1,4 +1,4 @@
-// The bytes of a GPX file, read whole into memory.
+// The bytes of a file, read whole into memory: the one reader of roadbooks and GPX files.
 #pragma once
 
 #include <QByteArray>
@@ -9,10 +9,12 @@
 
 namespace gpx {
 
-// GPX files run to hundreds of megabytes and are read twice in a row (once to test them,
-// once to take their points). Large files are read into memory that the system may back
-// with huge pages, so that filling it costs a few hundred page faults rather than tens of
-// thousands, and the bytes are never copied after the read.
+// Roadbooks and GPX files run to hundreds of megabytes. Large files are read into memory that
+// the system may back with huge pages, so that filling it costs a few hundred page faults
+// rather than tens of thousands; the memory is not cleared before the read fills it, and the
+// bytes are never copied after it: a GPX file is tested and read in place, and a roadbook's
+// document keeps its elements as slices of these bytes. The file is only read, never mapped,
+// so a file truncated or rewritten while it is read gives what the read saw, never a fault.
 class FileBytes
 {
 public:

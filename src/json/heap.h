@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,10 +32,12 @@ struct StrRep {
 // The longest string: its size is kept in 32 bits.
 inline constexpr std::size_t kMaxStringSize = std::numeric_limits<decltype(StrRep::size)>::max();
 
-// The text of a document whose arrays keep some elements as text.
+// The text of a document whose arrays keep some elements as text, and what keeps it alive:
+// the bytes of a file as they were read, never copied.
 struct SourceRep {
     std::uint32_t refs;
-    std::string text;
+    std::shared_ptr<const void> owner;
+    std::string_view text;
 };
 
 struct ArrRep {

@@ -15,7 +15,6 @@
 namespace json {
 
 using detail::isDigit;
-using detail::newStr;
 using detail::put;
 
 namespace {
@@ -106,52 +105,6 @@ Order reversed(Order o) noexcept
 }
 
 } // namespace
-
-Value Value::fromDigits(bool negative, std::string_view magnitude)
-{
-    std::size_t nz = magnitude.find_first_not_of('0');
-    magnitude = nz == std::string_view::npos ? std::string_view("0") : magnitude.substr(nz);
-    std::string text;
-    text.reserve(magnitude.size() + 1);
-    if (negative)
-        text += '-';
-    text += magnitude;
-    std::int64_t i = 0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), i);
-    if (r.ec == std::errc() && r.ptr == text.data() + text.size())
-        return Value(i);
-    return Value(Tag::BigInt, newStr(text, false));
-}
-
-double Value::integerToDouble() const noexcept
-{
-    if (tag_ == Tag::Int)
-        return static_cast<double>(i_);
-    if (tag_ == Tag::BigInt)
-        return decimalToDouble(bigDigits());
-    return std::numeric_limits<double>::quiet_NaN();
-}
-
-std::string Value::integerDigits() const
-{
-    if (tag_ == Tag::BigInt)
-        return std::string(bigDigits());
-    char buf[24];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, i_).ptr);
-}
-
-std::optional<Value> Value::integerFromDecimal(std::string_view text)
-{
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return fromDigits(negative, text);
-}
 
 std::optional<Value> addInteger(const Value &integer, std::int64_t delta)
 {

@@ -85,6 +85,16 @@ struct Form {
     bool lines = true;
     // It also stands exactly as the writer writes it at its depth, white space and all.
     bool exact = true;
+
+    // What a text is like that holds an element of this form: each holds only when it holds
+    // for both.
+    void meet(const Form &inner) noexcept
+    {
+        keep = keep && inner.keep;
+        plain = plain && inner.plain;
+        lines = lines && inner.lines;
+        exact = exact && inner.exact;
+    }
 };
 
 std::size_t utf8SequenceLength(std::string_view text, std::size_t at) noexcept
@@ -137,10 +147,7 @@ constexpr std::array<char, 256> kEscaped = [] {
 // is read into values once, and its parts are never checked again.
 struct Verdict {
     std::uint32_t length = 0;
-    bool keep = false;
-    bool plain = false;
-    bool lines = false;
-    bool exact = false;
+    Form form = Form::unchecked();
 };
 
 struct Parser {
@@ -182,21 +189,12 @@ struct Parser {
         return t;
     }();
 
-    void skipSpace() noexcept
-    {
-        while (p < end && detail::kBlank[static_cast<unsigned char>(*p)])
-            ++p;
-    }
+    void skipSpace() noexcept { p = detail::pastBlanks(p, end); }
 
     // Skips spaces and tabs; runs of spaces eight at a time.
     void skipIndentation() noexcept
     {
-        constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
-        for (std::uint64_t eight; end - p >= 8; p += 8) {
-            std::memcpy(&eight, p, 8);
-            if (eight != kEightSpaces)
-                break;
-        }
+        p = detail::pastEightSpaces(p, end);
         while (p < end && (*p == ' ' || *p == '\t'))
             ++p;
     }
@@ -206,11 +204,11 @@ struct Parser {
     bool spaces(const char *q, int n) const noexcept
     {
         constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
-        for (std::uint64_t eight; n >= 8; q += 8, n -= 8) {
-            std::memcpy(&eight, q, 8);
-            if (eight != kEightSpaces)
-                return false;
-        }
+        const char *past = detail::pastEightSpaces(q, q + n);
+        n -= static_cast<int>(past - q);
+        q = past;
+        if (n >= 8)
+            return false;
         if (n > 0 && end - q >= 8) { // the last few in one word, masked
             std::uint64_t eight;
             std::memcpy(&eight, q, 8);
@@ -223,6 +221,26 @@ struct Parser {
                 return false;
         }
         return true;
+    }
+
+    // Whether q starts a line break and `indent` spaces (indent >= 0) that the next token
+    // follows, as the writer lays lines out. An indentation of up to fourteen spaces is tested
+    // in one mask of sixteen bytes where SSE2 is there.
+    bool writersLine(const char *q, int indent) const noexcept
+    {
+        if (end - q <= indent + 1 || *q != '\n' ||
+            detail::kBlank[static_cast<unsigned char>(q[indent + 1])])
+            return false;
+#if defined(__SSE2__)
+        if (indent <= 14 && end - q >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+            const auto spaced =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+            const unsigned want = (1u << (indent + 1)) - 2; // bytes 1 to indent
+            return (spaced & want) == want;
+        }
+#endif
+        return spaces(q + 1, indent);
     }
 
     // Skips the white space where the writer puts a line break and `indent` spaces (nothing
@@ -296,12 +314,10 @@ struct Parser {
         case '"': {
             if (std::string_view text; !out && plainString(text))
                 return true;
-            StrRep *rep = nullptr;
-            if (!string(out ? &rep : nullptr, nullptr, form, nullptr))
-                return false;
-            if (out)
-                *out = Value(Value::Tag::String, rep);
-            return true;
+            return string(Role::Value, form, [out](std::string_view text, bool lone) {
+                if (out)
+                    *out = Value(Value::Tag::String, newStr(text, lone));
+            });
         }
         case 't':
             return word("true", out, Value(true));
@@ -329,36 +345,18 @@ struct Parser {
 
     bool number(Value *out, Form &form)
     {
-        const char *start = p;
-        if (*p == '-') {
+        if (*p == '-' && end - p > 1 && p[1] == 'I') {
             ++p;
-            if (p < end && *p == 'I')
-                return word("Infinity", out, Value(-HUGE_VAL));
+            return word("Infinity", out, Value(-HUGE_VAL));
         }
-        if (p == end || !isDigit(*p))
-            return fail(ParseError::Code::InvalidValue);
         NumberParts n;
-        const char *whole = p;
-        p = *p == '0' ? p + 1 : detail::digitRun(p, end);
-        n.whole = std::string_view(whole, static_cast<std::size_t>(p - whole));
-        if (p < end && *p == '.') {
-            const char *from = ++p;
-            if (p == end || !isDigit(*p))
-                return fail(ParseError::Code::DigitExpected);
-            p = detail::digitRun(p, end);
-            n.fraction = std::string_view(from, static_cast<std::size_t>(p - from));
-            n.point = true;
+        const char *stop = detail::splitNumber(p, end, n);
+        if (!stop) {
+            p = n.text.data() + n.text.size();
+            return fail(n.point || n.exponent ? ParseError::Code::DigitExpected
+                                              : ParseError::Code::InvalidValue);
         }
-        if (p < end && (*p == 'e' || *p == 'E')) {
-            ++p;
-            if (p < end && (*p == '+' || *p == '-'))
-                ++p;
-            if (p == end || !isDigit(*p))
-                return fail(ParseError::Code::DigitExpected);
-            p = detail::digitRun(p, end);
-            n.exponent = true;
-        }
-        n.text = std::string_view(start, static_cast<std::size_t>(p - start));
+        p = stop;
         const bool asIs = writtenAsIs(n);
         form.plain = form.plain && asIs;
         form.exact = form.exact && asIs;
@@ -466,19 +464,21 @@ struct Parser {
         return true;
     }
 
-    // At an opening quote; reads the string into a new rep when `out` is given, or into a
-    // key shared through the cache when `key` is. A string without escapes is written as it
-    // stands; `span` gets its text (a name), which lasts
+    // What a string stands for: a value, or a member's name, which is not kept when it is
+    // escaped (it could repeat another name written otherwise).
+    enum class Role : std::uint8_t { Value, Name };
+
+    // At an opening quote: reads the string and hands `take` its text, unescaped, and whether
+    // it holds an unpaired surrogate, as a reader hands events to a handler. The text lasts
     // only until the next string when it had escapes.
-    bool string(StrRep **out, KeyRef *key, Form &form, std::string_view *span)
+    template <typename Take> bool string(Role role, Form &form, Take &&take)
     {
         ++p;
         const char *run = p;
         bool escaped = false, lone = false;
         scratch.clear();
         for (;;) {
-            while (p < end && kStringPlain[static_cast<unsigned char>(*p)])
-                ++p;
+            p = plainRun(p, end);
             if (p == end)
                 return fail(ParseError::Code::UnterminatedString);
             auto c = static_cast<unsigned char>(*p);
@@ -509,21 +509,38 @@ struct Parser {
             scratch.append(text);
             text = scratch;
             form.plain = form.exact = false;
-            // A name could repeat another one written otherwise: not kept.
-            form.keep = form.keep && !span;
+            form.keep = form.keep && role != Role::Name;
         }
         // A value that holds an unpaired surrogate cannot be written: not kept.
         form.keep = form.keep && !lone;
         ++p; // closing quote
         if (text.size() > detail::kMaxStringSize)
             return fail(ParseError::Code::TooLarge);
-        if (span)
-            *span = text;
-        if (key)
-            *key = keys.get(text, lone);
-        else if (out)
-            *out = newStr(text, lone);
+        take(text, lone);
         return true;
+    }
+
+    // The end of the run of bytes from q, before e, that stand for themselves in a string
+    // (kStringPlain). Eight at a time: in a little-endian word, a byte below 0x20 borrows in
+    // the subtraction, the quote and the backslash are zero after the exclusive or, and bytes
+    // from 0x80 on have their top bit; each test flags the first such byte exactly (a borrow
+    // only spoils the bytes above it), so the lowest flag of the three is the end of the run.
+    static const char *plainRun(const char *q, const char *e) noexcept
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            using detail::kHighBits, detail::kOnes, detail::zeroBytes;
+            for (std::uint64_t w; e - q >= 8; q += 8) {
+                std::memcpy(&w, q, 8);
+                const std::uint64_t stop = ((w - 0x20 * kOnes) & ~w & kHighBits) | (w & kHighBits) |
+                                           zeroBytes(w ^ ('"' * kOnes)) |
+                                           zeroBytes(w ^ ('\\' * kOnes));
+                if (stop != 0)
+                    return q + std::countr_zero(stop) / 8;
+            }
+        }
+        while (q < e && kStringPlain[static_cast<unsigned char>(*q)])
+            ++q;
+        return q;
     }
 
     // At the opening quote of a string that is all plain ASCII, as names and most values
@@ -531,9 +548,7 @@ struct Parser {
     // escapes and other bytes need. Else leaves p where it is, for string().
     bool plainString(std::string_view &name) noexcept
     {
-        const char *q = p + 1;
-        while (q < end && kStringPlain[static_cast<unsigned char>(*q)])
-            ++q;
+        const char *q = plainRun(p + 1, end);
         if (q == end || *q != '"')
             return false;
         name = std::string_view(p + 1, static_cast<std::size_t>(q - p - 1));
@@ -548,8 +563,7 @@ struct Parser {
     bool layout(int indent) noexcept
     {
         // The common case first: a line break, the indentation, then no more white space.
-        if (indent >= 0 && end - p > indent + 1 && *p == '\n' && spaces(p + 1, indent) &&
-            !detail::kBlank[static_cast<unsigned char>(p[indent + 1])]) {
+        if (indent >= 0 && writersLine(p, indent)) {
             p += indent + 1;
             return true;
         }
@@ -605,6 +619,13 @@ struct Parser {
         if (container) {
             const char *start = p;
             if (nextVerdict == verdicts.size()) {
+                // Most elements pass the quick check, and are kept at once.
+                if (Form quick; quickCheck(depth, quick)) {
+                    items.push_back(Value::raw(start, static_cast<std::size_t>(p - start),
+                                               keptAs(quick, depth)));
+                    usedSource = true;
+                    return true;
+                }
                 verdicts.clear();
                 nextVerdict = 0;
                 Form outer;
@@ -613,14 +634,9 @@ struct Parser {
                 p = start;
             }
             const Verdict verdict = verdicts[nextVerdict++];
-            if (verdict.keep) {
+            if (verdict.form.keep) {
                 p = start + verdict.length;
-                const bool copied = verdict.exact && depth < detail::kFirstMark;
-                const int how = copied          ? depth
-                                : verdict.lines ? detail::kReindentedLines
-                                : verdict.plain ? detail::kPlainTokens
-                                                : detail::kRelaidTokens;
-                items.push_back(Value::raw(start, verdict.length, how));
+                items.push_back(Value::raw(start, verdict.length, keptAs(verdict.form, depth)));
                 usedSource = true;
                 return true;
             }
@@ -633,8 +649,20 @@ struct Parser {
         return true;
     }
 
+    // How an element kept with this form at `depth` is written (kept.h).
+    static int keptAs(const Form &f, int depth) noexcept
+    {
+        if (f.exact && depth < detail::kFirstMark)
+            return depth;
+        return f.plain && f.lines ? detail::kReindentedLines
+               : f.plain          ? detail::kPlainTokens
+                                  : detail::kRelaidTokens;
+    }
+
     // Checks the container at p, an element of an array at `depth`, and notes its verdict.
-    // The verdicts of the containers inside it are only needed when it cannot be kept.
+    // The verdicts of the containers inside it are only needed when it cannot be kept. The
+    // quick check is not tried again on the elements inside: the one that failed it went at
+    // least as deep, and each of a deep chain's levels would try it again.
     bool checkElement(int depth, Form &form)
     {
         const char *start = p;
@@ -644,16 +672,198 @@ struct Parser {
         if (!value(nullptr, depth, inner))
             return false;
         const auto length = static_cast<std::size_t>(p - start);
-        const bool keep = inner.keep && length < detail::kRawLengthLimit;
-        verdicts[slot] = {static_cast<std::uint32_t>(length), keep, inner.plain,
-                          inner.plain && inner.lines, inner.exact};
-        if (keep)
+        inner.keep = inner.keep && length < detail::kRawLengthLimit;
+        verdicts[slot] = {static_cast<std::uint32_t>(length), inner};
+        if (inner.keep)
             verdicts.resize(slot + 1);
-        form.keep = form.keep && keep;
-        form.plain = form.plain && inner.plain;
-        form.lines = form.lines && inner.lines;
-        form.exact = form.exact && inner.exact;
+        form.meet(inner);
         return true;
+    }
+
+    // The check of an element, at p in an array at `depth`, for the elements that most
+    // roadbooks are made of: containers of plain ASCII strings, numbers and words, a few
+    // levels deep, whose names do not repeat. It finds what the full check would find for
+    // them, in one pass over local state. It gives false, with p and `form` untouched, at
+    // anything else (an escape, a byte beyond ASCII, a large object, deeper nesting, a
+    // repeated name, an error), and the full check then reads the element from its start, so
+    // each verdict and each error stays the full check's own.
+    bool quickCheck(int depth, Form &form) noexcept
+    {
+        constexpr int kLevels = 16; // nesting within the element
+        constexpr int kNames = 64;  // names of the open objects
+        constexpr int kObjectNames = static_cast<int>(kScanLimit);
+        struct Level {
+            char close;
+            int nameBase;
+        };
+        // Left uninitialized: only the entries below `open` and `nameCount` are ever read.
+        struct Name {
+            const char *data;
+            std::size_t size;
+        };
+        Level levels[kLevels];
+        Name names[kNames];
+        int open = 0, nameCount = 0;
+        const char *q = p;
+        const char *const e = end;
+        bool plain = true, lines = true, exact = true;
+
+        auto blank = [](char c) { return detail::kBlank[static_cast<unsigned char>(c)]; };
+        auto skipBlanks = [&](const char *r) { return detail::pastBlanks(r, e); };
+        // The white space where the writer puts a line break and `indent` spaces (nothing
+        // when `indent` is negative): exact when it is just that, lines when it is a line
+        // break and any spaces and tabs (gap() and lineBreak() say the same).
+        auto gap = [&](int indent) {
+            if (exact && indent >= 0 && writersLine(q, indent)) {
+                q += indent + 1;
+                return;
+            }
+            const char *from = q;
+            q = skipBlanks(q);
+            if (indent < 0) {
+                exact = exact && q == from;
+                lines = lines && q == from;
+                return;
+            }
+            bool exactRun = q - from == indent + 1 && *from == '\n';
+            for (const char *r = from + 1; exactRun && r < q; ++r)
+                exactRun = *r == ' ';
+            exact = exact && exactRun;
+            const char *r = from;
+            r += r < q && *r == '\r';
+            bool lineRun = r < q && *r == '\n';
+            for (++r; lineRun && r < q; ++r)
+                lineRun = *r == ' ' || *r == '\t';
+            lines = lines && lineRun;
+        };
+        // A string of plain ASCII; false for any other.
+        auto plainToken = [&](std::string_view &text) {
+            const char *r = plainRun(q + 1, e);
+            if (r == e || *r != '"')
+                return false;
+            text = std::string_view(q + 1, static_cast<std::size_t>(r - q - 1));
+            q = r + 1;
+            return true;
+        };
+        auto literalAt = [&](std::string_view w) {
+            if (static_cast<std::size_t>(e - q) < w.size() ||
+                std::memcmp(q, w.data(), w.size()) != 0)
+                return false;
+            q += w.size();
+            return true;
+        };
+
+        for (;;) {
+            // A value at q.
+            if (q == e)
+                return false;
+            const char c = *q;
+            if (c == '{' || c == '[') {
+                if (open == kLevels || depth + 1 > kMaxDepth)
+                    return false;
+                ++depth;
+                const char close = c == '{' ? '}' : ']';
+                levels[open++] = {close, nameCount};
+                const char *opened = ++q;
+                const bool lines0 = lines, exact0 = exact;
+                gap(2 * depth);
+                if (q < e && *q == close) {
+                    lines = lines0 && q == opened;
+                    exact = exact0 && q == opened;
+                    ++q;
+                    --open;
+                    --depth;
+                } else if (close == '}') {
+                    goto member;
+                } else {
+                    continue;
+                }
+            } else if (c == '"') {
+                std::string_view text;
+                if (!plainToken(text))
+                    return false;
+            } else if (c == 't' || c == 'f' || c == 'n' || c == 'N' || c == 'I') {
+                if (!literalAt(c == 't'   ? "true"
+                               : c == 'f' ? "false"
+                               : c == 'n' ? "null"
+                               : c == 'N' ? "NaN"
+                                          : "Infinity"))
+                    return false;
+            } else if (c == '-' && e - q > 1 && q[1] == 'I') {
+                ++q;
+                if (!literalAt("Infinity"))
+                    return false;
+            } else {
+                NumberParts n;
+                const char *stop = detail::splitNumber(q, e, n);
+                if (!stop)
+                    return false;
+                q = stop;
+                const bool asIs = writtenAsIs(n);
+                plain = plain && asIs;
+                exact = exact && asIs;
+            }
+            // After a value: the next item, or the ends of the containers it closes.
+            for (;;) {
+                if (open == 0) {
+                    const auto length = static_cast<std::size_t>(q - p);
+                    if (length >= detail::kRawLengthLimit)
+                        return false;
+                    form.meet({true, plain, lines, exact});
+                    p = q;
+                    return true;
+                }
+                const Level &top = levels[open - 1];
+                const char *after = q;
+                q = skipBlanks(q);
+                if (q < e && *q == ',') {
+                    lines = lines && q == after;
+                    exact = exact && q == after;
+                    ++q;
+                    gap(2 * depth);
+                    if (top.close == '}')
+                        goto member;
+                    break;
+                }
+                if (q == e || *q != top.close)
+                    return false;
+                const char *closing = q;
+                q = after;
+                gap(2 * (depth - 1));
+                q = closing + 1;
+                nameCount = top.nameBase;
+                --open;
+                --depth;
+            }
+            continue;
+        member:
+            // A member's name and colon; its value follows.
+            {
+                std::string_view name;
+                if (q == e || *q != '"' || !plainToken(name))
+                    return false;
+                const int base = levels[open - 1].nameBase;
+                if (nameCount - base == kObjectNames || nameCount == kNames)
+                    return false;
+                for (int k = base; k < nameCount; ++k) {
+                    if (sameName({names[k].data, names[k].size}, name))
+                        return false;
+                }
+                names[nameCount++] = {name.data(), name.size()};
+                if (e - q >= 3 && q[0] == ':' && q[1] == ' ' && !blank(q[2])) {
+                    q += 2;
+                } else {
+                    gap(-1);
+                    if (q == e || *q != ':')
+                        return false;
+                    const char *from = ++q;
+                    q = skipBlanks(q);
+                    const bool oneSpace = q - from == 1 && *from == ' ';
+                    lines = lines && oneSpace;
+                    exact = exact && oneSpace;
+                }
+            }
+        }
     }
 
     void assembleArray(Value *out, std::size_t base, bool usedSource)
@@ -710,8 +920,9 @@ struct Parser {
         KeyRef key;
         Form ignored = Form::unchecked();
         Value v;
-        if (!string(nullptr, &key, ignored, nullptr) || !colon(ignored) ||
-            !value(&v, depth, ignored))
+        if (!string(Role::Name, ignored,
+                    [&](std::string_view text, bool lone) { key = keys.get(text, lone); }) ||
+            !colon(ignored) || !value(&v, depth, ignored))
             return false;
         const std::size_t earlier = noteName(key.view(), nameBase, index);
         if (earlier != kNewName)
@@ -725,7 +936,8 @@ struct Parser {
     bool checkMember(int depth, Form &form, std::size_t nameBase, std::unique_ptr<NameIndex> &index)
     {
         std::string_view name;
-        if (!plainString(name) && !string(nullptr, nullptr, form, &name))
+        if (!plainString(name) &&
+            !string(Role::Name, form, [&name](std::string_view text, bool) { name = text; }))
             return false;
         if (form.keep && noteName(name, nameBase, index) != kNewName)
             form.keep = form.exact = false;
@@ -879,20 +1091,28 @@ std::optional<Value> parse(std::string_view text, ParseError *error)
     return parseWith(text, nullptr, error);
 }
 
-std::optional<Value> parseKeepingText(std::string text, ParseError *error, std::string *refused)
+std::optional<Value> parseKeepingText(std::string_view text, std::shared_ptr<const void> owner,
+                                      ParseError *error)
 {
-    auto *source = new SourceRep{1, std::move(text)};
-    std::optional<Value> result = parseWith(source->text, source, error);
-    if (!result && refused && source->refs == 1) // nothing read is left to hold it
-        *refused = std::move(source->text);
+    auto *source = new SourceRep{1, std::move(owner), text};
+    std::optional<Value> result = parseWith(text, source, error);
     if (--source->refs == 0) // no element kept its text
         delete source;
     return result;
 }
 
-Value Value::materialized() const
+std::optional<Value> parseKeepingText(std::string text, ParseError *error)
 {
-    Parser parser(rawText(), nullptr);
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    const std::string_view view = *owned;
+    return parseKeepingText(view, std::move(owned), error);
+}
+
+namespace detail {
+
+Value readKept(std::string_view text)
+{
+    Parser parser(text, nullptr);
     Value v;
     Form form = Form::unchecked();
     // The text was read once already, at its own depth, so it cannot fail; read from the top,
@@ -900,8 +1120,6 @@ Value Value::materialized() const
     parser.value(&v, 0, form);
     return v;
 }
-
-namespace detail {
 
 EscapedStrings::EscapedStrings() : parser_(std::make_unique<Parser>(std::string_view(), nullptr)) {}
 
@@ -911,10 +1129,11 @@ KeyRef EscapedStrings::read(std::string_view token)
 {
     parser_->p = token.data();
     parser_->end = token.data() + token.size();
-    StrRep *rep = nullptr;
+    KeyRef key;
     Form ignored = Form::unchecked();
-    parser_->string(&rep, nullptr, ignored, nullptr);
-    return KeyRef(rep);
+    parser_->string(Parser::Role::Value, ignored,
+                    [&key](std::string_view text, bool lone) { key = KeyRef(newStr(text, lone)); });
+    return key;
 }
 
 } // namespace detail

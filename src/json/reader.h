@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,11 +58,13 @@ struct ParseError {
 std::optional<Value> parse(std::string_view text, ParseError *error = nullptr);
 
 // The same, keeping the text: array elements that hold containers stay as their text when
-// they can (kept.h). What the writer makes of the value is the same byte for byte. On failure
-// the text is handed back through `refused`, when given, so that a caller can point at the
-// error without reading the file again.
-std::optional<Value> parseKeepingText(std::string text, ParseError *error = nullptr,
-                                      std::string *refused = nullptr);
+// they can (kept.h). What the writer makes of the value is the same byte for byte. The text
+// is not copied: `owner` keeps it alive for as long as an element kept as text needs it, so
+// the caller that holds `owner` too can still point at an error in it.
+std::optional<Value> parseKeepingText(std::string_view text, std::shared_ptr<const void> owner,
+                                      ParseError *error = nullptr);
+// The same on a text that the value then owns.
+std::optional<Value> parseKeepingText(std::string text, ParseError *error = nullptr);
 
 // The length of the well-formed UTF-8 sequence that starts at byte `at` of `text` (1 for
 // ASCII), or 0 when none starts there: no overlong forms, no surrogates, nothing beyond

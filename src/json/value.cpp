@@ -6,9 +6,14 @@
 #include "value.h"
 
 #include "heap.h"
+#include "kept.h"
+#include "numbers.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -353,6 +358,57 @@ bool identical(const Value &a, const Value &b) noexcept
         return identicalObjects(*a.o_, *b.o_);
     }
     return false;
+}
+
+Value Value::fromDigits(bool negative, std::string_view magnitude)
+{
+    std::size_t nz = magnitude.find_first_not_of('0');
+    magnitude = nz == std::string_view::npos ? std::string_view("0") : magnitude.substr(nz);
+    std::string text;
+    text.reserve(magnitude.size() + 1);
+    if (negative)
+        text += '-';
+    text += magnitude;
+    std::int64_t i = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), i);
+    if (r.ec == std::errc() && r.ptr == text.data() + text.size())
+        return Value(i);
+    return Value(Tag::BigInt, newStr(text, false));
+}
+
+double Value::integerToDouble() const noexcept
+{
+    if (tag_ == Tag::Int)
+        return static_cast<double>(i_);
+    if (tag_ == Tag::BigInt)
+        return decimalToDouble(bigDigits());
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+std::string Value::integerDigits() const
+{
+    if (tag_ == Tag::BigInt)
+        return std::string(bigDigits());
+    char buf[24];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, i_).ptr);
+}
+
+std::optional<Value> Value::integerFromDecimal(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return fromDigits(negative, text);
+}
+
+Value Value::materialized() const
+{
+    return detail::readKept(rawText());
 }
 
 } // namespace json

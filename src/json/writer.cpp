@@ -330,18 +330,11 @@ struct Writer {
             if (!lineEnd)
                 break;
             maybeFlush();
-            q = lineEnd + 1;
-            for (std::uint64_t eight; e - q >= 8; q += 8) {
-                std::memcpy(&eight, q, 8);
-                if (eight != kEightSpaces)
-                    break;
-            }
+            q = detail::pastEightSpaces(lineEnd + 1, e);
             while (*q == ' ' || *q == '\t')
                 ++q;
         }
     }
-
-    static constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
 
     // The first line feed from q before e, or null. Lines are short: a call to memchr for
     // each costs more than looking at eight bytes at a time here. In a little-endian word,
@@ -382,11 +375,9 @@ struct Writer {
     {
         const char *r = q + 1;
         bool escaped = false;
-        for (; *r != '"'; ++r) {
-            if (*r == '\\') {
-                escaped = true;
-                ++r;
-            }
+        while (*(r = detail::quoteOrBackslash(r, e)) != '"') { // a backslash, and what it escapes
+            escaped = true;
+            r += 2;
         }
         ++r;
         if (plain || !escaped) {
@@ -410,9 +401,9 @@ struct Writer {
             copy(q, static_cast<std::size_t>(r - q), e);
             return r;
         }
-        const detail::NumberParts n = detail::numberAt(q, e);
+        detail::NumberParts n;
+        const char *const r = detail::splitNumber(q, e, n); // accepted by the reader
         const std::string_view token = n.text;
-        const char *const r = q + token.size();
         if (detail::writtenAsIs(n))
             copy(q, token.size(), e);
         else if (n.point || n.exponent)
