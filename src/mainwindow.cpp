@@ -24,6 +24,8 @@
 #include <QScreen>
 #include <QStackedLayout>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTreeView>
 #include <QUrl>
@@ -542,12 +544,33 @@ const char *const kAcapoOvunque = "sentrova_acapo_ovunque";
 
 // Lays the label's text out by the label's own options, then lets a line that has no other
 // place to break break inside a word.
+// The spaces of a path's folder names laid out as no-break spaces, so that a path breaks
+// after its separators first. The label's text keeps its spaces, and so does what is copied
+// from it: a document's plain text turns no-break spaces back into spaces.
+void spaziNeiPercorsi(QTextDocument *documento)
+{
+    for (QTextBlock blocco = documento->begin(); blocco.isValid(); blocco = blocco.next()) {
+        const QString testo = blocco.text();
+        const qsizetype primo = testo.indexOf(u'/');
+        const qsizetype ultimo = testo.lastIndexOf(u'/');
+        for (qsizetype i = primo + 1; primo >= 0 && i < ultimo; ++i) {
+            if (testo[i] != u' ')
+                continue;
+            QTextCursor cursore(documento);
+            cursore.setPosition(blocco.position() + int(i));
+            cursore.setPosition(blocco.position() + int(i) + 1, QTextCursor::KeepAnchor);
+            cursore.insertText(QString(QChar::Nbsp));
+        }
+    }
+}
+
 void acapoOvunque(QLabel *etichetta)
 {
     (void)etichetta->heightForWidth(std::max(1, etichetta->width()));
     auto *documento = etichetta->findChild<QTextDocument *>();
     if (!documento)
         return;
+    spaziNeiPercorsi(documento);
     QTextOption opzioni = documento->defaultTextOption();
     if (opzioni.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere)
         return;

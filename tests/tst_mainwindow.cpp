@@ -2,6 +2,7 @@
 #include "testutil.h"
 
 #include <QBoxLayout>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -822,6 +823,11 @@ void tst_MainWindow::boxesShowTheirWholeText_data()
     QTest::newRow("success, a deep path of short names")
         << QStringList(QList<QString>(40, "tappa")).join('/') << road << "rally.json" << false
         << gpx << "OK";
+    QTest::newRow("success, a deep path of names with spaces")
+        << "Rally dei Tacchi 2026/Tappa 3 Sterrati del Gennargentu/versioni definitive "
+           "approvate dalla direzione gara/" +
+               QString(60, u'x')
+        << road << "Tappa 3 roadbook definitivo.json" << false << gpx << "OK";
     QTest::newRow("success, a 200-character name without a folder")
         << "tappe" << road << QString(200, u'n') + ".json" << true << gpx << "OK";
     QTest::newRow("missing GPX, a 230-character name")
@@ -869,6 +875,11 @@ void tst_MainWindow::boxesShowTheirWholeText()
                 continue;
             ++labels;
             (void)label->grab(); // laid out as it is painted
+            // What is copied from it is its text, whatever its lines.
+            label->setSelection(0, int(label->text().size()));
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            if (QGuiApplication::clipboard()->text() != label->text())
+                faults << "copied as: " + QGuiApplication::clipboard()->text();
             const QFontMetrics metrics(label->font());
             const int room = label->contentsRect().width();
             const QList<QStringList> paragraphs = linesOf(label);
@@ -889,8 +900,14 @@ void tst_MainWindow::boxesShowTheirWholeText()
                         faults << "cut: " + line;
                     // A break neither after a separator nor at a space falls inside a name
                     // that is wider than the line by itself.
-                    if (i + 1 == paragraph.size() || line.endsWith(u'/') || line.endsWith(u' '))
+                    if (i + 1 == paragraph.size() || line.endsWith(u'/'))
                         continue;
+                    // A path breaks after a separator before it breaks inside a folder name.
+                    if (line.endsWith(u' ')) {
+                        if (line.contains(u'/') && paragraph.mid(i + 1).join("").contains(u'/'))
+                            faults << "broken at a space inside a folder's name: " + line;
+                        continue;
+                    }
                     const QString name =
                         line.section(u'/', -1) + paragraph[i + 1].section(u'/', 0, 0);
                     if (metrics.horizontalAdvance(name) <= room)
