@@ -728,6 +728,17 @@ void tst_RouteFiles::entityBound_data()
                       .arg(QString("&a%1;").arg(level - 1).repeated(10));
     nested += "]><gpx><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/>&a6;</gpx>";
     QTest::newRow("nested entities") << nested.toUtf8() << false;
+    // Empty entities add no characters, but a million expansions of them cost the parser as
+    // much time as a bomb: expat's own guard on amplification refuses them as one.
+    QString empty = "<!DOCTYPE gpx [<!ENTITY z \"\"><!ENTITY a \"" + QString("&z;").repeated(1000) +
+                    "\"><!ENTITY b \"" + QString("&a;").repeated(1000) + "\">]><gpx><desc>" +
+                    QString("&b;").repeated(10) +
+                    "</desc><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/></gpx>";
+    QTest::newRow("ten million expansions of an empty entity") << empty.toUtf8() << false;
+    QString few = "<!DOCTYPE gpx [<!ENTITY z \"\"><!ENTITY a \"" + QString("&z;").repeated(10) +
+                  "\">]><gpx><desc>" + QString("&a;").repeated(10) +
+                  "</desc><trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/></gpx>";
+    QTest::newRow("a hundred expansions of an empty entity") << few.toUtf8() << true;
     // The first declaration of a name is the one expanded; a later one is never used.
     auto twice = [&](const QString &first, const QString &second) {
         QString refs;
