@@ -29,28 +29,38 @@ struct Box {
     QMessageBox::StandardButtons buttons;
 };
 
+// Runs `action` while a timer polls for the modal dialog it opens (a message box, a file
+// picker): `handle` sees each dialog of kind D that is shown and must close it, or the action
+// never returns.
+template <typename D>
+void whileModal(const std::function<void()> &action, const std::function<void(D &)> &handle)
+{
+    QTimer timer;
+    timer.setInterval(2);
+    QObject::connect(&timer, &QTimer::timeout, [&handle] {
+        auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible())
+            handle(*dialog);
+    });
+    timer.start();
+    action();
+    timer.stop();
+}
+
 // Runs `action`, closing every message box it opens with OK, and gives them in order;
 // `inspect`, if given, first sees each box as the user sees it.
 inline QList<Box> boxesDuring(const std::function<void()> &action,
                               const std::function<void(QMessageBox &)> &inspect = {})
 {
     QList<Box> boxes;
-    QTimer timer;
-    timer.setInterval(2);
-    QObject::connect(&timer, &QTimer::timeout, [&boxes, &inspect] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            if (inspect)
-                inspect(*box);
-            const QCursor *override = QApplication::overrideCursor();
-            boxes.append({box->windowTitle(), box->text(),
-                          override ? override->shape() : Qt::ArrowCursor, box->informativeText(),
-                          box->icon(), box->standardButtons()});
-            box->done(QMessageBox::Ok);
-        }
+    whileModal<QMessageBox>(action, [&boxes, &inspect](QMessageBox &box) {
+        if (inspect)
+            inspect(box);
+        const QCursor *override = QApplication::overrideCursor();
+        boxes.append({box.windowTitle(), box.text(), override ? override->shape() : Qt::ArrowCursor,
+                      box.informativeText(), box.icon(), box.standardButtons()});
+        box.done(QMessageBox::Ok);
     });
-    timer.start();
-    action();
-    timer.stop();
     return boxes;
 }
 

@@ -175,25 +175,18 @@ void tst_MainWindow::picker()
     QString seenCaption;
     QStringList seenFilters;
     QSize seenSize;
-    QTimer timer;
-    timer.setInterval(5);
-    connect(&timer, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        seenCaption = dialog->windowTitle();
-        seenFilters = dialog->nameFilters();
-        seenSize = dialog->size();
-        if (choose) {
-            dialog->selectFile(chosen);
-            QMetaObject::invokeMethod(dialog, "accept");
-        } else {
-            dialog->reject();
-        }
-    });
-    timer.start();
-    QTest::mouseClick(btn, Qt::LeftButton);
-    timer.stop();
+    whileModal<QFileDialog>([&] { QTest::mouseClick(btn, Qt::LeftButton); },
+                            [&](QFileDialog &dialog) {
+                                seenCaption = dialog.windowTitle();
+                                seenFilters = dialog.nameFilters();
+                                seenSize = dialog.size();
+                                if (choose) {
+                                    dialog.selectFile(chosen);
+                                    QMetaObject::invokeMethod(&dialog, "accept");
+                                } else {
+                                    dialog.reject();
+                                }
+                            });
 
     QCOMPARE(seenCaption, caption);
     QCOMPARE(seenFilters, QStringList{filter});
@@ -231,45 +224,40 @@ void tst_MainWindow::pickerColumnsCanBeRead()
     w.show();
     QStringList shown;
     QStringList faults;
-    QTimer timer;
-    timer.setInterval(5);
-    connect(&timer, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        auto *view = dialog->findChild<QTreeView *>();
-        if (!view) {
-            faults << "no detail view";
-            dialog->reject();
-            return;
-        }
-        if (dialog->directory() != QDir(dir.path()))
-            dialog->setDirectory(dir.path());
-        const QAbstractItemModel *model = view->model();
-        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
-            if (model->index(row, 0, view->rootIndex()).data().toString() != name)
-                continue;
-            for (int column = 0; column < 4; ++column) {
-                const QString text = model->index(row, column, view->rootIndex()).data().toString();
-                shown << text;
-                // What the view's own delegate needs to draw the cell whole (margins
-                // included); the folder holds this one file. The name has what the others
-                // leave, checked below.
-                const int needed =
-                    static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column);
-                if (column > 0 && needed > view->header()->sectionSize(column))
-                    faults << "cut: " + text;
+    whileModal<QFileDialog>(
+        [&] { QTest::mouseClick(gpx ? w.btn_gpx_prol : w.btn_roadbook_prol, Qt::LeftButton); },
+        [&](QFileDialog &dialog) {
+            auto *view = dialog.findChild<QTreeView *>();
+            if (!view) {
+                faults << "no detail view";
+                dialog.reject();
+                return;
             }
-            if (view->header()->length() < view->viewport()->width())
-                faults << QStringLiteral("columns end %1 px short of the view's right edge")
-                              .arg(view->viewport()->width() - view->header()->length());
-            dialog->reject();
-            return;
-        }
-    });
-    timer.start();
-    QTest::mouseClick(gpx ? w.btn_gpx_prol : w.btn_roadbook_prol, Qt::LeftButton);
-    timer.stop();
+            if (dialog.directory() != QDir(dir.path()))
+                dialog.setDirectory(dir.path());
+            const QAbstractItemModel *model = view->model();
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                if (model->index(row, 0, view->rootIndex()).data().toString() != name)
+                    continue;
+                for (int column = 0; column < 4; ++column) {
+                    const QString text =
+                        model->index(row, column, view->rootIndex()).data().toString();
+                    shown << text;
+                    // What the view's own delegate needs to draw the cell whole (margins
+                    // included); the folder holds this one file. The name has what the others
+                    // leave, checked below.
+                    const int needed =
+                        static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column);
+                    if (column > 0 && needed > view->header()->sectionSize(column))
+                        faults << "cut: " + text;
+                }
+                if (view->header()->length() < view->viewport()->width())
+                    faults << QStringLiteral("columns end %1 px short of the view's right edge")
+                                  .arg(view->viewport()->width() - view->header()->length());
+                dialog.reject();
+                return;
+            }
+        });
     QLocale::setDefault(before);
     QCOMPARE(shown.size(), 4);
     QCOMPARE(shown[1], QStringLiteral("1,46 KiB")); // 1,500 bytes are 1.4648 KiB
@@ -332,19 +320,16 @@ void tst_MainWindow::enterOnFocusedButton()
     QPushButton *b = buttonOf(w.stack->currentWidget(), button);
     b->setFocus(Qt::TabFocusReason);
     QStringList dialogs;
-    QTimer timer;
-    timer.setInterval(2);
-    connect(&timer, &QTimer::timeout, [&] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            dialogs << dialog->windowTitle();
-            dialog->reject();
-        }
-    });
-    timer.start();
     const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
-    stdoutDuring([&] { QTest::keyClick(b, Qt::Key(key), modifiers); });
-    QTest::qWait(20);
-    timer.stop();
+    whileModal<QDialog>(
+        [&] {
+            stdoutDuring([&] { QTest::keyClick(b, Qt::Key(key), modifiers); });
+            QTest::qWait(20);
+        },
+        [&](QDialog &dialog) {
+            dialogs << dialog.windowTitle();
+            dialog.reject();
+        });
     if (seen.startsWith("page ")) {
         QVERIFY(dialogs.isEmpty());
         QCOMPARE(w.stack->currentIndex(), seen.mid(5).toInt());
@@ -541,31 +526,25 @@ void tst_MainWindow::dialogsKeepTheirOwnLook()
 
     bool seen = false;
     QStringList faults;
-    QTimer timer;
-    timer.setInterval(5);
-    connect(&timer, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        seen = true;
-        const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
-        if (buttons.isEmpty())
-            faults << "no buttons";
-        for (QPushButton *b : buttons) {
-            if (!b->isVisible())
-                continue;
-            if (b->font() != QApplication::font(b))
-                faults << b->text() + ": the pages' font";
-            if (b->width() < b->sizeHint().width() || b->height() < b->sizeHint().height())
-                faults << b->text() + ": clipped";
-        }
-        if (dialog->grab().toImage().pixelColor(3, 3) == QColor("#d9d9d9"))
-            faults << "the pages' background";
-        dialog->reject();
-    });
-    timer.start();
-    QTest::mouseClick(buttonOf(w.stack->currentWidget(), button), Qt::LeftButton);
-    timer.stop();
+    whileModal<QDialog>(
+        [&] { QTest::mouseClick(buttonOf(w.stack->currentWidget(), button), Qt::LeftButton); },
+        [&](QDialog &dialog) {
+            seen = true;
+            const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+            if (buttons.isEmpty())
+                faults << "no buttons";
+            for (QPushButton *b : buttons) {
+                if (!b->isVisible())
+                    continue;
+                if (b->font() != QApplication::font(b))
+                    faults << b->text() + ": the pages' font";
+                if (b->width() < b->sizeHint().width() || b->height() < b->sizeHint().height())
+                    faults << b->text() + ": clipped";
+            }
+            if (dialog.grab().toImage().pixelColor(3, 3) == QColor("#d9d9d9"))
+                faults << "the pages' background";
+            dialog.reject();
+        });
     QVERIFY(seen);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
 }
