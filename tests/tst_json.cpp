@@ -136,6 +136,10 @@ void tst_Json::reader_data()
     row("invalid escape inside an element", R"([{"a": "x\qy"}])", Code::InvalidEscape, 11);
     row("point without digits inside an element", "[[1.e5]]", Code::DigitExpected, 4);
     row("unclosed array after an element", R"([{"a": 1})", Code::ExpectedCommaOrBracket, 9);
+    row("leading zero in an element shaped as the one before", R"([{"a": 1}, {"a": 01}])",
+        Code::ExpectedCommaOrBrace, 18);
+    row("bare minus in an element shaped as the one before", R"([{"a": 1}, {"a": -}])",
+        Code::InvalidValue, 18);
     // The same faults of numbers with more text after them, where a number's digits are
     // found many bytes at a time.
     const std::string more(40, ' ');
@@ -376,6 +380,19 @@ void tst_Json::keptText_data()
     for (int i = 0; i < 20; ++i)
         many += "  {\"compact\": " + std::to_string(i) + "},\n";
     row("many compact elements, then one in layout", many + "  {\n    \"a\": 1\n  }\n]");
+    // Points of one shape, then one whose bytes differ in one number only: its form is that
+    // number's own.
+    auto shaped = [](const char *name, const std::string &number) {
+        std::string t = "[\n";
+        for (int i = 0; i < 4; ++i)
+            t += "  {\n    \"lat\": 45.5,\n    \"lon\": 9.25\n  },\n";
+        QTest::newRow(name) << t + "  {\n    \"lat\": " + number + ",\n    \"lon\": 9.25\n  }\n]";
+    };
+    shaped("same shape, exponent form", "4.55e1");
+    shaped("same shape, integer negative zero", "-0");
+    shaped("same shape, trailing zero", "45.50");
+    shaped("same shape, 17 digits", "45.500000000000001");
+    shaped("same shape, integer", "45");
 }
 
 // Keeping text never changes what is written, nor what is read.

@@ -13,6 +13,7 @@
 #include "kept.h"
 #include "numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -166,6 +167,20 @@ struct Parser {
     std::vector<std::string_view> names; // member names of the objects being read or checked
     std::vector<Verdict> verdicts;       // of the elements inside the one being read, in order
     std::size_t nextVerdict = 0;
+
+    // The last element that passed the quick check, as its bytes but for its numbers: a
+    // track's points differ from one another in their numbers only, so the next element is
+    // first compared with it. Its text lives in the text being read.
+    struct Shape {
+        static constexpr int kNumbers = 8;
+        const char *text = nullptr; // null when there is none
+        std::size_t size = 0;
+        int depth = 0;
+        int numbers = 0;
+        std::uint32_t numberAt[kNumbers]; // offsets of its numbers, and of their ends
+        std::uint32_t numberEnd[kNumbers];
+        bool lines = false, exact = false; // its form, less what its numbers say
+    } shape;
 
     // An array of more elements than this, alone on the stack, takes the stack's storage.
     static constexpr std::size_t kTakeOver = 4096;
@@ -620,7 +635,7 @@ struct Parser {
             const char *start = p;
             if (nextVerdict == verdicts.size()) {
                 // Most elements pass the quick check, and are kept at once.
-                if (Form quick; quickCheck(depth, quick)) {
+                if (Form quick; sameShape(depth, quick) || quickCheck(depth, quick)) {
                     items.push_back(Value::raw(start, static_cast<std::size_t>(p - start),
                                                keptAs(quick, depth)));
                     usedSource = true;
@@ -680,6 +695,42 @@ struct Parser {
         return true;
     }
 
+    // Whether the element at p, in an array at `depth`, has the bytes of the last one that
+    // passed the quick check at that depth, but for its numbers, each a whole number token
+    // where that one had one. The quick check would then go the same way through it, and
+    // find the same form but for what the numbers say; this tells the form without it, and
+    // gives false, with p and `form` untouched, at the first difference.
+    bool sameShape(int depth, Form &form) noexcept
+    {
+        if (!shape.text || shape.depth != depth)
+            return false;
+        const char *q = p;
+        bool asIs = true;
+        std::size_t from = 0;
+        for (int k = 0; k < shape.numbers; ++k) {
+            const std::size_t literal = shape.numberAt[k] - from;
+            if (static_cast<std::size_t>(end - q) < literal ||
+                std::memcmp(q, shape.text + from, literal) != 0)
+                return false;
+            q += literal;
+            NumberParts n;
+            const char *stop = detail::splitNumber(q, end, n);
+            if (!stop)
+                return false;
+            q = stop;
+            asIs = asIs && writtenAsIs(n);
+            from = shape.numberEnd[k];
+        }
+        const std::size_t literal = shape.size - from;
+        if (static_cast<std::size_t>(end - q) < literal ||
+            std::memcmp(q, shape.text + from, literal) != 0 ||
+            static_cast<std::size_t>(q + literal - p) >= detail::kRawLengthLimit)
+            return false;
+        form.meet({true, asIs, shape.lines, shape.exact && asIs});
+        p = q + literal;
+        return true;
+    }
+
     // The check of an element, at p in an array at `depth`, for the elements that most
     // roadbooks are made of: containers of plain ASCII strings, numbers and words, a few
     // levels deep, whose names do not repeat. It finds what the full check would find for
@@ -706,7 +757,10 @@ struct Parser {
         int open = 0, nameCount = 0;
         const char *q = p;
         const char *const e = end;
-        bool plain = true, lines = true, exact = true;
+        bool lines = true, exact = true; // white space only
+        bool numbersAsIs = true;         // what the numbers say of `plain` and `exact`
+        int numbers = 0;
+        std::uint32_t numberAt[Shape::kNumbers], numberEnd[Shape::kNumbers];
 
         auto blank = [](char c) { return detail::kBlank[static_cast<unsigned char>(c)]; };
         auto skipBlanks = [&](const char *r) { return detail::pastBlanks(r, e); };
@@ -798,10 +852,13 @@ struct Parser {
                 const char *stop = detail::splitNumber(q, e, n);
                 if (!stop)
                     return false;
+                if (numbers < Shape::kNumbers) {
+                    numberAt[numbers] = static_cast<std::uint32_t>(q - p);
+                    numberEnd[numbers] = static_cast<std::uint32_t>(stop - p);
+                }
+                ++numbers;
                 q = stop;
-                const bool asIs = writtenAsIs(n);
-                plain = plain && asIs;
-                exact = exact && asIs;
+                numbersAsIs = numbersAsIs && writtenAsIs(n);
             }
             // After a value: the next item, or the ends of the containers it closes.
             for (;;) {
@@ -809,7 +866,17 @@ struct Parser {
                     const auto length = static_cast<std::size_t>(q - p);
                     if (length >= detail::kRawLengthLimit)
                         return false;
-                    form.meet({true, plain, lines, exact});
+                    form.meet({true, numbersAsIs, lines, exact && numbersAsIs});
+                    if (numbers <= Shape::kNumbers) {
+                        shape.text = p;
+                        shape.size = length;
+                        shape.depth = depth;
+                        shape.numbers = numbers;
+                        std::copy_n(numberAt, numbers, shape.numberAt);
+                        std::copy_n(numberEnd, numbers, shape.numberEnd);
+                        shape.lines = lines;
+                        shape.exact = exact;
+                    }
                     p = q;
                     return true;
                 }
