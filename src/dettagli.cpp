@@ -151,7 +151,7 @@ std::optional<double> lunghezza(const json::Value &punti, std::size_t primo, std
     std::optional<std::pair<double, double>> precedente;
     double somma = 0;
     for (std::size_t i = primo; i <= ultimo && i < punti.size(); ++i) {
-        const std::optional<std::pair<double, double>> punto = latLon(punti.at(i));
+        const std::optional<std::pair<double, double>> punto = latLon(punti.readAt(i));
         if (!punto)
             return std::nullopt;
         if (precedente) {

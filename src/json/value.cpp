@@ -199,6 +199,14 @@ Value Value::at(std::size_t i) const
     return read;
 }
 
+Value Value::readAt(std::size_t i) const
+{
+    if (tag_ != Tag::Array || i >= a_->items.size())
+        return Value();
+    const Value &item = a_->items[i];
+    return item.tag_ == Tag::Raw ? item.materialized() : item;
+}
+
 void Value::append(const Value &array, std::size_t from, std::size_t to)
 {
     if (tag_ != Tag::Array || array.tag_ != Tag::Array)
