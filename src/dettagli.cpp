@@ -25,14 +25,18 @@ std::optional<double> comeDouble(const json::Value *v)
     return v->asDouble();
 }
 
-std::optional<std::pair<double, double>> latLon(const json::Value &punto)
+// A place on the sphere; a number too large for a double reads as infinity: no place either.
+std::optional<std::pair<double, double>> coordinate(std::optional<double> lat,
+                                                    std::optional<double> lon)
 {
-    const std::optional<double> lat = comeDouble(punto.find("lat"));
-    const std::optional<double> lon = comeDouble(punto.find("lon"));
-    // A number too large for a double reads as infinity: no place on the sphere either.
     if (!lat || !lon || !std::isfinite(*lat) || !std::isfinite(*lon))
         return std::nullopt;
     return std::pair{*lat, *lon};
+}
+
+std::optional<std::pair<double, double>> latLon(const json::Value &punto)
+{
+    return coordinate(comeDouble(punto.find("lat")), comeDouble(punto.find("lon")));
 }
 
 // What each reading error of a roadbook says; the depth limit is filled in.
@@ -151,7 +155,8 @@ std::optional<double> lunghezza(const json::Value &punti, std::size_t primo, std
     std::optional<std::pair<double, double>> precedente;
     double somma = 0;
     for (std::size_t i = primo; i <= ultimo && i < punti.size(); ++i) {
-        const std::optional<std::pair<double, double>> punto = latLon(punti.readAt(i));
+        const std::optional<std::pair<double, double>> punto =
+            coordinate(punti.numberAt(i, "lat"), punti.numberAt(i, "lon"));
         if (!punto)
             return std::nullopt;
         if (precedente) {

@@ -33,6 +33,8 @@ private slots:
     void numberLayout_data();
     void numberLayout();
     void stringEscapes();
+    void numberAt_data();
+    void numberAt();
     void duplicateMemberLastWinsAtFirstPlace();
     void memberOrderKeptAndSetInPlace();
     void copiesAreIndependent();
@@ -808,6 +810,54 @@ void tst_Json::integerFromDecimal()
     QCOMPARE(v.has_value(), !value.isEmpty());
     if (v)
         QCOMPARE(QString::fromStdString(json::writeCompact(*v)), value);
+}
+
+void tst_Json::numberAt_data()
+{
+    QTest::addColumn<QByteArray>("element"); // a track's element, kept as its text when it can be
+    QTest::newRow("plain point") << QByteArray(R"({"lat": 45.5, "lon": 9.25})");
+    QTest::newRow("point with a height") << QByteArray(R"({"ele": 1.0, "lon": -9, "lat": 45})");
+    QTest::newRow("names inside values are not members")
+        << QByteArray(R"({"x": {"lat": 1, "lon": 2}, "y": ["lat", "lon"], "lat": 3, "lon": 4})");
+    QTest::newRow("strings with quotes and escapes before")
+        << QByteArray(R"({"t": "a \"lat\": 9, \\", "lat": 7.5e1, "lon": 1E-2})");
+    QTest::newRow("tabs and line breaks")
+        << QByteArray("{\n\t\"lat\"\t:\r\n 45.1 ,\n\t\"lon\" : 9.2\n}");
+    QTest::newRow("a big integer")
+        << QByteArray(R"({"lat": 123456789012345678901234567890, "lon": 0})");
+    QTest::newRow("negative zero and bare words")
+        << QByteArray(R"({"lat": -0, "lon": NaN, "x": Infinity})");
+    QTest::newRow("not numbers") << QByteArray(R"({"lat": "45", "lon": true})");
+    QTest::newRow("lat missing") << QByteArray(R"({"lon": 9, "latitude": 45})");
+    QTest::newRow("an array, not an object") << QByteArray(R"([45, 9])");
+    QTest::newRow("empty object") << QByteArray("{}");
+    QTest::newRow("repeated name, read into values") << QByteArray(R"({"lat": 1, "lat": 2})");
+    QTest::newRow("escaped name, read into values") << QByteArray(R"({"l\u0061t": 1, "lon": 2})");
+}
+
+// A member's number read from an element's text gives what reading the element gives.
+void tst_Json::numberAt()
+{
+    QFETCH(QByteArray, element);
+    const std::string text =
+        "[\n  " + element.toStdString() + ",\n  " + element.toStdString() + "\n]";
+    const std::optional<json::Value> kept = json::parseKeepingText(text);
+    QVERIFY(kept);
+    for (const char *key : {"lat", "lon", "ele", "x", "y", "t", "none"}) {
+        // Element 1 is looked into before it is read into values; element 0 is never read.
+        const std::optional<double> fast = kept->numberAt(1, key);
+        const json::Value read = kept->at(1);
+        const json::Value *member = read.find(key);
+        const std::optional<double> expected =
+            member && member->isNumber() ? std::optional<double>(member->asDouble()) : std::nullopt;
+        QCOMPARE(fast.has_value(), expected.has_value());
+        if (expected && !std::isnan(*expected))
+            QCOMPARE(*fast, *expected);
+        if (expected && std::isnan(*expected))
+            QVERIFY(std::isnan(*fast));
+        QCOMPARE(kept->numberAt(0, key).has_value(), expected.has_value());
+    }
+    QVERIFY(!kept->numberAt(2, "lat"));
 }
 
 QTEST_GUILESS_MAIN(tst_Json)

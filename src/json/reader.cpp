@@ -1179,12 +1179,7 @@ namespace detail {
 
 Value readKept(std::string_view text)
 {
-    // A walk over a track reads millions of elements one at a time: one reader serves them
-    // all, so that its key cache is filled once and the keys are shared, not made again.
-    static Parser parser(std::string_view(), nullptr);
-    parser.p = text.data();
-    parser.end = text.data() + text.size();
-    parser.error = ParseError::Code::None;
+    Parser parser(text, nullptr);
     Value v;
     Form form = Form::unchecked();
     // The text was read once already, at its own depth, so it cannot fail; read from the top,

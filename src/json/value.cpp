@@ -199,12 +199,102 @@ Value Value::at(std::size_t i) const
     return read;
 }
 
-Value Value::readAt(std::size_t i) const
+namespace {
+
+// Kept text is well formed and its member names have no escapes (kept.h), so an object's
+// members are found by walking its tokens: the name between quotes, then the value skipped.
+const char *pastBlanks(const char *p, const char *end) noexcept
+{
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+        ++p;
+    return p;
+}
+
+const char *pastValue(const char *p, const char *end) noexcept
+{
+    int depth = 0;
+    while (p < end) {
+        const char c = *p;
+        if (c == '"') {
+            for (++p; *p != '"'; ++p)
+                p += *p == '\\';
+            ++p;
+            if (depth == 0)
+                return p;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+            ++p;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0)
+                return p;
+            ++p;
+            if (--depth == 0)
+                return p;
+        } else if (c == ',' || c == ':' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (depth == 0)
+                return p;
+            ++p;
+        } else {
+            ++p; // a byte of a number or a word
+        }
+    }
+    return p;
+}
+
+// A number token as asDouble gives its value: integers by their value, the bare words too.
+std::optional<double> numberToken(std::string_view t)
+{
+    if (t == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (t == "Infinity" || t == "-Infinity")
+        return t[0] == '-' ? -std::numeric_limits<double>::infinity()
+                           : std::numeric_limits<double>::infinity();
+    if (t.empty() || (t[0] != '-' && (t[0] < '0' || t[0] > '9')))
+        return std::nullopt;
+    if (t.find_first_of(".eE") == std::string_view::npos) {
+        std::int64_t n = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+        if (ec == std::errc() && end == t.data() + t.size())
+            return static_cast<double>(n);
+    }
+    return decimalToDouble(t);
+}
+
+} // namespace
+
+std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
 {
     if (tag_ != Tag::Array || i >= a_->items.size())
-        return Value();
+        return std::nullopt;
     const Value &item = a_->items[i];
-    return item.tag_ == Tag::Raw ? item.materialized() : item;
+    if (item.tag_ != Tag::Raw) {
+        const Value *member = item.find(key);
+        if (!member || !member->isNumber())
+            return std::nullopt;
+        return member->asDouble();
+    }
+    const std::string_view text = item.rawText();
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    p = pastBlanks(p, end);
+    if (p == end || *p != '{')
+        return std::nullopt;
+    for (p = pastBlanks(p + 1, end); p < end && *p == '"';) {
+        const char *name = ++p;
+        while (*p != '"')
+            ++p;
+        const std::string_view found(name, static_cast<std::size_t>(p - name));
+        p = pastBlanks(p + 1, end); // past the closing quote, to the colon
+        p = pastBlanks(p + 1, end);
+        const char *value = p;
+        p = pastValue(p, end);
+        if (found == key)
+            return numberToken(std::string_view(value, static_cast<std::size_t>(p - value)));
+        p = pastBlanks(p, end);
+        if (p < end && *p == ',')
+            p = pastBlanks(p + 1, end);
+    }
+    return std::nullopt;
 }
 
 void Value::append(const Value &array, std::size_t from, std::size_t to)

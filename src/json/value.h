@@ -118,9 +118,10 @@ public:
     // Elements read in the writer's layout are kept as their text until they are asked for;
     // an element read keeps its value only in an array part no other copy shares.
     Value at(std::size_t i) const;
-    // The same element, read from its text each time and never remembered: for one walk over
-    // many elements, which would otherwise be kept read beside their text.
-    Value readAt(std::size_t i) const;
+    // The number member `key` of element i, as asDouble gives it; none when the element is no
+    // object or its member is missing or no number. An element kept as its text is looked
+    // into without being read into values, so a walk over a track costs no more than its text.
+    std::optional<double> numberAt(std::size_t i, std::string_view key) const;
     void push_back(Value v);
     void reserve(std::size_t n);
     // Appends the elements [from, to) of another array, keeping their text where they have one;
