@@ -203,13 +203,6 @@ namespace {
 
 // Kept text is well formed and its member names have no escapes (kept.h), so an object's
 // members are found by walking its tokens: the name between quotes, then the value skipped.
-const char *pastBlanks(const char *p, const char *end) noexcept
-{
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-        ++p;
-    return p;
-}
-
 const char *pastValue(const char *p, const char *end) noexcept
 {
     int depth = 0;
@@ -230,7 +223,7 @@ const char *pastValue(const char *p, const char *end) noexcept
             ++p;
             if (--depth == 0)
                 return p;
-        } else if (c == ',' || c == ':' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        } else if (c == ',' || c == ':' || detail::kBlank[static_cast<unsigned char>(c)]) {
             if (depth == 0)
                 return p;
             ++p;
@@ -276,23 +269,23 @@ std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
     const std::string_view text = item.rawText();
     const char *p = text.data();
     const char *const end = p + text.size();
-    p = pastBlanks(p, end);
+    p = detail::pastBlanks(p, end);
     if (p == end || *p != '{')
         return std::nullopt;
-    for (p = pastBlanks(p + 1, end); p < end && *p == '"';) {
+    for (p = detail::pastBlanks(p + 1, end); p < end && *p == '"';) {
         const char *name = ++p;
         while (*p != '"')
             ++p;
         const std::string_view found(name, static_cast<std::size_t>(p - name));
-        p = pastBlanks(p + 1, end); // past the closing quote, to the colon
-        p = pastBlanks(p + 1, end);
+        p = detail::pastBlanks(p + 1, end); // past the closing quote, to the colon
+        p = detail::pastBlanks(p + 1, end);
         const char *value = p;
         p = pastValue(p, end);
         if (found == key)
             return numberToken(std::string_view(value, static_cast<std::size_t>(p - value)));
-        p = pastBlanks(p, end);
+        p = detail::pastBlanks(p, end);
         if (p < end && *p == ',')
-            p = pastBlanks(p + 1, end);
+            p = detail::pastBlanks(p + 1, end);
     }
     return std::nullopt;
 }
