@@ -171,9 +171,19 @@ QString variazioneTrack(double metri)
 {
     if (std::round(std::abs(metri)) == 0)
         return QStringLiteral("la lunghezza della track non cambia.");
-    return (metri > 0 ? QStringLiteral("la track si allunga di %1.")
-                      : QStringLiteral("la track si accorcia di %1."))
-        .arg(testoDistanza(std::abs(metri)));
+    if (metri > 0)
+        return QStringLiteral("la track ") + allungamento(metri);
+    return QStringLiteral("la track si accorcia di %1.").arg(testoDistanza(-metri));
+}
+
+QString allungamento(double metri)
+{
+    return QStringLiteral("si allunga di %1.").arg(testoDistanza(metri));
+}
+
+bool sembraAlContrario(double dritto, double rovescio)
+{
+    return dritto > 100 && rovescio < dritto / 4;
 }
 
 QString alContrario()

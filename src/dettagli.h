@@ -40,6 +40,12 @@ std::optional<double> lunghezza(const json::Value &punti, std::size_t primo, std
 // "la track si allunga di 300 m.", "la track si accorcia di 1,2 km.", or that it does not
 // change when the change shows as 0 m.
 QString variazioneTrack(double metri);
+// "si allunga di 300 m.": the end of a sentence whose subject is the track.
+QString allungamento(double metri);
+// Whether a GPX track seems to run the wrong way: its junctions with the road measure
+// `dritto` in all, over 100 m, and would measure less than a quarter of that were it run
+// the other way round (`rovescio`).
+bool sembraAlContrario(double dritto, double rovescio);
 // The warning for a GPX track that seems to run the wrong way.
 QString alContrario();
 // A distance as shown: whole metres below 1 km ("350 m"), else km with one decimal ("1,2 km").

@@ -186,17 +186,6 @@ QString puntiSostituiti(std::size_t sostituiti, std::size_t gpx)
              dettagli::conteggio(static_cast<std::int64_t>(gpx), "punto", "punti"));
 }
 
-// Run backwards, the GPX would start at the final note and end at the start note: the
-// junctions are long one way round and short the other.
-bool sembraAlContrario(double giunzione_start, double giunzione_final,
-                       std::optional<double> rovescia_start, std::optional<double> rovescia_final)
-{
-    if (!rovescia_start || !rovescia_final)
-        return false;
-    const double dritto = giunzione_start + giunzione_final;
-    return dritto > 100 && *rovescia_start + *rovescia_final < dritto / 4;
-}
-
 // How the road's length changes: the stretch replaced against the GPX track put in its
 // place; nothing when a point of either lacks coordinates.
 std::optional<QString> variazioneLunghezza(const json::Value &track, const json::Value &punti,
@@ -230,11 +219,13 @@ QString esitoDeviazione(const json::Value &documento, const json::Value &track,
     const bool lontano_start = giunzione_start && dettagli::oltreCinquantaMetri(*giunzione_start);
     const bool lontano_final = giunzione_final && dettagli::oltreCinquantaMetri(*giunzione_final);
 
+    // Run backwards, the GPX would start at the final note and end at the start note.
+    const std::optional<double> rovescia_start = dettagli::distanza(primo, punto_final);
+    const std::optional<double> rovescia_final = dettagli::distanza(ultimo, punto_start);
     QStringList righe;
-    if (giunzione_start && giunzione_final &&
-        sembraAlContrario(*giunzione_start, *giunzione_final,
-                          dettagli::distanza(primo, punto_final),
-                          dettagli::distanza(ultimo, punto_start)))
+    if (giunzione_start && giunzione_final && rovescia_start && rovescia_final &&
+        dettagli::sembraAlContrario(*giunzione_start + *giunzione_final,
+                                    *rovescia_start + *rovescia_final))
         righe << dettagli::alContrario();
     if (lontano_start)
         righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla nota %2.")
@@ -272,10 +263,7 @@ void MainWindow::procedi_deviazione()
     const QString gpx = campo_gpx_dev->text().trimmed();
     const QString testo_start = campo_start_dev->text().trimmed();
     const QString testo_final = campo_final_dev->text().trimmed();
-    if (!campi_compilati({{roadbook, campo_roadbook_dev},
-                          {gpx, campo_gpx_dev},
-                          {testo_start, campo_start_dev},
-                          {testo_final, campo_final_dev}}))
+    if (!campi_compilati({campo_roadbook_dev, campo_gpx_dev, campo_start_dev, campo_final_dev}))
         return;
     const auto rifiutato = [this](const std::optional<Rifiuto> &rifiuto) {
         if (rifiuto)

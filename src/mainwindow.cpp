@@ -542,8 +542,6 @@ namespace {
 // here, and before every paint (Riquadro).
 const char *const kAcapoOvunque = "sentrova_acapo_ovunque";
 
-// Lays the label's text out by the label's own options, then lets a line that has no other
-// place to break break inside a word.
 // The spaces of a path's folder names laid out as no-break spaces, so that a path breaks
 // after its separators first. The label's text keeps its spaces, and so does what is copied
 // from it: a document's plain text turns no-break spaces back into spaces.
@@ -564,6 +562,8 @@ void spaziNeiPercorsi(QTextDocument *documento)
     }
 }
 
+// Lays the label's text out by the label's own options, then lets a line that has no other
+// place to break break inside a word.
 void acapoOvunque(QLabel *etichetta)
 {
     (void)etichetta->heightForWidth(std::max(1, etichetta->width()));
@@ -598,7 +598,6 @@ void adattaEtichette(QMessageBox &box)
         // wrapping can then be chosen.
         etichetta->setTextInteractionFlags(Qt::TextSelectableByMouse);
         etichetta->setWordWrap(false);
-        etichetta->setProperty(kAcapoOvunque, false);
         etichetta->setMinimumSize(0, 0);
         larghezza = std::max(larghezza, etichetta->sizeHint().width());
     }
@@ -710,12 +709,12 @@ void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso
 }
 
 // The fields are named in the details as the page shows them, by their placeholders.
-bool MainWindow::campi_compilati(std::initializer_list<CampoLetto> campi)
+bool MainWindow::campi_compilati(std::initializer_list<const QLineEdit *> campi)
 {
     QStringList vuoti;
-    for (const CampoLetto &campo : campi) {
-        if (campo.testo.isEmpty())
-            vuoti << campo.campo->placeholderText();
+    for (const QLineEdit *campo : campi) {
+        if (campo->text().trimmed().isEmpty())
+            vuoti << campo->placeholderText();
     }
     if (vuoti.isEmpty())
         return true;

@@ -167,12 +167,8 @@ private:
     // said about the case, and a box with nothing to add has none.
     void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli);
     void avviso(const QString &testo, const QString &dettagli = QString());
-    // A field's trimmed text, with the field it came from.
-    struct CampoLetto {
-        const QString &testo;
-        const QLineEdit *campo;
-    };
-    bool campi_compilati(std::initializer_list<CampoLetto> campi);
+    // Whether every field holds more than blanks; else a warning names the empty ones.
+    bool campi_compilati(std::initializer_list<const QLineEdit *> campi);
     std::optional<json::Value> carica_roadbook(const QString &percorso);
     bool controlla_track_e_punti(const json::Value &documento, const json::Value &punti);
     void mostra_esito_salvataggio(const std::optional<QString> &percorso,

@@ -7,13 +7,6 @@
 
 namespace {
 
-// Run backwards, the GPX track's last point would be where the road ends: its first point,
-// which should lie there, is far off and its last one much nearer.
-bool sembraAlContrario(double giunzione, std::optional<double> rovescia)
-{
-    return rovescia && giunzione > 100 && *rovescia < giunzione / 4;
-}
-
 // What an extension did. Warnings come first, each once: a GPX track that seems to run
 // backwards, and one that starts more than fifty metres from the end of the road (its first
 // point, which is left out, should lie there). Then the points added, the new note, the
@@ -25,9 +18,11 @@ QString esitoProlungamento(const json::Value &track, const json::Value &punti,
     const json::Value fine_track = track.at(track.size() - 1);
     const std::optional<double> giunzione = dettagli::distanza(fine_track, punti.at(0));
     const bool lontano = giunzione && dettagli::oltreCinquantaMetri(*giunzione);
+    // Run backwards, the GPX track's last point would be where the road ends.
+    const std::optional<double> rovescia =
+        dettagli::distanza(fine_track, punti.at(punti.size() - 1));
     QStringList righe;
-    if (giunzione &&
-        sembraAlContrario(*giunzione, dettagli::distanza(fine_track, punti.at(punti.size() - 1))))
+    if (giunzione && rovescia && dettagli::sembraAlContrario(*giunzione, *rovescia))
         righe << dettagli::alContrario();
     if (lontano)
         righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla fine della track.")
@@ -46,8 +41,7 @@ QString esitoProlungamento(const json::Value &track, const json::Value &punti,
     const std::optional<double> primo_tratto = dettagli::distanza(fine_track, punti.at(1));
     const std::optional<double> resto = dettagli::lunghezza(punti, 1, punti.size() - 1);
     if (primo_tratto && resto)
-        righe << QStringLiteral("La track si allunga di %1.")
-                     .arg(dettagli::testoDistanza(*primo_tratto + *resto));
+        righe << QStringLiteral("La track ") + dettagli::allungamento(*primo_tratto + *resto);
     return righe.join(u'\n');
 }
 
@@ -72,7 +66,7 @@ void MainWindow::procedi_prolungamento()
     const GpxDelClic gpx_del_clic(*this);
     const QString roadbook = campo_roadbook_prol->text().trimmed();
     const QString gpx = campo_gpx_prol->text().trimmed();
-    if (!campi_compilati({{roadbook, campo_roadbook_prol}, {gpx, campo_gpx_prol}}))
+    if (!campi_compilati({campo_roadbook_prol, campo_gpx_prol}))
         return;
     const std::optional<json::Value> documento = carica_roadbook(roadbook);
     if (!documento || !controlla_gpx_valido(gpx))

@@ -50,12 +50,6 @@ bool senzaNote(const json::Value &note)
     return (note.isArray() || note.isString() || note.isObject()) && vuoto(note);
 }
 
-} // namespace
-
-namespace {
-
-// Why a roadbook did not read. The text is read again only now, so that an accepted
-// roadbook is never held twice in memory.
 // What in a document keeps it from being a roadbook, or none when it is one.
 std::optional<QString> difettoDelFormato(const json::Value &documento)
 {
@@ -138,13 +132,15 @@ namespace {
 // The first note whose `num` is a number (booleans are not) equal to `numero`.
 std::optional<json::Value> primaNota(const json::Value &documento, const json::Value &numero)
 {
-    const std::optional<std::size_t> trovata =
-        MainWindow::scorri_note(documento, [&numero](const json::Value &, const json::Value *num) {
-            return num && compareNumbers(*num, numero) == json::Order::Equal;
-        });
-    if (!trovata)
-        return std::nullopt;
-    return MainWindow::note_del_documento(documento)->at(*trovata);
+    std::optional<json::Value> trovata;
+    MainWindow::scorri_note(documento,
+                            [&numero, &trovata](const json::Value &nota, const json::Value *num) {
+                                if (!num || compareNumbers(*num, numero) != json::Order::Equal)
+                                    return false;
+                                trovata = nota;
+                                return true;
+                            });
+    return trovata;
 }
 
 } // namespace
