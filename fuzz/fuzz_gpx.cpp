@@ -16,11 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fast.unreadableCoordinates != full.unreadableCoordinates ||
         !identical(fast.points, full.points))
         std::abort();
-    const gpx::Counts &a = fast.counts, &b = full.counts;
-    if (fast.wellFormed &&
-        (a.trkptGpx11 != b.trkptGpx11 || a.trkptNoNamespace != b.trkptNoNamespace ||
-         a.trkptGpx10 != b.trkptGpx10 || a.trkptOther != b.trkptOther ||
-         a.otherNamespace != b.otherNamespace || a.rtept != b.rtept || a.wpt != b.wpt))
+    if (fast.wellFormed && !(fast.counts == full.counts))
         std::abort();
     if (fast.points.size() > fast.elements)
         std::abort();

@@ -14,6 +14,24 @@ QString compact(const json::Value &v)
     return QString::fromStdString(json::writeCompact(v));
 }
 
+// What the fast scanner in front of expat and expat alone disagree on for `text`: the
+// verdict, its explanation, the track points selected and their coordinates; "" when nothing.
+QString readersPart(const QByteArray &text)
+{
+    const gpx::Selection fast = gpx::select(text, gpx::Reader::Fast);
+    const gpx::Selection full = gpx::select(text, gpx::Reader::Full);
+    QStringList parts;
+    if (fast.wellFormed != full.wellFormed || fast.error != full.error)
+        parts << "verdict: " + fast.error + " | " + full.error;
+    if (fast.elements != full.elements)
+        parts << QStringLiteral("elements: %1 | %2").arg(fast.elements).arg(full.elements);
+    if (fast.unreadableCoordinates != full.unreadableCoordinates)
+        parts << QStringLiteral("unreadable coordinates");
+    if (compact(fast.points) != compact(full.points))
+        parts << QStringLiteral("points");
+    return parts.join(QStringLiteral("; "));
+}
+
 json::Value doc(const char *text)
 {
     return *json::parse(text);
@@ -290,14 +308,8 @@ void tst_RouteFiles::gpx()
     }
     QCOMPARE(compact(w.leggi_punti_gpx(path)), points);
     // The full XML parser alone gives the same selection as the fast scanner in front of it.
-    if (content != "<missing>") {
-        const gpx::Selection fast = gpx::select(content, gpx::Reader::Fast);
-        const gpx::Selection full = gpx::select(content, gpx::Reader::Full);
-        QCOMPARE(fast.wellFormed, full.wellFormed);
-        QCOMPARE(fast.elements, full.elements);
-        QCOMPARE(fast.unreadableCoordinates, full.unreadableCoordinates);
-        QCOMPARE(compact(fast.points), compact(full.points));
-    }
+    if (content != "<missing>")
+        QCOMPARE(readersPart(content), QString());
 }
 
 void tst_RouteFiles::readersAgree_data()
@@ -501,14 +513,10 @@ void tst_RouteFiles::readersAgree()
     QFETCH(QByteArray, content);
     QFETCH(bool, wellFormed);
     QFETCH(int, trkpt);
-    const gpx::Selection fast = gpx::select(content, gpx::Reader::Fast);
     const gpx::Selection full = gpx::select(content, gpx::Reader::Full);
     QCOMPARE(full.wellFormed, wellFormed);
     QCOMPARE(full.elements, std::size_t(trkpt));
-    QCOMPARE(fast.wellFormed, full.wellFormed);
-    QCOMPARE(fast.elements, full.elements);
-    QCOMPARE(fast.unreadableCoordinates, full.unreadableCoordinates);
-    QCOMPARE(compact(fast.points), compact(full.points));
+    QCOMPARE(readersPart(content), QString());
 }
 
 // Corners of XML where the two readers could part: each text gets the same selection.
@@ -577,13 +585,8 @@ void tst_RouteFiles::readersAgreeOnEdges()
         const QStringView v(text);
         contents.append(QByteArray(reinterpret_cast<const char *>(v.data()), v.size() * 2));
     }
-    for (const QByteArray &content : contents) {
-        const gpx::Selection fast = gpx::select(content, gpx::Reader::Fast);
-        const gpx::Selection full = gpx::select(content, gpx::Reader::Full);
-        QVERIFY2(fast.wellFormed == full.wellFormed && fast.elements == full.elements &&
-                     compact(fast.points) == compact(full.points),
-                 content.toHex().constData());
-    }
+    for (const QByteArray &content : contents)
+        QVERIFY2(readersPart(content).isEmpty(), content.toHex().constData());
 }
 
 void tst_RouteFiles::refusalsAlike_data()
@@ -626,12 +629,7 @@ void tst_RouteFiles::refusalsAlike_data()
 void tst_RouteFiles::refusalsAlike()
 {
     QFETCH(QByteArray, content);
-    auto alike = [](const QByteArray &text) {
-        const gpx::Selection fast = gpx::select(text, gpx::Reader::Fast);
-        const gpx::Selection full = gpx::select(text, gpx::Reader::Full);
-        return fast.wellFormed == full.wellFormed && fast.error == full.error &&
-               fast.elements == full.elements && compact(fast.points) == compact(full.points);
-    };
+    auto alike = [](const QByteArray &text) { return readersPart(text).isEmpty(); };
     int refused = 0;
     for (qsizetype n = 0; n < content.size(); ++n) {
         QVERIFY2(alike(content.left(n)), qPrintable(QStringLiteral("cut at %1").arg(n)));

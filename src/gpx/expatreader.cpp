@@ -1,7 +1,6 @@
 #include "expatreader.h"
 
 #include "dettagli.h"
-#include "selection.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -328,12 +327,12 @@ QString description(const Parse &p, XML_Error code, std::string_view text, std::
     switch (code) {
     case XML_ERROR_SYNTAX:
         return QStringLiteral("errore di sintassi XML");
-    case XML_ERROR_NO_ELEMENTS:
-        return p.rootSeen
-                   ? QStringLiteral("il file finisce prima che tutti gli elementi siano chiusi")
-                   : QStringLiteral("atteso un tag di apertura: il file non contiene elementi");
     case XML_ERROR_INVALID_TOKEN:
         return QStringLiteral("carattere o nome non ammesso in XML");
+    case XML_ERROR_NO_ELEMENTS:
+        if (!p.rootSeen)
+            return QStringLiteral("atteso un tag di apertura: il file non contiene elementi");
+        [[fallthrough]];
     case XML_ERROR_UNCLOSED_TOKEN:
     case XML_ERROR_PARTIAL_CHAR:
         return QStringLiteral("il file finisce prima che tutti gli elementi siano chiusi");
@@ -450,12 +449,15 @@ Outcome parseOnce(Parse &p, const Input &in, const char *encoding, bool mayCount
             const std::size_t offset =
                 in.from + (given > in.context.size() ? given - in.context.size() : 0);
             // A byte that is not UTF-8 where expat reads UTF-8: said as a byte, with its place.
-            const std::optional<std::size_t> bad = dettagli::primoByteNonUtf8(in.whole);
-            if (!encoding && (code == XML_ERROR_INVALID_TOKEN || code == XML_ERROR_PARTIAL_CHAR) &&
-                bad && *bad == offset &&
+            // Only the bytes up to the error's place are looked at, and only for such errors.
+            const bool utf8 =
+                !encoding && (code == XML_ERROR_INVALID_TOKEN || code == XML_ERROR_PARTIAL_CHAR) &&
                 (p.declaredEncoding.empty() ||
                  QString::fromStdString(p.declaredEncoding)
-                         .compare(QLatin1StringView("UTF-8"), Qt::CaseInsensitive) == 0)) {
+                         .compare(QLatin1StringView("UTF-8"), Qt::CaseInsensitive) == 0);
+            const std::optional<std::size_t> bad =
+                utf8 ? dettagli::primoByteNonUtf8(in.whole.substr(0, offset + 4)) : std::nullopt;
+            if (bad && *bad == offset) {
                 o.error = dettagli::byteNonUtf8(in.whole, *bad);
             } else {
                 o.error = dettagli::testoPosizione(

@@ -6,11 +6,16 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string_view>
 
 namespace gpx {
+
+// Characters that entity references may add to a GPX file in all: far more than any GPX file
+// needs, far too little for an expansion bomb to cost time or memory.
+inline constexpr std::size_t kMaxEntityExpansion = std::size_t{1} << 20;
 
 // Parses `bytes` as XML, calling `found` for each point element below the root in document
 // order; `restart` drops what `found` was given, when the text is walked again from its start.

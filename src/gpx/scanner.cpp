@@ -18,6 +18,9 @@ namespace gpx {
 
 namespace {
 
+// The namespace the prefix `xml` is bound to, in every document.
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
 bool isSpace(char c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';

@@ -25,7 +25,6 @@ namespace gpx {
 
 inline constexpr std::string_view kGpx10 = "http://www.topografix.com/GPX/1/0";
 inline constexpr std::string_view kGpx11 = "http://www.topografix.com/GPX/1/1";
-inline constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
 // An element below the root that a GPX file may hold points in.
 struct PointElement {

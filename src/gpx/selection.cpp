@@ -11,26 +11,31 @@
 
 namespace gpx {
 
-void Counts::add(PointElement::Kind kind, std::string_view uri)
+Counts::Candidate Counts::add(PointElement::Kind kind, std::string_view uri)
 {
     switch (kind) {
     case PointElement::Kind::RoutePoint:
         ++rtept;
-        return;
+        return Candidate::None;
     case PointElement::Kind::Waypoint:
         ++wpt;
-        return;
+        return Candidate::None;
     case PointElement::Kind::TrackPoint:
         break;
     }
-    if (uri == kGpx11)
+    if (uri == kGpx11) {
         ++trkptGpx11;
-    else if (uri.empty())
+        return Candidate::Gpx11;
+    }
+    if (uri.empty()) {
         ++trkptNoNamespace;
-    else if (uri == kGpx10)
+        return Candidate::NoNamespace;
+    }
+    if (uri == kGpx10)
         ++trkptGpx10;
     else if (trkptOther++ == 0)
         otherNamespace = std::string(uri);
+    return Candidate::None;
 }
 
 namespace {
@@ -48,13 +53,10 @@ public:
 
     void element(const PointElement &e)
     {
-        counts_.add(e.kind, e.uri);
-        if (e.kind != PointElement::Kind::TrackPoint)
+        const Counts::Candidate candidate = counts_.add(e.kind, e.uri);
+        if (candidate == Counts::Candidate::None)
             return;
-        const bool gpx11 = e.uri == kGpx11;
-        if (!gpx11 && !e.uri.empty())
-            return;
-        Set &set = gpx11 ? gpx11_ : noNamespace_;
+        Set &set = candidate == Counts::Candidate::Gpx11 ? gpx11_ : noNamespace_;
         if (set.unreadable || !e.lat || !e.lon)
             return;
         const std::optional<double> lat = parseCoordinate(*e.lat);
@@ -72,11 +74,10 @@ public:
 
     Selection result() &&
     {
-        const bool gpx11 = counts_.trkptGpx11 > 0;
-        Set &chosen = gpx11 ? gpx11_ : noNamespace_;
+        Set &chosen = counts_.gpx11Chosen() ? gpx11_ : noNamespace_;
         Selection s;
         s.wellFormed = true;
-        s.elements = gpx11 ? counts_.trkptGpx11 : counts_.trkptNoNamespace;
+        s.elements = counts_.selected();
         s.points = std::move(chosen.points);
         s.unreadableCoordinates = chosen.unreadable;
         s.counts = std::move(counts_);
@@ -108,15 +109,15 @@ Selection select(const QByteArray &bytes, Reader reader)
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (reader == Reader::Fast) {
         Collector fast;
+        const auto toFast = [&fast](const PointElement &e) { fast.element(e); };
         std::optional<Resume> resume;
-        if (scan(
-                text, [&fast](const PointElement &e) { fast.element(e); }, &resume))
+        if (scan(text, toFast, &resume))
             return std::move(fast).result();
         // Expat reads on from where the scanner stopped, with the points the scanner found
         // before that place, rather than read the file again from the start.
         if (resume) {
-            if (std::optional<std::optional<QString>> rest = continueWithExpat(
-                    bytes, *resume, [&fast](const PointElement &e) { fast.element(e); })) {
+            if (std::optional<std::optional<QString>> rest =
+                    continueWithExpat(bytes, *resume, toFast)) {
                 if (*rest)
                     return refused(std::move(**rest));
                 return std::move(fast).result();
@@ -144,8 +145,7 @@ QString noTrackReason(const Counts &c)
     auto many = [](std::size_t n, const char *one, const char *more) {
         return dettagli::conteggio(static_cast<std::int64_t>(n), one, more);
     };
-    const std::size_t chosen = c.trkptGpx11 > 0 ? c.trkptGpx11 : c.trkptNoNamespace;
-    if (chosen == 1)
+    if (c.selected() == 1)
         return QStringLiteral("Il file ha un solo punto traccia (trkpt): ne servono almeno 2.");
     if (c.trkptGpx10 > 0)
         return QStringLiteral("Il file è un GPX 1.0 (con %1), un formato che Sentrova non legge: "

@@ -30,7 +30,15 @@ struct Counts {
     std::size_t rtept = 0;
     std::size_t wpt = 0;
 
-    void add(PointElement::Kind kind, std::string_view uri);
+    // The two kinds of track point a selection may take.
+    enum class Candidate { None, Gpx11, NoNamespace };
+    // Counts one element, and gives which of the two kinds it is, if either.
+    Candidate add(PointElement::Kind kind, std::string_view uri);
+    // A selection takes the track points in the GPX 1.1 namespace, else those in none.
+    bool gpx11Chosen() const { return trkptGpx11 > 0; }
+    std::size_t selected() const { return gpx11Chosen() ? trkptGpx11 : trkptNoNamespace; }
+
+    bool operator==(const Counts &) const = default;
 };
 
 struct Selection {
@@ -41,10 +49,6 @@ struct Selection {
     Counts counts;
     QString error; // when not well-formed: where and why, for the box's details
 };
-
-// Characters that entity references may add to a GPX file in all: far more than any GPX file
-// needs, far too little for an expansion bomb to cost time or memory.
-inline constexpr std::size_t kMaxEntityExpansion = std::size_t{1} << 20;
 
 // Fast tries the scanner first; Full uses expat alone.
 enum class Reader { Fast, Full };
