@@ -279,8 +279,7 @@ bool scriviDocumento(const json::Value &documento, const QString &percorso)
 #else
     const std::string_view a_capo = "\n";
 #endif
-    qint64 scritti = 0;
-    const bool scritto = json::write(documento, a_capo, [&](std::string_view pezzo) {
+    const bool scritto = json::write(documento, a_capo, [&file](std::string_view pezzo) {
         if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
             return false;
         const auto n = static_cast<qint64>(pezzo.size());
@@ -291,9 +290,8 @@ bool scriviDocumento(const json::Value &documento, const QString &percorso)
         // piece now, while the next one is made, so that little is left to wait for then.
         // Only a hint; an error would show again at the commit.
         if (file.flush())
-            sync_file_range(file.handle(), scritti, n, SYNC_FILE_RANGE_WRITE);
+            sync_file_range(file.handle(), file.pos() - n, n, SYNC_FILE_RANGE_WRITE);
 #endif
-        scritti += n;
         return true;
     });
     if (!scritto) {

@@ -71,9 +71,9 @@ inline const char *pastBlanks(const char *q, const char *e) noexcept
 
 // Past the words of eight spaces from q, before e: indentation, which the reader checks and the
 // writer skips, is taken eight bytes at a time.
+inline constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
 inline const char *pastEightSpaces(const char *q, const char *e) noexcept
 {
-    constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
     for (std::uint64_t eight; e - q >= 8; q += 8) {
         std::memcpy(&eight, q, 8);
         if (eight != kEightSpaces)
@@ -107,6 +107,14 @@ inline const char *quoteOrBackslash(const char *q, const char *e) noexcept
     while (q < e && *q != '"' && *q != '\\')
         ++q;
     return q;
+}
+
+// Past the closing quote of the accepted string whose opening quote is at q.
+inline const char *pastString(const char *q, const char *e) noexcept
+{
+    while (*(q = quoteOrBackslash(q + 1, e)) == '\\') // a backslash, and what it escapes
+        ++q;
+    return q + 1;
 }
 
 inline constexpr int kRelaidTokens = 0;

@@ -218,7 +218,6 @@ struct Parser {
     // a call to memcmp for each line costs more than the comparison.
     bool spaces(const char *q, int n) const noexcept
     {
-        constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
         const char *past = detail::pastEightSpaces(q, q + n);
         n -= static_cast<int>(past - q);
         q = past;
@@ -229,7 +228,7 @@ struct Parser {
             std::memcpy(&eight, q, 8);
             const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * n);
             if constexpr (std::endian::native == std::endian::little)
-                return ((eight ^ kEightSpaces) & mask) == 0;
+                return ((eight ^ detail::kEightSpaces) & mask) == 0;
         }
         for (; n > 0; ++q, --n) {
             if (*q != ' ')
@@ -376,19 +375,8 @@ struct Parser {
         form.plain = form.plain && asIs;
         form.exact = form.exact && asIs;
         if (out)
-            *out = numberValue(n);
+            *out = detail::numberValue(n);
         return true;
-    }
-
-    static Value numberValue(const NumberParts &n)
-    {
-        if (n.point || n.exponent)
-            return Value(decimalToDouble(n.text));
-        std::int64_t i = 0;
-        auto r = std::from_chars(n.text.data(), n.text.data() + n.text.size(), i);
-        if (r.ec == std::errc())
-            return Value(i);
-        return Value::fromDigits(n.text.front() == '-', n.text.substr(n.text.front() == '-'));
     }
 
     static int hexDigit(char c) noexcept
@@ -1176,6 +1164,17 @@ std::optional<Value> parseKeepingText(std::string text, ParseError *error)
 }
 
 namespace detail {
+
+Value numberValue(const NumberParts &n)
+{
+    if (n.point || n.exponent)
+        return Value(decimalToDouble(n.text));
+    std::int64_t i = 0;
+    auto r = std::from_chars(n.text.data(), n.text.data() + n.text.size(), i);
+    if (r.ec == std::errc())
+        return Value(i);
+    return Value::fromDigits(n.text.front() == '-', n.text.substr(n.text.front() == '-'));
+}
 
 Value readKept(std::string_view text)
 {

@@ -209,9 +209,7 @@ const char *pastValue(const char *p, const char *end) noexcept
     while (p < end) {
         const char c = *p;
         if (c == '"') {
-            for (++p; *p != '"'; ++p)
-                p += *p == '\\';
-            ++p;
+            p = detail::pastString(p, end);
             if (depth == 0)
                 return p;
         } else if (c == '[' || c == '{') {
@@ -234,23 +232,22 @@ const char *pastValue(const char *p, const char *end) noexcept
     return p;
 }
 
-// A number token as asDouble gives its value: integers by their value, the bare words too.
-std::optional<double> numberToken(std::string_view t)
+// A member's value as asDouble gives it when it is a number: by the reader's own rules.
+std::optional<double> numberValue(const char *p, const char *end)
 {
-    if (t == "NaN")
-        return std::numeric_limits<double>::quiet_NaN();
-    if (t == "Infinity" || t == "-Infinity")
-        return t[0] == '-' ? -std::numeric_limits<double>::infinity()
-                           : std::numeric_limits<double>::infinity();
-    if (t.empty() || (t[0] != '-' && (t[0] < '0' || t[0] > '9')))
-        return std::nullopt;
-    if (t.find_first_of(".eE") == std::string_view::npos) {
-        std::int64_t n = 0;
-        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-        if (ec == std::errc() && end == t.data() + t.size())
-            return static_cast<double>(n);
+    for (const auto &[word, value] :
+         {std::pair{std::string_view("NaN"), std::numeric_limits<double>::quiet_NaN()},
+          std::pair{std::string_view("Infinity"), HUGE_VAL},
+          std::pair{std::string_view("-Infinity"), -HUGE_VAL}}) {
+        if (std::string_view(p, static_cast<std::size_t>(end - p)).starts_with(word))
+            return value;
     }
-    return decimalToDouble(t);
+    detail::NumberParts n;
+    if (*p != '-' && (*p < '0' || *p > '9'))
+        return std::nullopt;
+    if (!detail::splitNumber(p, end, n))
+        return std::nullopt; // cannot be: kept text is well formed
+    return detail::numberValue(n).asDouble();
 }
 
 } // namespace
@@ -273,16 +270,14 @@ std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
     if (p == end || *p != '{')
         return std::nullopt;
     for (p = detail::pastBlanks(p + 1, end); p < end && *p == '"';) {
-        const char *name = ++p;
-        while (*p != '"')
-            ++p;
-        const std::string_view found(name, static_cast<std::size_t>(p - name));
-        p = detail::pastBlanks(p + 1, end); // past the closing quote, to the colon
+        const char *name = p + 1;
+        p = detail::pastString(p, end);
+        const std::string_view found(name, static_cast<std::size_t>(p - 1 - name));
+        p = detail::pastBlanks(p, end); // to the colon
         p = detail::pastBlanks(p + 1, end);
-        const char *value = p;
-        p = pastValue(p, end);
         if (found == key)
-            return numberToken(std::string_view(value, static_cast<std::size_t>(p - value)));
+            return numberValue(p, end);
+        p = pastValue(p, end);
         p = detail::pastBlanks(p, end);
         if (p < end && *p == ',')
             p = detail::pastBlanks(p + 1, end);

@@ -30,11 +30,16 @@ namespace json {
 // The order of two numbers (numbers.h).
 enum class Order : std::uint8_t;
 
+class Value;
+
 namespace detail {
 struct StrRep;
 struct ArrRep;
 struct ObjRep;
 struct SourceRep;
+struct NumberParts;
+// The value of a number token that splitNumber (kept.h) has split: the reader's one rule.
+Value numberValue(const NumberParts &n);
 // An element kept as text packs its length and a depth into Value::meta_: the low
 // kRawLengthBits bits hold the length, the others say how it is written (kept.h): the depth at
 // which its text stands exactly in the writer's layout, or a mark below or above the depths
@@ -144,6 +149,7 @@ public:
 
 private:
     friend struct Parser;
+    friend Value detail::numberValue(const detail::NumberParts &n);
     friend struct Writer;
     friend bool encodable(const Value &value) noexcept;
     friend Order compareNumbers(const Value &a, const Value &b);
