@@ -20,7 +20,7 @@
 #include "drive.h"
 #include "shapes.h"
 
-#include "gpxfile.h"
+#include "filebytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -300,7 +300,7 @@ void phaseRows(int n, const QTemporaryDir &dir)
             clock.start();
             at[0] = 0;
             auto step = [&](int k) { at[k] = static_cast<double>(clock.nsecsElapsed()) / 1e6; };
-            auto file = std::make_shared<const gpx::FileBytes>(rb);
+            auto file = std::make_shared<const io::FileBytes>(rb);
             const std::optional<QByteArray> bytes = file->bytes();
             step(1);
             std::optional<json::Value> documento = json::parseKeepingText(

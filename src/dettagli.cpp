@@ -1,5 +1,7 @@
 #include "dettagli.h"
 
+#include "utf8.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -206,21 +208,8 @@ bool oltreCinquantaMetri(double metri)
 
 QString posizione(std::string_view testo, std::size_t offset)
 {
-    offset = std::min(offset, testo.size());
-    std::int64_t riga = 1;
-    std::int64_t colonna = 1;
-    for (std::size_t i = 0; i < offset; ++i) {
-        const auto c = static_cast<unsigned char>(testo[i]);
-        const bool crlf = c == '\r' && i + 1 < testo.size() && testo[i + 1] == '\n';
-        if (c == '\n' || (c == '\r' && !crlf)) {
-            ++riga;
-            colonna = 1;
-        } else if (!crlf && (c & 0xC0) != 0x80) {
-            // Continuation bytes belong to the character their sequence began.
-            ++colonna;
-        }
-    }
-    return testoPosizione(riga, colonna);
+    const text::LineColumn a = text::lineColumnAt(testo, offset);
+    return testoPosizione(a.line(), a.column());
 }
 
 QString testoPosizione(std::int64_t riga, std::int64_t colonna)
@@ -231,7 +220,7 @@ QString testoPosizione(std::int64_t riga, std::int64_t colonna)
 std::optional<std::size_t> primoByteNonUtf8(std::string_view testo)
 {
     for (std::size_t i = 0; i < testo.size();) {
-        const std::size_t n = json::utf8SequenceLength(testo, i);
+        const std::size_t n = text::utf8SequenceLength(testo, i);
         if (n == 0)
             return i;
         i += n;
@@ -258,7 +247,7 @@ QString erroreJson(std::string_view testo, const json::ParseError &errore)
     // Outside strings the reader stops at a byte it cannot take without saying why; a byte
     // that begins no UTF-8 sequence is the reason there too.
     if (errore.code == json::ParseError::Code::InvalidUtf8 ||
-        (offset < testo.size() && json::utf8SequenceLength(testo, offset) == 0))
+        (offset < testo.size() && text::utf8SequenceLength(testo, offset) == 0))
         return byteNonUtf8(testo, offset);
     return posizione(testo, offset) + QStringLiteral(": ") + descrizione(errore.code) + u'.';
 }

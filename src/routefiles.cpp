@@ -1,7 +1,7 @@
 // Roadbook and GPX files: loading and checking a roadbook, finding notes, checking and
 // reading a GPX track, and writing the result roadbook.
 #include "dettagli.h"
-#include "gpxfile.h"
+#include "filebytes.h"
 #include "mainwindow.h"
 #include "selection.h"
 
@@ -84,7 +84,7 @@ std::optional<json::Value> MainWindow::controlla_json_valido(const QString &perc
         return std::nullopt;
     }
     // The document keeps the file's bytes as they were read, and frees them with itself.
-    auto file = std::make_shared<const gpx::FileBytes>(percorso);
+    auto file = std::make_shared<const io::FileBytes>(percorso);
     const std::optional<QByteArray> dati = file->bytes();
     json::ParseError errore;
     std::optional<json::Value> documento;

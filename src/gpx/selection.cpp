@@ -3,7 +3,7 @@
 #include "coordinate.h"
 #include "dettagli.h"
 #include "expatreader.h"
-#include "gpxfile.h"
+#include "filebytes.h"
 
 #include <QStringList>
 
@@ -135,7 +135,7 @@ Selection select(const QByteArray &bytes, Reader reader)
 
 Selection selectFile(const QString &path)
 {
-    const FileBytes file(path);
+    const io::FileBytes file(path);
     const std::optional<QByteArray> bytes = file.bytes();
     return bytes ? select(*bytes) : refused(dettagli::fileIlleggibile());
 }

@@ -12,6 +12,7 @@
 #include "heap.h"
 #include "kept.h"
 #include "numbers.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -97,37 +98,6 @@ struct Form {
         exact = exact && inner.exact;
     }
 };
-
-std::size_t utf8SequenceLength(std::string_view text, std::size_t at) noexcept
-{
-    auto byte = [&](std::size_t k) -> unsigned {
-        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
-    };
-    auto cont = [&](std::size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
-        const unsigned c = byte(k);
-        return c >= lo && c <= hi;
-    };
-    if (at >= text.size())
-        return 0;
-    const unsigned c = byte(0);
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        return cont(1) ? 2 : 0;
-    if (c == 0xE0)
-        return cont(1, 0xA0) && cont(2) ? 3 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
-        return cont(1) && cont(2) ? 3 : 0;
-    if (c == 0xED)
-        return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-    if (c == 0xF0)
-        return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-    if (c >= 0xF1 && c <= 0xF3)
-        return cont(1) && cont(2) && cont(3) ? 4 : 0;
-    if (c == 0xF4)
-        return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-    return 0;
-}
 
 // What each one-letter escape stands for; 0 for a letter that is no escape (\u is read apart).
 constexpr std::array<char, 256> kEscaped = [] {
@@ -426,7 +396,7 @@ struct Parser {
 
     std::size_t utf8Length(const char *q) const noexcept
     {
-        return utf8SequenceLength(std::string_view(q, static_cast<std::size_t>(end - q)), 0);
+        return text::utf8SequenceLength(std::string_view(q, static_cast<std::size_t>(end - q)), 0);
     }
 
     // At a backslash in a string: appends what the escape stands for to `scratch` and moves

@@ -66,9 +66,4 @@ std::optional<Value> parseKeepingText(std::string_view text, std::shared_ptr<con
 // The same on a text that the value then owns.
 std::optional<Value> parseKeepingText(std::string text, ParseError *error = nullptr);
 
-// The length of the well-formed UTF-8 sequence that starts at byte `at` of `text` (1 for
-// ASCII), or 0 when none starts there: no overlong forms, no surrogates, nothing beyond
-// U+10FFFF. The reader's own rule for strings, for callers that point at a bad byte.
-std::size_t utf8SequenceLength(std::string_view text, std::size_t at) noexcept;
-
 } // namespace json

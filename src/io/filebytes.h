@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace gpx {
+namespace io {
 
 // Roadbooks and GPX files run to hundreds of megabytes. Large files are read into memory that
 // the system may back with huge pages, so that filling it costs a few hundred page faults
@@ -37,4 +37,4 @@ private:
     bool read_ = false;
 };
 
-} // namespace gpx
+} // namespace io

@@ -1,4 +1,4 @@
-#include "gpxfile.h"
+#include "filebytes.h"
 
 #include <QFile>
 
@@ -10,7 +10,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace gpx {
+namespace io {
 
 namespace {
 
@@ -96,4 +96,4 @@ void FileBytes::release() noexcept
     mapped_ = false;
 }
 
-} // namespace gpx
+} // namespace io

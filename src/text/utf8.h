@@ -1,0 +1,96 @@
+// Byte rules of UTF-8 text that both file layers share: the length of a well-formed sequence,
+// and the line and column of a byte, counted as the bytes pass.
+//
+// Only the standard library: the JSON and GPX layers stand on this and on nothing else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace text {
+
+// The length of the well-formed UTF-8 sequence that starts at byte `at` of `text` (1 for
+// ASCII), or 0 when none starts there: no overlong forms, no surrogates, nothing beyond
+// U+10FFFF, and no sequence cut by the end of `text`.
+constexpr std::size_t utf8SequenceLength(std::string_view text, std::size_t at) noexcept
+{
+    auto byte = [&](std::size_t k) -> unsigned {
+        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
+    };
+    auto cont = [&](std::size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+        const unsigned c = byte(k);
+        return c >= lo && c <= hi;
+    };
+    if (at >= text.size())
+        return 0;
+    const unsigned c = byte(0);
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (c == 0xE0)
+        return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+        return cont(1) && cont(2) ? 3 : 0;
+    if (c == 0xED)
+        return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (c == 0xF0)
+        return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3)
+        return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (c == 0xF4)
+        return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+}
+
+// The line and column reached after the bytes given so far, both from 1; the column counts
+// characters (the bytes that begin a UTF-8 sequence, or stand alone). LF, CR LF and a lone CR
+// each end one line. The text may come in pieces: a CR at the end of one piece and an LF at
+// the start of the next end one line, as they would in one piece.
+class LineColumn
+{
+public:
+    constexpr void advance(std::string_view piece) noexcept
+    {
+        for (const char ch : piece) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c == '\n') {
+                if (!afterCr_) {
+                    ++line_;
+                    column_ = 1;
+                }
+                afterCr_ = false;
+            } else if (c == '\r') {
+                ++line_;
+                column_ = 1;
+                afterCr_ = true;
+            } else {
+                afterCr_ = false;
+                // Continuation bytes belong to the character their sequence began.
+                if ((c & 0xC0) != 0x80)
+                    ++column_;
+            }
+        }
+    }
+    constexpr std::int64_t line() const noexcept { return line_; }
+    constexpr std::int64_t column() const noexcept { return column_; }
+
+private:
+    std::int64_t line_ = 1;
+    std::int64_t column_ = 1;
+    bool afterCr_ = false;
+};
+
+// The line and column of byte `offset` of `utf8` (the end, when it lies beyond it). The LF of
+// a CR LF stands where its CR stands: the pair is one line end.
+constexpr LineColumn lineColumnAt(std::string_view utf8, std::size_t offset) noexcept
+{
+    if (offset > 0 && offset < utf8.size() && utf8[offset] == '\n' && utf8[offset - 1] == '\r')
+        --offset;
+    LineColumn at;
+    at.advance(utf8.substr(0, offset));
+    return at;
+}
+
+} // namespace text
