@@ -1,10 +1,13 @@
 // The one window of Sentrova: three pages (home, deviation, extension) in a stacked layout,
 // the file pickers, and the two operations that splice a GPX track into a roadbook.
 //
-// Member definitions are split by area: mainwindow.cpp (window and pages), routefiles.cpp
-// (roadbook and GPX files, result writing), deviazione.cpp and prolungamento.cpp (the two
-// operations). Every check either passes or shows one warning box and gives its caller an
-// empty answer; the caller then stops without a further message.
+// Member definitions are split by area: mainwindow.cpp (window, pages and switching),
+// routefiles.cpp (roadbook and GPX files, result writing), operazioni.cpp (what both
+// operations share: busy pointer, boxes, empty fields, diagnostics), deviazione.cpp and
+// prolungamento.cpp (the two operations). The parts the window is built of have files of
+// their own: the fitted message box (riquadro), the file picker (selettore) and the drop of
+// a file on a path field (rilascio). Every check either passes or shows one warning box and gives
+// its caller an empty answer; the caller then stops without a further message.
 //
 // Every member is Italian snake_case. The README's naming rule lists the members that the
 // window's design names; all others are the program's own helpers and test seams.
@@ -165,14 +168,18 @@ private:
     // Shared steps of the two operations; each shows its own warning when it refuses.
     // The boxes: a warning ("Errore") or the success box ("OK"); `dettagli` says what can be
     // said about the case, and a box with nothing to add has none.
-    void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli);
+    // `aggiunta`, when given, goes below the details and the box owns it.
+    void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli,
+                          QWidget *aggiunta = nullptr);
     void avviso(const QString &testo, const QString &dettagli = QString());
     // Whether every field holds more than blanks; else a warning names the empty ones.
     bool campi_compilati(std::initializer_list<const QLineEdit *> campi);
     std::optional<json::Value> carica_roadbook(const QString &percorso);
     bool controlla_track_e_punti(const json::Value &documento, const json::Value &punti);
+    // The success box shows `aggiunta` below the details; a failure's warning never does and
+    // deletes it.
     void mostra_esito_salvataggio(const std::optional<QString> &percorso,
-                                  const QString &dettagli = QString());
+                                  const QString &dettagli = QString(), QWidget *aggiunta = nullptr);
     static void scrivi_diagnostica(std::string_view etichetta, const std::string &valore);
     static void scrivi_diagnostica_deviazione(const json::Value &track, const json::Value &punti,
                                               std::size_t idx_start, std::size_t idx_final,

@@ -260,7 +260,7 @@ void tst_MainWindow::pickerColumnsCanBeRead()
         });
     QLocale::setDefault(before);
     QCOMPARE(shown.size(), 4);
-    QCOMPARE(shown[1], QStringLiteral("1,46 KiB")); // 1,500 bytes are 1.4648 KiB
+    QCOMPARE(shown[1], QStringLiteral("1,46 KB")); // 1,500 bytes are 1.4648 KB of 1,024 bytes
     QCOMPARE(shown[3], QStringLiteral("21/12/26 13:05"));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
