@@ -46,7 +46,8 @@ struct DescrizioneErrore {
 };
 
 constexpr DescrizioneErrore kDescrizioni[] = {
-    {json::ParseError::Code::EndOfInput, "il file finisce prima della fine del documento"},
+    {json::ParseError::Code::EndOfInput,
+     "il file è incompleto: finisce prima della fine del documento"},
     {json::ParseError::Code::InvalidLiteral,
      "parola non valida (sono ammesse true, false, null, NaN, Infinity)"},
     {json::ParseError::Code::InvalidValue,

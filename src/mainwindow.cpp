@@ -21,15 +21,16 @@ namespace {
 // The focus ring: a focused field or button trades 2 px of padding for a 3 px border in a
 // strong blue, which stands out against the thin black line it replaces, the grey pages, the
 // white fields and the green, aqua and red buttons alike. Border plus padding keep their
-// width, so nothing moves when the focus does. A path field wears the same ring while a file
-// it will take is dragged over it.
+// width, so nothing moves when the focus does. The ring is the only mark: the style's own
+// rectangle around a focused button's text (outline) is not drawn. A path field wears the same ring
+// while a file it will take is dragged over it.
 const char *const kStilePagina = R"(
 QWidget { background-color: #d9d9d9; font-family: Arial; }
 QLabel { font-size: 16px; color: black; }
 QLineEdit { background-color: white; border: 1px solid black; border-radius: 6px;
             padding: 8px; font-size: 16px; min-height: 24px; }
 QPushButton { font-size: 20px; font-weight: bold; border: 1px solid black;
-              border-radius: 10px; padding: 10px; }
+              border-radius: 10px; padding: 10px; outline: none; }
 QLineEdit:focus, QLineEdit[rilascio="true"] { border: 3px solid #1565c0; padding: 6px; }
 QPushButton:focus { border: 3px solid #1565c0; padding: 8px; }
 )";
@@ -99,11 +100,14 @@ void mostraPagina(QStackedLayout *stack, QWidget *pagina)
 }
 
 // The placeholder is the field's English name; the tooltip, which stays once the field is
-// filled, says in Italian what goes in it, and so does the accessible description.
-QLineEdit *nuovoCampo(const QString &segnaposto, const QString &descrizione, QWidget *pagina)
+// filled, says in Italian what goes in it, and so does the accessible description. The
+// Italian name is what the messages call the field.
+QLineEdit *nuovoCampo(const QString &segnaposto, const char *nome, const QString &descrizione,
+                      QWidget *pagina)
 {
     auto *campo = new QLineEdit(pagina);
     campo->setPlaceholderText(segnaposto);
+    campo->setProperty(MainWindow::kNomeCampo, QString::fromUtf8(nome));
     campo->setToolTip(descrizione);
     campo->setAccessibleDescription(descrizione);
     return campo;
@@ -147,7 +151,14 @@ QWidget *MainWindow::crea_pagina_home()
     layout->addWidget(crediti, 0, Qt::AlignLeft);
     layout->addSpacing(20);
 
+    // What each operation does, in one sentence, for the mouse and for screen readers.
+    auto spiega = [](QPushButton *btn, const QString &frase) {
+        btn->setToolTip(frase);
+        btn->setAccessibleDescription(frase);
+    };
     auto *deviazione = nuovoPulsante(QStringLiteral("DEVIAZIONE"), pagina);
+    spiega(deviazione, QStringLiteral("Sostituisce il tratto della track tra due note con la "
+                                      "traccia di un file GPX e aggiorna le note."));
     deviazione->setFixedHeight(130);
     deviazione->setStyleSheet(stilePulsante("#39cc63", "#32b857"));
     connect(deviazione, &QPushButton::clicked, this, &MainWindow::apri_schermata_deviazione);
@@ -155,6 +166,8 @@ QWidget *MainWindow::crea_pagina_home()
     layout->addSpacing(20);
 
     auto *prolungamento = nuovoPulsante(QStringLiteral("PROLUNGAMENTO"), pagina);
+    spiega(prolungamento, QStringLiteral("Aggiunge la traccia di un file GPX alla fine della "
+                                         "track, con una nuova nota finale."));
     prolungamento->setFixedHeight(130);
     prolungamento->setStyleSheet(stilePulsante("#66e6c2", "#58d1af"));
     connect(prolungamento, &QPushButton::clicked, this, &MainWindow::apri_schermata_prolungamento);
@@ -180,9 +193,9 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
 
     auto *rilascio = new RilascioPercorso(pagina);
     auto riga = [&](QLineEdit *&campo, QPushButton *&btn, const QString &segnaposto,
-                    const QString &descrizione, const QString &scopo) {
+                    const char *nome, const QString &descrizione, const QString &scopo) {
         auto *row = new QHBoxLayout;
-        campo = nuovoCampo(segnaposto, descrizione, pagina);
+        campo = nuovoCampo(segnaposto, nome, descrizione, pagina);
         btn = nuovoPulsante(QStringLiteral("..."), pagina);
         btn->setFixedSize(60, 42);
         // "..." says nothing to a screen reader: name what the button picks.
@@ -193,9 +206,9 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
         row->addWidget(btn);
         layout->addLayout(row);
     };
-    riga(campo_roadbook, btn_roadbook, QStringLiteral("Roadbook name"),
+    riga(campo_roadbook, btn_roadbook, QStringLiteral("Roadbook name"), "roadbook",
          QStringLiteral("File del roadbook (.json)"), QStringLiteral("Scegli il roadbook"));
-    riga(campo_gpx, btn_gpx, QStringLiteral("GPX name"),
+    riga(campo_gpx, btn_gpx, QStringLiteral("GPX name"), "traccia GPX",
          QStringLiteral("File della traccia GPX (.gpx)"), QStringLiteral("Scegli il file GPX"));
     return pagina;
 }
@@ -225,9 +238,9 @@ QWidget *MainWindow::crea_pagina_deviazione()
     QBoxLayout *layout = nullptr;
     QWidget *pagina = crea_pagina_operazione(QStringLiteral("DEVIAZIONE"), campo_roadbook_dev,
                                              btn_roadbook_dev, campo_gpx_dev, btn_gpx_dev, layout);
-    campo_start_dev = nuovoCampo(QStringLiteral("Start note"),
+    campo_start_dev = nuovoCampo(QStringLiteral("Start note"), "nota iniziale",
                                  QStringLiteral("Numero della nota iniziale"), pagina);
-    campo_final_dev = nuovoCampo(QStringLiteral("Final note"),
+    campo_final_dev = nuovoCampo(QStringLiteral("Final note"), "nota finale",
                                  QStringLiteral("Numero della nota finale"), pagina);
     layout->addWidget(campo_start_dev);
     layout->addWidget(campo_final_dev);

@@ -117,6 +117,9 @@ public:
     std::optional<json::Value> crea_nota_finale_prolungamento(const json::Value &documento,
                                                               const json::Value &nuova_track) const;
 
+    // The property that holds a field's Italian name, by which messages call it.
+    static constexpr const char *kNomeCampo = "sentrova_nome_campo";
+
     QStackedLayout *stack = nullptr;
     QWidget *pagina_home = nullptr;
     QWidget *pagina_deviazione = nullptr;

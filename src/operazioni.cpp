@@ -48,13 +48,13 @@ void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso
                      aggiunta);
 }
 
-// The fields are named in the details as the page shows them, by their placeholders.
+// The fields are named in the details by their Italian names.
 bool MainWindow::campi_compilati(std::initializer_list<const QLineEdit *> campi)
 {
     QStringList vuoti;
     for (const QLineEdit *campo : campi) {
         if (campo->text().trimmed().isEmpty())
-            vuoti << campo->placeholderText();
+            vuoti << campo->property(kNomeCampo).toString();
     }
     if (vuoti.isEmpty())
         return true;

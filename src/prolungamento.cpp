@@ -35,7 +35,7 @@ QString esitoProlungamento(const json::Value &track, const json::Value &punti,
     righe
         << QStringLiteral("Nuova nota finale: %1.").arg(dettagli::valore(*nota_finale.find("num")));
     if (giunzione && !lontano)
-        righe << QStringLiteral("Il primo punto del GPX, lasciato fuori, è a %1 dall'ultimo "
+        righe << QStringLiteral("Il primo punto del GPX, escluso, è a %1 dall'ultimo "
                                 "punto della track.")
                      .arg(dettagli::testoDistanza(*giunzione));
     const std::optional<double> primo_tratto = dettagli::distanza(fine_track, punti.at(1));

@@ -291,13 +291,13 @@ void tst_Details::successes_data()
         << road() << gpxBetween(9, 0, 9, 300) << ""
         << ""
         << QStringList{"Aggiunti 2 punti alla track.", "Nuova nota finale: 6.",
-                       "Il primo punto del GPX, lasciato fuori, è a 0 m dall'ultimo punto della "
+                       "Il primo punto del GPX, escluso, è a 0 m dall'ultimo punto della "
                        "track."}
         << noWarning;
     QTest::newRow("extension starting 1.2 km away warns")
         << road() << gpxBetween(9, 1200, 9, 5000) << ""
         << "" << QStringList{"Attenzione: il GPX inizia a 1,2 km dalla fine della track."}
-        << QStringList{"lasciato fuori", "contrario"};
+        << QStringList{"escluso", "contrario"};
     QTest::newRow("extension length along the meridian")
         << road()
         << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + degreesNorth(500)),
@@ -321,14 +321,14 @@ void tst_Details::successes_data()
         << ""
         << QStringList{"Attenzione: il GPX sembra percorso al contrario.",
                        "Attenzione: il GPX inizia a 2,0 km dalla fine della track."}
-        << QStringList{"lasciato fuori"};
+        << QStringList{"escluso"};
     QTest::newRow("extension from a GPX point at infinity")
         << road()
         << gpx11({"1e999 9", gpxPoint(roadLat(9) + degreesNorth(300)),
                   gpxPoint(roadLat(9) + degreesNorth(800))})
         << ""
         << "" << QStringList{"Aggiunti 2 punti alla track.", "La track si allunga di 800 m."}
-        << QStringList{"lasciato fuori", "Attenzione"};
+        << QStringList{"escluso", "Attenzione"};
     QTest::newRow("extension by one point")
         << road(R"([{"num": 1, "idx": 0}, {"num": 7.0, "idx": 9}])")
         << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + 0.001)}) << ""
@@ -337,7 +337,7 @@ void tst_Details::successes_data()
     QTest::newRow("extension from a road end without coordinates")
         << road(kNotes, 9, "[1, 2]") << gpxBetween(9, 1200, 9, 0) << ""
         << "" << QStringList{"Aggiunti 2 punti alla track."}
-        << QStringList{"lasciato fuori", "Attenzione", "si allunga"};
+        << QStringList{"escluso", "Attenzione", "si allunga"};
 }
 
 void tst_Details::successes()
@@ -477,6 +477,11 @@ void tst_Details::refusals_data()
     const QByteArray cr = "{\r\"track\": [1],\r\r\"notes\": [}";
     QTest::newRow("JSON CR lines") << cr << gpx << ""
                                    << "" << badJson << QStringList{whereIs(cr, "}")};
+    QTest::newRow("JSON cut short")
+        << QByteArray("{\"track\": [1], \"notes\": [") << gpx << ""
+        << "" << badJson
+        << QStringList{"Riga 1, colonna 26: il file è incompleto: finisce prima della fine del "
+                       "documento."};
     QTest::newRow("JSON byte-order mark") << "\xEF\xBB\xBF" + rb << gpx << ""
                                           << "" << badJson << QStringList{"byte-order mark"};
     const QByteArray inString = "{\"track\": [1],\n \"nome\": \"Citt\xE0\"}";
@@ -568,15 +573,15 @@ void tst_Details::refusals_data()
         << QStringList{"posizione 3 ha num false"};
 
     // Boxes with nothing to add.
-    // The empty fields, by the names the page shows.
+    // The empty fields, by their Italian names (the tooltips' words).
     QTest::newRow("empty field") << rb << gpx << "2"
                                  << " "
                                  << "Compila tutti i campi"
-                                 << QStringList{"Campo vuoto: Final note."};
+                                 << QStringList{"Campo vuoto: nota finale."};
     QTest::newRow("two empty fields")
         << rb << gpx << "\t"
         << ""
-        << "Compila tutti i campi" << QStringList{"Campi vuoti: Start note, Final note."};
+        << "Compila tutti i campi" << QStringList{"Campi vuoti: nota iniziale, nota finale."};
     QTest::newRow("missing GPX") << rb << QByteArray("<missing>") << ""
                                  << ""
                                  << "Traccia GPX non trovata" << QStringList{"non esiste"};

@@ -355,25 +355,37 @@ void tst_MainWindow::fieldsSayWhatTheyWant_data()
                                 << "Numero della nota iniziale";
     QTest::newRow("final note") << 1 << "Final note"
                                 << "Numero della nota finale";
+    QTest::newRow("DEVIAZIONE") << 0 << "DEVIAZIONE"
+                                << "Sostituisce il tratto della track tra due note con la "
+                                   "traccia di un file GPX e aggiorna le note.";
+    QTest::newRow("PROLUNGAMENTO") << 0 << "PROLUNGAMENTO"
+                                   << "Aggiunge la traccia di un file GPX alla fine della track, "
+                                      "con una nuova nota finale.";
 }
 
 // Once a field is filled its placeholder is gone; the tooltip and the description that
-// screen readers give still say, in Italian, what the field wants.
+// screen readers give still say, in Italian, what the field wants. Each button of the home
+// page says so of its operation.
 void tst_MainWindow::fieldsSayWhatTheyWant()
 {
     QFETCH(int, page);
-    QFETCH(QString, placeholder);
+    QFETCH(QString, placeholder); // or a button's text
     QFETCH(QString, hint);
     MainWindow w;
-    QLineEdit *field = nullptr;
+    QWidget *widget = nullptr;
     for (QLineEdit *f : w.stack->widget(page)->findChildren<QLineEdit *>()) {
-        if (f->placeholderText() == placeholder)
-            field = f;
+        if (f->placeholderText() == placeholder) {
+            f->setText("4");
+            widget = f;
+        }
     }
-    QVERIFY(field);
-    field->setText("4");
-    QCOMPARE(field->toolTip(), hint);
-    QCOMPARE(field->accessibleDescription(), hint);
+    for (QPushButton *b : w.stack->widget(page)->findChildren<QPushButton *>()) {
+        if (b->text() == placeholder)
+            widget = b;
+    }
+    QVERIFY(widget);
+    QCOMPARE(widget->toolTip(), hint);
+    QCOMPARE(widget->accessibleDescription(), hint);
 }
 
 void tst_MainWindow::pageLayout()
@@ -590,7 +602,9 @@ void tst_MainWindow::focusRing()
     const QSize hint = target->sizeHint();
     const QImage plain = target->grab().toImage();
 
-    target->setFocus(Qt::TabFocusReason);
+    // By the Tab key, as a user moves it: a style marks the focus only once the keyboard has
+    // moved it.
+    QTest::keyClick(other, Qt::Key_Tab);
     QTRY_VERIFY(target->hasFocus());
     QTest::qWait(10);
     const QImage focused = target->grab().toImage();
@@ -611,8 +625,19 @@ void tst_MainWindow::focusRing()
         QVERIFY2(distance(ring, QColor("#d9d9d9")) > 200, qPrintable(ring.name()));
         QVERIFY2(distance(ring, Qt::black) > 100, qPrintable(ring.name()));
     }
-    // Inside the ring the widget is as it was.
+    // Inside the ring a button is as it was: no second mark of the focus, such as the
+    // style's own dotted or grey rectangle around the text, crosses its middle lines. (A
+    // field shows its text cursor there.)
     QCOMPARE(focused.pixelColor(x, 4), plain.pixelColor(x, 4));
+    if (!qobject_cast<QPushButton *>(target))
+        return;
+    const int y = target->height() / 2;
+    for (int i = 4; i < focused.height() - 4; ++i)
+        QVERIFY2(focused.pixelColor(x, i) == plain.pixelColor(x, i),
+                 qPrintable(QString::number(i)));
+    for (int i = 4; i < focused.width() - 4; ++i)
+        QVERIFY2(focused.pixelColor(i, y) == plain.pixelColor(i, y),
+                 qPrintable(QString::number(i)));
 }
 
 void tst_MainWindow::firstFieldHasFocus_data()
