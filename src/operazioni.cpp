@@ -1,5 +1,6 @@
 // What both operations do around their own steps: the busy pointer, the boxes they show,
 // the check that every field is filled, and the diagnostic lines on standard output.
+#include "dettagli.h"
 #include "mainwindow.h"
 #include "riquadro.h"
 
@@ -41,15 +42,26 @@ void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso
 {
     if (!percorso) {
         delete aggiunta;
-        avviso(QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
+        avviso(QStringLiteral("Errore durante il salvataggio del nuovo JSON"),
+               salvataggio_fallito ? dettagli::salvataggioFallito(salvataggio_fallito->percorso,
+                                                                  salvataggio_fallito->motivo)
+                                   : QString());
         return;
     }
     mostra_messaggio(false, QStringLiteral("File salvato correttamente:\n") + *percorso, dettagli,
                      aggiunta);
 }
 
+bool MainWindow::rifiuta(const std::optional<Rifiuto> &rifiuto)
+{
+    if (rifiuto)
+        avviso(rifiuto->testo, rifiuto->dettagli);
+    return rifiuto.has_value();
+}
+
 // The fields are named in the details by their Italian names.
-bool MainWindow::campi_compilati(std::initializer_list<const QLineEdit *> campi)
+std::optional<MainWindow::Rifiuto>
+MainWindow::campi_compilati(std::initializer_list<const QLineEdit *> campi)
 {
     QStringList vuoti;
     for (const QLineEdit *campo : campi) {
@@ -57,11 +69,11 @@ bool MainWindow::campi_compilati(std::initializer_list<const QLineEdit *> campi)
             vuoti << campo->property(kNomeCampo).toString();
     }
     if (vuoti.isEmpty())
-        return true;
-    avviso(QStringLiteral("Compila tutti i campi"),
-           (vuoti.size() == 1 ? QStringLiteral("Campo vuoto: ") : QStringLiteral("Campi vuoti: ")) +
-               vuoti.join(QStringLiteral(", ")) + u'.');
-    return false;
+        return std::nullopt;
+    return Rifiuto{
+        QStringLiteral("Compila tutti i campi"),
+        (vuoti.size() == 1 ? QStringLiteral("Campo vuoto: ") : QStringLiteral("Campi vuoti: ")) +
+            vuoti.join(QStringLiteral(", ")) + u'.'};
 }
 
 // Diagnostics: plain lines on standard output, a fixed label, one space, a value.

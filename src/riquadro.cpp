@@ -57,8 +57,9 @@ void acapoOvunque(QLabel *etichetta)
     documento->setDefaultTextOption(opzioni);
 }
 
-// `aggiunta`, when there is one, takes the labels' width at least and the free width at most.
-void adattaEtichette(QMessageBox &box, QWidget *aggiunta)
+// `aggiunta`, when there is one, takes the labels' width or its own minimum, `propria`,
+// whichever is more, and the free width at most.
+void adattaEtichette(QMessageBox &box, QWidget *aggiunta, int propria)
 {
     QList<QLabel *> etichette;
     // The box's own labels; those of a widget added below the texts keep their sizes.
@@ -84,7 +85,7 @@ void adattaEtichette(QMessageBox &box, QWidget *aggiunta)
     }
     larghezza = std::min(larghezza, massima);
     if (aggiunta) {
-        aggiunta->setMinimumWidth(larghezza);
+        aggiunta->setMinimumWidth(std::min(std::max(larghezza, propria), massima));
         aggiunta->setMaximumWidth(massima);
         aggiunta->updateGeometry();
     }
@@ -142,8 +143,10 @@ void Riquadro::aggiungiSottoIlTesto(QWidget *aggiunta)
 {
     delete aggiunta_;
     aggiunta_ = aggiunta;
-    if (aggiunta)
+    if (aggiunta) {
+        larghezzaAggiunta_ = aggiunta->minimumWidth();
         aggiunta->setParent(this);
+    }
     collocaAggiunta();
 }
 
@@ -184,7 +187,7 @@ void Riquadro::collocaAggiunta()
 void Riquadro::adatta()
 {
     collocaAggiunta();
-    adattaEtichette(*this, aggiunta_);
+    adattaEtichette(*this, aggiunta_, larghezzaAggiunta_);
 }
 
 // The labels are fitted each time the box has sized itself: when it is shown and whenever

@@ -23,8 +23,9 @@ class Riquadro : public QMessageBox
 public:
     using QMessageBox::QMessageBox;
 
-    // Puts `aggiunta` below the informative text, as wide as the labels at least and no
-    // wider than the screen's free area leaves; the box takes it over. One at most: a second
+    // Puts `aggiunta` below the informative text (below the main text in a box without
+    // one), as wide as the labels or its own minimum width at least, and no wider than the
+    // screen's free area leaves; the box takes it over. One at most: a second
     // replaces the first.
     void aggiungiSottoIlTesto(QWidget *aggiunta);
 
@@ -40,6 +41,7 @@ private:
     void adatta();
 
     QPointer<QWidget> aggiunta_;
+    int larghezzaAggiunta_ = 0; // the widget's own minimum width, as it was given
 };
 
 // Shows the box, modal over `genitore`: icon, title, the fixed text and a single OK button;

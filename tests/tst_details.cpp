@@ -279,12 +279,30 @@ void tst_Details::successes_data()
                        distanceText(stretch / 2) + ": la track si accorcia di " +
                        distanceText(stretch / 2) + "."}
         << QStringList{"si allunga"};
+    // The notes from the final one on lie as much nearer or farther along the track as the
+    // track's length changed; their distances in the roadbook are left as they were.
+    const QString unchanged = " Le distanze scritte nel roadbook (km) non sono state cambiate.";
+    QTest::newRow("notes from the final one on moved farther")
+        << road()
+        << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7) + degreesNorth(300)),
+                  gpxPoint(roadLat(7))})
+        << "2"
+        << "4"
+        << QStringList{"Le note da 4 a 5 ora distano 600 m in più dall'inizio della track." +
+                       unchanged}
+        << noWarning;
+    // The GPX ends 20 m short of note 5, the road's last note: that note now stands there.
+    QTest::newRow("the one note from the final one on moved nearer")
+        << road() << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(9) - degreesNorth(20))}) << "2"
+        << "5"
+        << QStringList{"La nota 5 ora dista 20 m in meno dall'inizio della track." + unchanged}
+        << noWarning;
     QTest::newRow("GPX as long as the stretch")
         << road() << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7))}) << "2"
         << "4"
         << QStringList{"Il tratto sostituito misurava " + distanceText(stretch) + ", il GPX " +
                        distanceText(stretch) + ": la lunghezza della track non cambia."}
-        << QStringList{"si allunga", "si accorcia"};
+        << QStringList{"si allunga", "si accorcia", "ora dist"};
 
     // Extensions: the road ends at its point 9.
     QTest::newRow("extension meeting the road's end")
@@ -312,6 +330,28 @@ void tst_Details::successes_data()
                   gpxPoint(roadLat(9) + degreesNorth(800))})
         << ""
         << "" << QStringList{"La track si allunga di 800 m."} << QStringList{"contrario"};
+    // The new note lies from the last one along the track: from that note's point to the
+    // road's end, then the length added.
+    QTest::newRow("new note's distance from the last note at the road's end")
+        << road()
+        << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + degreesNorth(500)),
+                  gpxPoint(roadLat(9) + degreesNorth(1200))})
+        << ""
+        << ""
+        << QStringList{"La nuova nota finale è a 1,2 km dalla nota 5 lungo la track." + unchanged}
+        << noWarning;
+    QTest::newRow("new note's distance from a last note before the road's end")
+        << road(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 7}])")
+        << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + degreesNorth(1200))}) << ""
+        << ""
+        << QStringList{"La nuova nota finale è a " +
+                       distanceText(degreesToMetres(roadLat(9) - roadLat(7)) + 1200) +
+                       " dalla nota 2 lungo la track." + unchanged}
+        << noWarning;
+    QTest::newRow("a last note without a valid idx leaves the new note's distance out")
+        << road(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 10}])")
+        << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + degreesNorth(1200))}) << ""
+        << "" << QStringList{"La track si allunga di 1,2 km."} << QStringList{"La nuova nota"};
     QTest::newRow("extension run backwards")
         << road()
         << gpx11({gpxPoint(roadLat(9) + degreesNorth(2000)),

@@ -1,14 +1,17 @@
 #include "mainwindow.h"
+#include "riquadro.h"
 #include "testutil.h"
 
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -68,6 +71,8 @@ private slots:
     void dragShowsTheRing();
     void boxesShowTheirWholeText_data();
     void boxesShowTheirWholeText();
+    void widgetBelowTheDetails_data();
+    void widgetBelowTheDetails();
 };
 
 void tst_MainWindow::opensOnHome()
@@ -933,6 +938,63 @@ void tst_MainWindow::boxesShowTheirWholeText()
     verifyOutcome(o.boxes, message, typed + "DEV_" + name, dir, before);
     QCOMPARE(labels, 2);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+void tst_MainWindow::widgetBelowTheDetails_data()
+{
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<int>("width"); // the widget's own minimum, in parts of the screen's width
+    QTest::newRow("narrower than the details") << "Dettagli." << 0;
+    QTest::newRow("a box without details") << "" << 0;
+    QTest::newRow("wider than the details") << "Dettagli." << 2;
+    QTest::newRow("asks for more than the screen") << "Dettagli." << 20;
+}
+
+// A widget given to the box stands below its texts and above its button, as wide as the
+// texts at least, and the box stays within the screen; the box owns it.
+void tst_MainWindow::widgetBelowTheDetails()
+{
+    QFETCH(QString, details);
+    QFETCH(int, width);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect screen = w.screen()->availableGeometry();
+    QPointer<QWidget> widget = new QWidget;
+    widget->setMinimumSize(screen.width() * width / 10, 120);
+    QStringList faults;
+    const QList<Box> boxes = boxesDuring(
+        [&] {
+            mostraRiquadro(&w, QMessageBox::Information, "OK", "File salvato correttamente:\n/x",
+                           details, widget);
+        },
+        [&](QMessageBox &box) {
+            if (!widget || widget->window() != &box || !widget->isVisible())
+                return faults << "not shown in the box", void();
+            if (!screen.contains(box.frameGeometry()))
+                faults << "box outside the screen";
+            const QRect area = widget->geometry();
+            if (!box.rect().contains(area))
+                faults << "widget outside the box";
+            // Its own minimum, as far as the screen has room for it.
+            const int room = screen.width() - (box.frameGeometry().width() - area.width());
+            if (area.width() < std::min(screen.width() * width / 10, room))
+                faults << QStringLiteral("%1 px wide only").arg(area.width());
+            for (QLabel *label : box.findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+                if (label->text().isEmpty() || !label->isVisible())
+                    continue;
+                if (label->geometry().bottom() >= area.top())
+                    faults << "below it: " + label->text();
+                if (area.width() < label->width())
+                    faults << "narrower than " + label->text();
+            }
+            if (box.findChild<QDialogButtonBox *>()->geometry().top() <= area.bottom())
+                faults << "the button is not below it";
+        });
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].informative, details);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    QVERIFY(widget.isNull());
 }
 
 QTEST_MAIN(tst_MainWindow)
