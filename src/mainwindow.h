@@ -3,11 +3,15 @@
 //
 // Member definitions are split by area: mainwindow.cpp (window, pages and switching),
 // routefiles.cpp (roadbook and GPX files, result writing), operazioni.cpp (what both
-// operations share: busy pointer, boxes, empty fields, diagnostics), deviazione.cpp and
-// prolungamento.cpp (the two operations). The parts the window is built of have files of
-// their own: the fitted message box (riquadro), the file picker (selettore) and the drop of
-// a file on a path field (rilascio). Every check either passes or shows one warning box and gives
-// its caller an empty answer; the caller then stops without a further message.
+// operations share: busy pointer, boxes, refusals, empty fields, diagnostics), deviazione.cpp
+// and prolungamento.cpp (the two operations). The parts the window is built of have files of
+// their own: the fitted message box (riquadro), the file picker (selettore) and the drop of a
+// file on a path field (rilascio). The roadbook's rules are in src/roadbook/, which the members
+// here adapt and word in Italian.
+//
+// A refusal is a Rifiuto value that the handler shows (rifiuta) and then stops; only the two
+// file tests, controlla_json_valido and controlla_gpx_valido, show their own warning and give
+// an empty answer.
 //
 // Every member is Italian snake_case. The README's naming rule lists the members that the
 // window's design names; all others are the program's own helpers and test seams.

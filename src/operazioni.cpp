@@ -42,10 +42,11 @@ void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso
 {
     if (!percorso) {
         delete aggiunta;
-        avviso(QStringLiteral("Errore durante il salvataggio del nuovo JSON"),
-               salvataggio_fallito ? dettagli::salvataggioFallito(salvataggio_fallito->percorso,
-                                                                  salvataggio_fallito->motivo)
-                                   : QString());
+        rifiuta(Rifiuto{QStringLiteral("Errore durante il salvataggio del nuovo JSON"),
+                        salvataggio_fallito
+                            ? dettagli::salvataggioFallito(salvataggio_fallito->percorso,
+                                                           salvataggio_fallito->motivo)
+                            : QString()});
         return;
     }
     mostra_messaggio(false, QStringLiteral("File salvato correttamente:\n") + *percorso, dettagli,
