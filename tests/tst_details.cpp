@@ -137,6 +137,7 @@ private slots:
     void refusals();
     void pathNotFound_data();
     void pathNotFound();
+    void emptyFieldsOfTheExtension();
 };
 
 void tst_Details::successes_data()
@@ -718,6 +719,18 @@ void tst_Details::pathNotFound()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(o.boxes[0].informative, details.replace("DIR", dir));
+}
+
+// The extension page's two fields, by their Italian names, in the page's order.
+void tst_Details::emptyFieldsOfTheExtension()
+{
+    MainWindow w;
+    w.show();
+    fillExtension(w, " ", "");
+    const QList<Box> boxes = clickProcedi(w.pagina_prolungamento).boxes;
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("Compila tutti i campi"));
+    QCOMPARE(boxes[0].informative, QStringLiteral("Campi vuoti: roadbook, traccia GPX."));
 }
 
 QTEST_MAIN(tst_Details)
