@@ -210,6 +210,15 @@ void tst_RouteFiles::noteLookup()
     QCOMPARE(w.nota_esiste(d, n), exists);
     std::optional<json::Value> got = w.get_idx_nota(d, n);
     QCOMPARE(got ? compact(*got) : QString(), idx);
+    // The deviation's walk finds each of its two notes by the same rule, whichever it is.
+    const json::Value other = parsed("-1");
+    for (const roadbook::NotePair &pair :
+         {roadbook::findNotes(d, n, other), roadbook::findNotes(d, other, n)}) {
+        const std::optional<roadbook::FoundNote> &found = pair.start ? pair.start : pair.final;
+        QCOMPARE(found.has_value(), exists);
+        const std::optional<json::Value> foundIdx = found ? found->idx() : std::nullopt;
+        QCOMPARE(foundIdx ? compact(*foundIdx) : QString(), idx);
+    }
 }
 
 void tst_RouteFiles::gpx_data()
