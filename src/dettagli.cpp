@@ -7,8 +7,10 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <numbers>
+#include <system_error>
 
 namespace dettagli {
 
@@ -48,7 +50,8 @@ struct DescrizioneErrore {
 };
 
 constexpr DescrizioneErrore kDescrizioni[] = {
-    {json::ParseError::Code::EndOfInput, "il file finisce prima della fine del documento"},
+    {json::ParseError::Code::EndOfInput,
+     "il file è incompleto: finisce prima della fine del documento"},
     {json::ParseError::Code::InvalidLiteral,
      "parola non valida (sono ammesse true, false, null, NaN, Infinity)"},
     {json::ParseError::Code::InvalidValue,
@@ -107,7 +110,12 @@ QString notaInPosizione(std::size_t i)
 
 QString tipo(const json::Value &v)
 {
-    switch (v.type()) {
+    return tipo(v.type());
+}
+
+QString tipo(json::Value::Type t)
+{
+    switch (t) {
     case json::Value::Type::Null:
         return QStringLiteral("null");
     case json::Value::Type::Bool:
@@ -181,6 +189,19 @@ QString variazioneTrack(double metri)
 QString allungamento(double metri)
 {
     return QStringLiteral("si allunga di %1.").arg(testoDistanza(metri));
+}
+
+std::optional<QString> spostamento(double metri)
+{
+    if (std::round(std::abs(metri)) == 0)
+        return std::nullopt;
+    return testoDistanza(std::abs(metri)) +
+           (metri > 0 ? QStringLiteral(" in più") : QStringLiteral(" in meno"));
+}
+
+QString distanzeInvariate()
+{
+    return QStringLiteral("Le distanze scritte nel roadbook (km) non sono state cambiate.");
 }
 
 bool sembraAlContrario(double dritto, double rovescio)
@@ -263,6 +284,49 @@ QString fileNonTrovato(const QString &percorso)
     if (info.isDir())
         return QStringLiteral("«%1» è una cartella, non un file.").arg(assoluto);
     return QStringLiteral("«%1» non è un file regolare.").arg(assoluto);
+}
+
+QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure &motivo)
+{
+    using Reason = roadbook::SaveFailure::Reason;
+    QString perche;
+    switch (motivo.reason) {
+    case Reason::InputItself:
+        perche = QStringLiteral("al suo posto c'è il roadbook stesso, o un collegamento a esso");
+        break;
+    case Reason::Directory:
+        perche = QStringLiteral("al suo posto c'è una cartella");
+        break;
+    case Reason::Unencodable:
+        perche = QStringLiteral("il roadbook contiene una sequenza \\u che non è un carattere "
+                                "(un surrogato isolato), che non si può scrivere in UTF-8");
+        break;
+    case Reason::System:
+        switch (motivo.systemError) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            perche = QStringLiteral("la cartella non è scrivibile");
+            break;
+        case EISDIR:
+            perche = QStringLiteral("al suo posto c'è una cartella");
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            perche = QStringLiteral("il disco è pieno");
+            break;
+        default:
+            perche =
+                motivo.systemError != 0
+                    ? QString::fromStdString(std::generic_category().message(motivo.systemError))
+                    : motivo.systemMessage;
+        }
+        break;
+    }
+    const QString assoluto = QDir::current().filePath(percorso);
+    return QStringLiteral("Il file «%1» non è stato scritto: %2. Il roadbook non è stato "
+                          "modificato.")
+        .arg(assoluto, perche);
 }
 
 QString fileIlleggibile()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "json.h"
+#include "resultfile.h"
 
 #include <QString>
 
@@ -28,6 +29,7 @@ QString valore(const json::Value &v);
 QString notaInPosizione(std::size_t i);
 // The kind of a value, for saying what stands where something else should: "una lista".
 QString tipo(const json::Value &v);
+QString tipo(json::Value::Type t);
 
 // Great-circle distance in metres between two track points on a sphere of 6,371 km; none
 // when either is not an object with numeric `lat` and `lon`.
@@ -42,6 +44,11 @@ std::optional<double> lunghezza(const json::Value &punti, std::size_t primo, std
 QString variazioneTrack(double metri);
 // "si allunga di 300 m.": the end of a sentence whose subject is the track.
 QString allungamento(double metri);
+// How far a note has moved along the track when the road before it changed by `metri`:
+// "548 m in meno", "1,2 km in più"; none when the change shows as 0 m.
+std::optional<QString> spostamento(double metri);
+// That the distances the roadbook writes in its notes stay as they were.
+QString distanzeInvariate();
 // Whether a GPX track seems to run the wrong way: its junctions with the road measure
 // `dritto` in all, over 100 m, and would measure less than a quarter of that were it run
 // the other way round (`rovescio`).
@@ -73,6 +80,9 @@ QString erroreJson(std::string_view testo, const json::ParseError &errore);
 // is taken from the working directory): it does not exist, or it is a folder, or no
 // regular file.
 QString fileNonTrovato(const QString &percorso);
+// Why the result was not written: the path tried, and the reason in words (the system's own
+// message where no fixed words fit); the roadbook is untouched.
+QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure &motivo);
 // The file could not be read at all.
 QString fileIlleggibile();
 // "Il file è vuoto." when the text holds nothing but white space.

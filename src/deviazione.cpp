@@ -2,6 +2,8 @@
 // replaced by the GPX track, and the notes are brought into line with the new track.
 #include "dettagli.h"
 #include "mainwindow.h"
+#include "roadbook.h"
+#include "splice.h"
 
 #include <QLineEdit>
 
@@ -12,57 +14,22 @@ std::string compatto(const std::optional<json::Value> &valore)
     return valore ? json::writeCompact(*valore) : std::string("null");
 }
 
-// An index into the track: an integer (not a boolean, not 3.0) from 0 to size - 1.
-std::optional<std::int64_t> indiceValido(const std::optional<json::Value> &idx, std::size_t size)
-{
-    std::optional<std::int64_t> i = idx ? idx->asInt64() : std::nullopt;
-    if (!i || *i < 0 || static_cast<std::uint64_t>(*i) >= size)
-        return std::nullopt;
-    return i;
-}
-
-// The position of the first note whose `num` is missing or not a number (booleans are not).
-std::optional<std::size_t> primaNotaSenzaNumero(const json::Value &documento)
-{
-    return MainWindow::scorri_note(documento, [](const json::Value &, const json::Value *num) {
-        return !num || !num->isNumber();
-    });
-}
-
-// The notes that a deviation removes: those numbered strictly between the two.
-bool traLeDue(const json::Value &num, const json::Value &numero_start,
-              const json::Value &numero_final)
-{
-    return compareNumbers(numero_start, num) == json::Order::Less &&
-           compareNumbers(num, numero_final) == json::Order::Less;
-}
-
 // What the roadbook has, when no note carries the number asked for.
 QString dettagliNotaMancante(const json::Value &documento, const json::Value &numero)
 {
     const QString nessuna =
         QStringLiteral("Nessuna nota ha il numero %1. ").arg(dettagli::valore(numero));
-    const json::Value *note = MainWindow::note_del_documento(documento);
+    const json::Value *note = roadbook::notes(documento);
     if (!note)
         return nessuna + QStringLiteral("Il roadbook non ha note.");
-    std::optional<json::Value> basso;
-    std::optional<json::Value> alto;
-    MainWindow::scorri_note(documento, [&](const json::Value &, const json::Value *num) {
-        if (!num || compareNumbers(*num, *num) != json::Order::Equal)
-            return false; // not a number, or NaN
-        if (!basso || compareNumbers(*num, *basso) == json::Order::Less)
-            basso = *num;
-        if (!alto || compareNumbers(*num, *alto) == json::Order::Greater)
-            alto = *num;
-        return false;
-    });
+    const roadbook::NumberRange numeri = roadbook::numberRange(documento);
     const QString quante =
         nessuna + QStringLiteral("Il roadbook ha ") +
         dettagli::conteggio(static_cast<std::int64_t>(note->size()), "nota", "note");
-    if (!basso)
+    if (!numeri.lowest)
         return quante + QStringLiteral(", nessuna con un numero.");
     return quante + QStringLiteral(": numero più basso %1, più alto %2.")
-                        .arg(dettagli::valore(*basso), dettagli::valore(*alto));
+                        .arg(dettagli::valore(*numeri.lowest), dettagli::valore(*numeri.highest));
 }
 
 // The `idx` a note has, against the track it should point into.
@@ -79,11 +46,7 @@ QString dettagliIndice(const json::Value &numero, const std::optional<json::Valu
         .arg(dettagli::valore(numero), dettagli::valore(*idx), track);
 }
 
-// A check that refuses: the warning's text, and what can be said about the case.
-struct Rifiuto {
-    QString testo;
-    QString dettagli;
-};
+using Rifiuto = MainWindow::Rifiuto;
 
 // The two note numbers as typed: both numbers, the final one above the start one.
 std::optional<Rifiuto> rifiutoNumeri(const std::optional<json::Value> &numero_start,
@@ -97,14 +60,15 @@ std::optional<Rifiuto> rifiutoNumeri(const std::optional<json::Value> &numero_st
 }
 
 // Both notes are in the roadbook, the start note first.
-std::optional<Rifiuto> rifiutoNoteMancanti(const MainWindow &finestra, const json::Value &documento,
+std::optional<Rifiuto> rifiutoNoteMancanti(const json::Value &documento,
+                                           const roadbook::NotePair &note,
                                            const json::Value &numero_start,
                                            const json::Value &numero_final)
 {
-    if (!finestra.nota_esiste(documento, numero_start))
+    if (!note.start)
         return Rifiuto{QStringLiteral("Non esiste la nota iniziale specificata"),
                        dettagliNotaMancante(documento, numero_start)};
-    if (!finestra.nota_esiste(documento, numero_final))
+    if (!note.final)
         return Rifiuto{QStringLiteral("Non esiste la nota finale specificata"),
                        dettagliNotaMancante(documento, numero_final)};
     return std::nullopt;
@@ -136,10 +100,10 @@ std::optional<Rifiuto> rifiutoIndici(const json::Value &numero_start,
 // Every note has a number, so that each one is either kept or removed.
 std::optional<Rifiuto> rifiutoNotaSenzaNumero(const json::Value &documento)
 {
-    const std::optional<std::size_t> senza = primaNotaSenzaNumero(documento);
+    const std::optional<std::size_t> senza = roadbook::firstNoteWithoutNumber(documento);
     if (!senza)
         return std::nullopt;
-    const json::Value nota = MainWindow::note_del_documento(documento)->at(*senza);
+    const json::Value nota = roadbook::notes(documento)->at(*senza);
     const json::Value *num = nota.find("num");
     return Rifiuto{
         QStringLiteral("Il roadbook contiene note senza un numero valido"),
@@ -157,8 +121,8 @@ QString noteRimosse(const json::Value &documento, const json::Value &numero_star
     QStringList numeri;
     qsizetype altre = 0;
     // Every note has a number by now (rifiutoNotaSenzaNumero).
-    MainWindow::scorri_note(documento, [&](const json::Value &, const json::Value *num) {
-        if (!traLeDue(*num, numero_start, numero_final))
+    roadbook::walkNotes(documento, [&](const json::Value &, const json::Value *num) {
+        if (!roadbook::between(*num, numero_start, numero_final))
             return false;
         if (numeri.size() < kNoteElencate)
             numeri << dettagli::valore(*num);
@@ -187,23 +151,41 @@ QString puntiSostituiti(std::size_t sostituiti, std::size_t gpx)
 }
 
 // How the road's length changes: the stretch replaced against the GPX track put in its
-// place; nothing when a point of either lacks coordinates.
-std::optional<QString> variazioneLunghezza(const json::Value &track, const json::Value &punti,
-                                           std::size_t idx_start, std::size_t idx_final)
+// place, and so how far the notes from the final one on have moved along it; nothing when a
+// point of either lacks coordinates.
+QStringList variazioneLunghezza(const json::Value &documento, const json::Value &track,
+                                const json::Value &punti, std::size_t idx_start,
+                                std::size_t idx_final, const json::Value &numero_final)
 {
     const std::optional<double> tratto = dettagli::lunghezza(track, idx_start, idx_final);
     const std::optional<double> gpx = dettagli::lunghezza(punti, 0, punti.size() - 1);
     if (!tratto || !gpx)
-        return std::nullopt;
-    return QStringLiteral("Il tratto sostituito misurava %1, il GPX %2: %3")
-        .arg(dettagli::testoDistanza(*tratto), dettagli::testoDistanza(*gpx),
-             dettagli::variazioneTrack(*gpx - *tratto));
+        return {};
+    const double variazione = *gpx - *tratto;
+    QStringList righe{QStringLiteral("Il tratto sostituito misurava %1, il GPX %2: %3")
+                          .arg(dettagli::testoDistanza(*tratto), dettagli::testoDistanza(*gpx),
+                               dettagli::variazioneTrack(variazione))};
+    const std::optional<roadbook::NumberSpan> spostate =
+        roadbook::notesFrom(documento, numero_final);
+    if (!spostate || !dettagli::spostamento(variazione))
+        return righe;
+    const QString quanto = *dettagli::spostamento(variazione);
+    if (spostate->count == 1)
+        righe << QStringLiteral("La nota %1 ora dista %2 dall'inizio della track.")
+                     .arg(dettagli::valore(spostate->lowest), quanto);
+    else
+        righe << QStringLiteral("Le note da %1 a %2 ora distano %3 dall'inizio della track.")
+                     .arg(dettagli::valore(spostate->lowest), dettagli::valore(spostate->highest),
+                          quanto);
+    righe.back() += u' ' + dettagli::distanzeInvariate();
+    return righe;
 }
 
 // What a deviation did. Warnings come first, each once: a GPX track that seems to run
 // backwards, and each end more than fifty metres from its note's point. Then the points
-// replaced, the notes removed, the distance at each end that no warning has given, and the
-// change in length. Only the points of the stretch and of the GPX track are looked at.
+// replaced, the notes removed, the distance at each end that no warning has given, the
+// change in length and the notes it moves. Only the points of the stretch and of the GPX
+// track are looked at.
 QString esitoDeviazione(const json::Value &documento, const json::Value &track,
                         const json::Value &punti, std::size_t idx_start, std::size_t idx_final,
                         const json::Value &numero_start, const json::Value &numero_final)
@@ -241,9 +223,7 @@ QString esitoDeviazione(const json::Value &documento, const json::Value &track,
     if (giunzione_final && !lontano_final)
         righe << QStringLiteral("L'ultimo punto del GPX è a %1 dal punto della nota %2.")
                      .arg(dettagli::testoDistanza(*giunzione_final), nota_final);
-    if (const std::optional<QString> lunghezze =
-            variazioneLunghezza(track, punti, idx_start, idx_final))
-        righe << *lunghezze;
+    righe << variazioneLunghezza(documento, track, punti, idx_start, idx_final, numero_final);
     return righe.join(u'\n');
 }
 
@@ -263,36 +243,36 @@ void MainWindow::procedi_deviazione()
     const QString gpx = campo_gpx_dev->text().trimmed();
     const QString testo_start = campo_start_dev->text().trimmed();
     const QString testo_final = campo_final_dev->text().trimmed();
-    if (!campi_compilati({campo_roadbook_dev, campo_gpx_dev, campo_start_dev, campo_final_dev}))
+    if (rifiuta(
+            campi_compilati({campo_roadbook_dev, campo_gpx_dev, campo_start_dev, campo_final_dev})))
         return;
-    const auto rifiutato = [this](const std::optional<Rifiuto> &rifiuto) {
-        if (rifiuto)
-            avviso(rifiuto->testo, rifiuto->dettagli);
-        return rifiuto.has_value();
-    };
     const std::optional<json::Value> numero_start = leggi_numero_nota(testo_start);
     const std::optional<json::Value> numero_final = leggi_numero_nota(testo_final);
-    if (rifiutato(rifiutoNumeri(numero_start, numero_final)))
+    if (rifiuta(rifiutoNumeri(numero_start, numero_final)))
         return;
-    const std::optional<json::Value> documento = carica_roadbook(roadbook);
-    if (!documento || !controlla_gpx_valido(gpx))
+    const std::optional<json::Value> documento = controlla_json_valido(roadbook);
+    if (!documento || rifiuta(controlla_formato_roadbook(*documento)) || !controlla_gpx_valido(gpx))
         return;
-    if (rifiutato(rifiutoNoteMancanti(*this, *documento, *numero_start, *numero_final)))
+    // Both notes in one walk through the notes, each the first of its number.
+    const roadbook::NotePair note = roadbook::findNotes(*documento, *numero_start, *numero_final);
+    if (rifiuta(rifiutoNoteMancanti(*documento, note, *numero_start, *numero_final)))
         return;
-    const std::optional<json::Value> idx_nota_start = get_idx_nota(*documento, *numero_start);
-    const std::optional<json::Value> idx_nota_final = get_idx_nota(*documento, *numero_final);
+    const std::optional<json::Value> idx_nota_start = note.start->idx();
+    const std::optional<json::Value> idx_nota_final = note.final->idx();
     scrivi_diagnostica("Start note idx:", compatto(idx_nota_start));
     scrivi_diagnostica("End note idx:", compatto(idx_nota_final));
 
     const json::Value punti = leggi_punti_gpx(gpx);
-    if (!controlla_track_e_punti(*documento, punti))
+    if (rifiuta(controlla_track_e_punti(*documento, punti)))
         return;
     const json::Value &track = *documento->find("track");
-    const std::optional<std::int64_t> valido_start = indiceValido(idx_nota_start, track.size());
-    const std::optional<std::int64_t> valido_final = indiceValido(idx_nota_final, track.size());
-    if (rifiutato(rifiutoIndici(*numero_start, idx_nota_start, valido_start, *numero_final,
-                                idx_nota_final, valido_final, track.size())) ||
-        rifiutato(rifiutoNotaSenzaNumero(*documento)))
+    const std::optional<std::int64_t> valido_start =
+        roadbook::trackIndex(idx_nota_start, track.size());
+    const std::optional<std::int64_t> valido_final =
+        roadbook::trackIndex(idx_nota_final, track.size());
+    if (rifiuta(rifiutoIndici(*numero_start, idx_nota_start, valido_start, *numero_final,
+                              idx_nota_final, valido_final, track.size())) ||
+        rifiuta(rifiutoNotaSenzaNumero(*documento)))
         return;
 
     const auto idx_start = static_cast<std::size_t>(*valido_start);
@@ -329,12 +309,7 @@ void MainWindow::scrivi_diagnostica_deviazione(const json::Value &track, const j
 json::Value MainWindow::nuova_track_deviazione(const json::Value &track, const json::Value &punti,
                                                std::size_t idx_start, std::size_t idx_final)
 {
-    json::Value nuova = json::Value::array();
-    nuova.reserve(track.size() - (idx_final - idx_start + 1) + punti.size());
-    nuova.append(track, 0, idx_start);
-    nuova.append(punti, 0, punti.size());
-    nuova.append(track, idx_final + 1, track.size());
-    return nuova;
+    return roadbook::deviationTrack(track, punti, idx_start, idx_final);
 }
 
 json::Value MainWindow::aggiorna_note_deviazione(const json::Value &documento,
@@ -343,29 +318,6 @@ json::Value MainWindow::aggiorna_note_deviazione(const json::Value &documento,
                                                  std::int64_t idx_start, std::int64_t idx_final,
                                                  std::int64_t punti_gpx) const
 {
-    json::Value risultato = json::Value::array();
-    if (const json::Value *note = note_del_documento(documento))
-        risultato.reserve(note->size());
-    const std::int64_t delta = punti_gpx - (idx_final - idx_start + 1);
-    const std::int64_t nuovo_idx_final = idx_start + punti_gpx - 1;
-    scorri_note(documento, [&](const json::Value &nota, const json::Value *num) {
-        if (!num) {
-            risultato.push_back(nota);
-            return false;
-        }
-        if (traLeDue(*num, numero_start, numero_final))
-            return false;
-        const json::Order rispetto_final = compareNumbers(*num, numero_final);
-        json::Value copia = nota;
-        if (rispetto_final == json::Order::Equal) {
-            copia.set("idx", nuovo_idx_final);
-        } else if (rispetto_final == json::Order::Greater) {
-            const json::Value *idx = nota.find("idx");
-            if (idx && idx->isInteger())
-                copia.set("idx", *json::addInteger(*idx, delta));
-        }
-        risultato.push_back(std::move(copia));
-        return false;
-    });
-    return risultato;
+    return roadbook::deviationNotes(documento, numero_start, numero_final, idx_start, idx_final,
+                                    punti_gpx);
 }

@@ -1,16 +1,24 @@
 // The one window of Sentrova: three pages (home, deviation, extension) in a stacked layout,
 // the file pickers, and the two operations that splice a GPX track into a roadbook.
 //
-// Member definitions are split by area: mainwindow.cpp (window and pages), routefiles.cpp
-// (roadbook and GPX files, result writing), deviazione.cpp and prolungamento.cpp (the two
-// operations). Every check either passes or shows one warning box and gives its caller an
-// empty answer; the caller then stops without a further message.
+// Member definitions are split by area: mainwindow.cpp (window, pages and switching),
+// routefiles.cpp (roadbook and GPX files, result writing), operazioni.cpp (what both
+// operations share: busy pointer, boxes, refusals, empty fields, diagnostics), deviazione.cpp
+// and prolungamento.cpp (the two operations). The parts the window is built of have files of
+// their own: the fitted message box (riquadro), the file picker (selettore) and the drop of a
+// file on a path field (rilascio). The roadbook's rules are in src/roadbook/, which the members
+// here adapt and word in Italian.
+//
+// A refusal is a Rifiuto value that the handler shows (rifiuta) and then stops; only the two
+// file tests, controlla_json_valido and controlla_gpx_valido, show their own warning and give
+// an empty answer.
 //
 // Every member is Italian snake_case. The README's naming rule lists the members that the
 // window's design names; all others are the program's own helpers and test seams.
 #pragma once
 
 #include "json.h"
+#include "resultfile.h"
 #include "selection.h"
 
 #include <QString>
@@ -48,7 +56,6 @@ public:
 
     // Roadbook and GPX files.
     std::optional<json::Value> controlla_json_valido(const QString &percorso);
-    bool controlla_formato_roadbook(const json::Value &documento);
     bool nota_esiste(const json::Value &documento, const json::Value &numero) const;
     std::optional<json::Value> get_idx_nota(const json::Value &documento,
                                             const json::Value &numero) const;
@@ -64,8 +71,8 @@ public:
                                                     json::Value nuove_note) const;
 
     // Where the result of a roadbook goes: its directory joined to prefix + its file name,
-    // by the path rules of Windows or of POSIX systems.
-    enum class Piattaforma { Posix, Windows };
+    // by the path rules of Windows or of POSIX systems (roadbook::resultPath).
+    using Piattaforma = roadbook::Platform;
 #ifdef Q_OS_WIN
     static constexpr Piattaforma piattaforma_locale = Piattaforma::Windows;
 #else
@@ -74,26 +81,22 @@ public:
     static QString percorso_risultato(const QString &percorso_roadbook, const QString &prefisso,
                                       Piattaforma piattaforma = piattaforma_locale);
 
-    // The document's notes when it has any (an array with at least one note), else null.
-    static const json::Value *note_del_documento(const json::Value &documento);
-    // The one walk through the notes by which they are found: the document's notes in array
-    // order, each given to `visita` with its `num` (null when it has none), until `visita`
-    // gives true; the position of that note, or none.
-    template <typename Visita>
-    static std::optional<std::size_t> scorri_note(const json::Value &documento, Visita &&visita)
-    {
-        const json::Value *note = note_del_documento(documento);
-        for (std::size_t i = 0; note && i < note->size(); ++i) {
-            const json::Value nota = note->at(i);
-            if (visita(nota, nota.find("num")))
-                return i;
-        }
-        return std::nullopt;
-    }
-    // Whether the document's track counts as empty: missing, null, false, 0, "", [] or {}.
-    static bool track_vuota(const json::Value &documento);
     // A note number as typed: optional sign, then decimal digits, of any length.
     static std::optional<json::Value> leggi_numero_nota(const QString &testo);
+
+    // A check that refuses: the warning's text, and what can be said about the case. The
+    // handler shows it (rifiuta); only the two file tests show their own warnings.
+    struct Rifiuto {
+        QString testo;
+        QString dettagli;
+    };
+    // Shows the warning of `rifiuto`, if there is one; whether there was.
+    bool rifiuta(const std::optional<Rifiuto> &rifiuto);
+    // What keeps the document from being a roadbook.
+    static std::optional<Rifiuto> controlla_formato_roadbook(const json::Value &documento);
+    // The track is not empty and the GPX file gave at least two points.
+    static std::optional<Rifiuto> controlla_track_e_punti(const json::Value &documento,
+                                                          const json::Value &punti);
 
     // Deviation.
     void procedi_deviazione();
@@ -113,6 +116,9 @@ public:
                                                  const json::Value &punti);
     std::optional<json::Value> crea_nota_finale_prolungamento(const json::Value &documento,
                                                               const json::Value &nuova_track) const;
+
+    // The property that holds a field's Italian name, by which messages call it.
+    static constexpr const char *kNomeCampo = "sentrova_nome_campo";
 
     QStackedLayout *stack = nullptr;
     QWidget *pagina_home = nullptr;
@@ -162,17 +168,18 @@ private:
         CursoreOccupato &operator=(const CursoreOccupato &) = delete;
     };
 
-    // Shared steps of the two operations; each shows its own warning when it refuses.
-    // The boxes: a warning ("Errore") or the success box ("OK"); `dettagli` says what can be
-    // said about the case, and a box with nothing to add has none.
-    void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli);
+    // Shared steps of the two operations. The boxes: a warning ("Errore") or the success box
+    // ("OK"); `dettagli` says what can be said about the case, and a box with nothing to add has
+    // none. `aggiunta`, when given, goes below the details and the box owns it.
+    void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli,
+                          QWidget *aggiunta = nullptr);
     void avviso(const QString &testo, const QString &dettagli = QString());
-    // Whether every field holds more than blanks; else a warning names the empty ones.
-    bool campi_compilati(std::initializer_list<const QLineEdit *> campi);
-    std::optional<json::Value> carica_roadbook(const QString &percorso);
-    bool controlla_track_e_punti(const json::Value &documento, const json::Value &punti);
+    // Every field holds more than blanks; else the refusal names the empty ones.
+    static std::optional<Rifiuto> campi_compilati(std::initializer_list<const QLineEdit *> campi);
+    // The success box shows `aggiunta` below the details; a failure's warning never does and
+    // deletes it.
     void mostra_esito_salvataggio(const std::optional<QString> &percorso,
-                                  const QString &dettagli = QString());
+                                  const QString &dettagli = QString(), QWidget *aggiunta = nullptr);
     static void scrivi_diagnostica(std::string_view etichetta, const std::string &valore);
     static void scrivi_diagnostica_deviazione(const json::Value &track, const json::Value &punti,
                                               std::size_t idx_start, std::size_t idx_final,
@@ -181,6 +188,14 @@ private:
     std::optional<QString> salva_json(const json::Value &documento,
                                       const QString &percorso_roadbook, json::Value nuova_track,
                                       json::Value nuove_note, const QString &prefisso) const;
+    // Why the last save failed, and the path it tried, for the warning's details: the two
+    // writers give none on failure and leave the message to their caller, which finds the
+    // reason here. Cleared by each save.
+    struct SalvataggioFallito {
+        QString percorso;
+        roadbook::SaveFailure motivo;
+    };
+    mutable std::optional<SalvataggioFallito> salvataggio_fallito;
 
     // Page building blocks.
     QWidget *crea_pagina_operazione(const QString &titolo, QLineEdit *&campo_roadbook,

@@ -2,18 +2,46 @@
 // new final note, modelled on the last note, is added at the new end.
 #include "dettagli.h"
 #include "mainwindow.h"
+#include "roadbook.h"
+#include "splice.h"
 
 #include <QLineEdit>
 
 namespace {
 
+// How far along the track the new final note lies from the last note, the model it was made
+// from: from that note's point to the road's old end, then through the GPX points that follow
+// it; `aggiunta` is that last part. None when the last note's idx is no index into the track
+// or a point lacks coordinates.
+std::optional<QString> distanzaNuovaNota(const json::Value &documento, const json::Value &track,
+                                         double aggiunta)
+{
+    const std::optional<json::Value> ultima = roadbook::lastNote(documento);
+    const json::Value *idx = ultima ? ultima->find("idx") : nullptr;
+    const std::optional<std::int64_t> indice =
+        idx ? roadbook::trackIndex(*idx, track.size()) : std::nullopt;
+    if (!indice)
+        return std::nullopt;
+    const std::optional<double> fino_alla_fine =
+        dettagli::lunghezza(track, static_cast<std::size_t>(*indice), track.size() - 1);
+    if (!fino_alla_fine)
+        return std::nullopt;
+    const json::Value *num = ultima->find("num");
+    const QString da = num ? QStringLiteral("dalla nota %1").arg(dettagli::valore(*num))
+                           : QStringLiteral("dall'ultima nota");
+    return QStringLiteral("La nuova nota finale è a %1 %2 lungo la track. ")
+               .arg(dettagli::testoDistanza(*fino_alla_fine + aggiunta), da) +
+           dettagli::distanzeInvariate();
+}
+
 // What an extension did. Warnings come first, each once: a GPX track that seems to run
 // backwards, and one that starts more than fifty metres from the end of the road (its first
 // point, which is left out, should lie there). Then the points added, the new note, the
-// distance at the junction when no warning has given it, and the length added: from the
-// road's old end through the GPX points that follow it.
-QString esitoProlungamento(const json::Value &track, const json::Value &punti,
-                           const json::Value &nota_finale)
+// distance at the junction when no warning has given it, the length added (from the road's
+// old end through the GPX points that follow it), and how far the new note lies from the
+// last one.
+QString esitoProlungamento(const json::Value &documento, const json::Value &track,
+                           const json::Value &punti, const json::Value &nota_finale)
 {
     const json::Value fine_track = track.at(track.size() - 1);
     const std::optional<double> giunzione = dettagli::distanza(fine_track, punti.at(0));
@@ -35,27 +63,18 @@ QString esitoProlungamento(const json::Value &track, const json::Value &punti,
     righe
         << QStringLiteral("Nuova nota finale: %1.").arg(dettagli::valore(*nota_finale.find("num")));
     if (giunzione && !lontano)
-        righe << QStringLiteral("Il primo punto del GPX, lasciato fuori, è a %1 dall'ultimo "
+        righe << QStringLiteral("Il primo punto del GPX, escluso, è a %1 dall'ultimo "
                                 "punto della track.")
                      .arg(dettagli::testoDistanza(*giunzione));
     const std::optional<double> primo_tratto = dettagli::distanza(fine_track, punti.at(1));
     const std::optional<double> resto = dettagli::lunghezza(punti, 1, punti.size() - 1);
-    if (primo_tratto && resto)
+    if (primo_tratto && resto) {
         righe << QStringLiteral("La track ") + dettagli::allungamento(*primo_tratto + *resto);
+        if (const std::optional<QString> distanza =
+                distanzaNuovaNota(documento, track, *primo_tratto + *resto))
+            righe << *distanza;
+    }
     return righe.join(u'\n');
-}
-
-// The number of the note after one numbered `num`: 1 after a note without one, and none
-// when `num` is neither an integer nor a double.
-std::optional<json::Value> numeroSeguente(const json::Value *num)
-{
-    if (!num)
-        return json::Value(1);
-    if (num->isInteger())
-        return *json::addInteger(*num, 1);
-    if (num->isDouble())
-        return json::Value(num->asDouble() + 1.0);
-    return std::nullopt;
 }
 
 } // namespace
@@ -66,24 +85,24 @@ void MainWindow::procedi_prolungamento()
     const GpxDelClic gpx_del_clic(*this);
     const QString roadbook = campo_roadbook_prol->text().trimmed();
     const QString gpx = campo_gpx_prol->text().trimmed();
-    if (!campi_compilati({campo_roadbook_prol, campo_gpx_prol}))
+    if (rifiuta(campi_compilati({campo_roadbook_prol, campo_gpx_prol})))
         return;
-    const std::optional<json::Value> documento = carica_roadbook(roadbook);
-    if (!documento || !controlla_gpx_valido(gpx))
+    const std::optional<json::Value> documento = controlla_json_valido(roadbook);
+    if (!documento || rifiuta(controlla_formato_roadbook(*documento)) || !controlla_gpx_valido(gpx))
         return;
     const json::Value punti = leggi_punti_gpx(gpx);
-    if (!controlla_track_e_punti(*documento, punti))
+    if (rifiuta(controlla_track_e_punti(*documento, punti)))
         return;
 
     const json::Value &track = *documento->find("track");
     json::Value nuova_track = nuova_track_prolungamento(track, punti);
 
-    const json::Value *note = note_del_documento(*documento);
+    const json::Value *note = roadbook::notes(*documento);
     json::Value nuove_note = note ? *note : json::Value::array();
     const std::optional<json::Value> nota_finale =
         crea_nota_finale_prolungamento(*documento, nuova_track);
     if (!nota_finale) {
-        avviso(QStringLiteral("Impossibile creare la nuova nota finale"));
+        rifiuta(Rifiuto{QStringLiteral("Impossibile creare la nuova nota finale"), {}});
         return;
     }
     nuove_note.push_back(*nota_finale);
@@ -94,7 +113,7 @@ void MainWindow::procedi_prolungamento()
     scrivi_diagnostica("Nuova nota finale num:", json::writeCompact(*nota_finale->find("num")));
     scrivi_diagnostica("Nuova nota finale idx:", json::writeCompact(*nota_finale->find("idx")));
 
-    const QString esito = esitoProlungamento(track, punti, *nota_finale);
+    const QString esito = esitoProlungamento(*documento, track, punti, *nota_finale);
     mostra_esito_salvataggio(salva_json_prolungamento(*documento, roadbook, std::move(nuova_track),
                                                       std::move(nuove_note)),
                              esito);
@@ -103,41 +122,12 @@ void MainWindow::procedi_prolungamento()
 json::Value MainWindow::nuova_track_prolungamento(const json::Value &track,
                                                   const json::Value &punti)
 {
-    json::Value nuova = json::Value::array();
-    nuova.reserve(track.size() + punti.size() - 1);
-    nuova.append(track, 0, track.size());
-    // The first GPX point is where the track already ends.
-    nuova.append(punti, 1, punti.size());
-    return nuova;
+    return roadbook::extensionTrack(track, punti);
 }
 
 std::optional<json::Value>
 MainWindow::crea_nota_finale_prolungamento(const json::Value &documento,
                                            const json::Value &nuova_track) const
 {
-    const json::Value *note = note_del_documento(documento);
-    if (!note || !nuova_track.isArray() || nuova_track.size() == 0)
-        return std::nullopt;
-    // The model is the last note by position, whatever its number.
-    const json::Value &modello = note->at(note->size() - 1);
-    if (!modello.isObject())
-        return std::nullopt;
-    std::optional<json::Value> nuovo_num = numeroSeguente(modello.find("num"));
-    if (!nuovo_num)
-        return std::nullopt;
-
-    const json::Value &ultimo = nuova_track.at(nuova_track.size() - 1);
-    auto coordinata = [&ultimo](std::string_view nome) {
-        const json::Value *v = ultimo.find(nome);
-        return v ? *v : json::Value();
-    };
-    json::Value nota = modello;
-    nota.set("num", std::move(*nuovo_num));
-    nota.set("idx", static_cast<std::int64_t>(nuova_track.size() - 1));
-    nota.set("lat", coordinata("lat"));
-    nota.set("lon", coordinata("lon"));
-    nota.set("testo", "");
-    nota.set("bivio", json::Value());
-    nota.set("icons", json::Value::array());
-    return nota;
+    return roadbook::extensionFinalNote(documento, nuova_track);
 }

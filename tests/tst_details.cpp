@@ -137,6 +137,7 @@ private slots:
     void refusals();
     void pathNotFound_data();
     void pathNotFound();
+    void emptyFieldsOfTheExtension();
 };
 
 void tst_Details::successes_data()
@@ -279,25 +280,43 @@ void tst_Details::successes_data()
                        distanceText(stretch / 2) + ": la track si accorcia di " +
                        distanceText(stretch / 2) + "."}
         << QStringList{"si allunga"};
+    // The notes from the final one on lie as much nearer or farther along the track as the
+    // track's length changed; their distances in the roadbook are left as they were.
+    const QString unchanged = " Le distanze scritte nel roadbook (km) non sono state cambiate.";
+    QTest::newRow("notes from the final one on moved farther")
+        << road()
+        << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7) + degreesNorth(300)),
+                  gpxPoint(roadLat(7))})
+        << "2"
+        << "4"
+        << QStringList{"Le note da 4 a 5 ora distano 600 m in più dall'inizio della track." +
+                       unchanged}
+        << noWarning;
+    // The GPX ends 20 m short of note 5, the road's last note: that note now stands there.
+    QTest::newRow("the one note from the final one on moved nearer")
+        << road() << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(9) - degreesNorth(20))}) << "2"
+        << "5"
+        << QStringList{"La nota 5 ora dista 20 m in meno dall'inizio della track." + unchanged}
+        << noWarning;
     QTest::newRow("GPX as long as the stretch")
         << road() << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7))}) << "2"
         << "4"
         << QStringList{"Il tratto sostituito misurava " + distanceText(stretch) + ", il GPX " +
                        distanceText(stretch) + ": la lunghezza della track non cambia."}
-        << QStringList{"si allunga", "si accorcia"};
+        << QStringList{"si allunga", "si accorcia", "ora dist"};
 
     // Extensions: the road ends at its point 9.
     QTest::newRow("extension meeting the road's end")
         << road() << gpxBetween(9, 0, 9, 300) << ""
         << ""
         << QStringList{"Aggiunti 2 punti alla track.", "Nuova nota finale: 6.",
-                       "Il primo punto del GPX, lasciato fuori, è a 0 m dall'ultimo punto della "
+                       "Il primo punto del GPX, escluso, è a 0 m dall'ultimo punto della "
                        "track."}
         << noWarning;
     QTest::newRow("extension starting 1.2 km away warns")
         << road() << gpxBetween(9, 1200, 9, 5000) << ""
         << "" << QStringList{"Attenzione: il GPX inizia a 1,2 km dalla fine della track."}
-        << QStringList{"lasciato fuori", "contrario"};
+        << QStringList{"escluso", "contrario"};
     QTest::newRow("extension length along the meridian")
         << road()
         << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + degreesNorth(500)),
@@ -312,6 +331,28 @@ void tst_Details::successes_data()
                   gpxPoint(roadLat(9) + degreesNorth(800))})
         << ""
         << "" << QStringList{"La track si allunga di 800 m."} << QStringList{"contrario"};
+    // The new note lies from the last one along the track: from that note's point to the
+    // road's end, then the length added.
+    QTest::newRow("new note's distance from the last note at the road's end")
+        << road()
+        << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + degreesNorth(500)),
+                  gpxPoint(roadLat(9) + degreesNorth(1200))})
+        << ""
+        << ""
+        << QStringList{"La nuova nota finale è a 1,2 km dalla nota 5 lungo la track." + unchanged}
+        << noWarning;
+    QTest::newRow("new note's distance from a last note before the road's end")
+        << road(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 7}])")
+        << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + degreesNorth(1200))}) << ""
+        << ""
+        << QStringList{"La nuova nota finale è a " +
+                       distanceText(degreesToMetres(roadLat(9) - roadLat(7)) + 1200) +
+                       " dalla nota 2 lungo la track." + unchanged}
+        << noWarning;
+    QTest::newRow("a last note without a valid idx leaves the new note's distance out")
+        << road(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 10}])")
+        << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + degreesNorth(1200))}) << ""
+        << "" << QStringList{"La track si allunga di 1,2 km."} << QStringList{"La nuova nota"};
     QTest::newRow("extension run backwards")
         << road()
         << gpx11({gpxPoint(roadLat(9) + degreesNorth(2000)),
@@ -321,14 +362,14 @@ void tst_Details::successes_data()
         << ""
         << QStringList{"Attenzione: il GPX sembra percorso al contrario.",
                        "Attenzione: il GPX inizia a 2,0 km dalla fine della track."}
-        << QStringList{"lasciato fuori"};
+        << QStringList{"escluso"};
     QTest::newRow("extension from a GPX point at infinity")
         << road()
         << gpx11({"1e999 9", gpxPoint(roadLat(9) + degreesNorth(300)),
                   gpxPoint(roadLat(9) + degreesNorth(800))})
         << ""
         << "" << QStringList{"Aggiunti 2 punti alla track.", "La track si allunga di 800 m."}
-        << QStringList{"lasciato fuori", "Attenzione"};
+        << QStringList{"escluso", "Attenzione"};
     QTest::newRow("extension by one point")
         << road(R"([{"num": 1, "idx": 0}, {"num": 7.0, "idx": 9}])")
         << gpx11({gpxPoint(roadLat(9)), gpxPoint(roadLat(9) + 0.001)}) << ""
@@ -337,7 +378,7 @@ void tst_Details::successes_data()
     QTest::newRow("extension from a road end without coordinates")
         << road(kNotes, 9, "[1, 2]") << gpxBetween(9, 1200, 9, 0) << ""
         << "" << QStringList{"Aggiunti 2 punti alla track."}
-        << QStringList{"lasciato fuori", "Attenzione", "si allunga"};
+        << QStringList{"escluso", "Attenzione", "si allunga"};
 }
 
 void tst_Details::successes()
@@ -477,6 +518,11 @@ void tst_Details::refusals_data()
     const QByteArray cr = "{\r\"track\": [1],\r\r\"notes\": [}";
     QTest::newRow("JSON CR lines") << cr << gpx << ""
                                    << "" << badJson << QStringList{whereIs(cr, "}")};
+    QTest::newRow("JSON cut short")
+        << QByteArray("{\"track\": [1], \"notes\": [") << gpx << ""
+        << "" << badJson
+        << QStringList{"Riga 1, colonna 26: il file è incompleto: finisce prima della fine del "
+                       "documento."};
     QTest::newRow("JSON byte-order mark") << "\xEF\xBB\xBF" + rb << gpx << ""
                                           << "" << badJson << QStringList{"byte-order mark"};
     const QByteArray inString = "{\"track\": [1],\n \"nome\": \"Citt\xE0\"}";
@@ -568,15 +614,15 @@ void tst_Details::refusals_data()
         << QStringList{"posizione 3 ha num false"};
 
     // Boxes with nothing to add.
-    // The empty fields, by the names the page shows.
+    // The empty fields, by their Italian names (the tooltips' words).
     QTest::newRow("empty field") << rb << gpx << "2"
                                  << " "
                                  << "Compila tutti i campi"
-                                 << QStringList{"Campo vuoto: Final note."};
+                                 << QStringList{"Campo vuoto: nota finale."};
     QTest::newRow("two empty fields")
         << rb << gpx << "\t"
         << ""
-        << "Compila tutti i campi" << QStringList{"Campi vuoti: Start note, Final note."};
+        << "Compila tutti i campi" << QStringList{"Campi vuoti: nota iniziale, nota finale."};
     QTest::newRow("missing GPX") << rb << QByteArray("<missing>") << ""
                                  << ""
                                  << "Traccia GPX non trovata" << QStringList{"non esiste"};
@@ -673,6 +719,18 @@ void tst_Details::pathNotFound()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(o.boxes[0].informative, details.replace("DIR", dir));
+}
+
+// The extension page's two fields, by their Italian names, in the page's order.
+void tst_Details::emptyFieldsOfTheExtension()
+{
+    MainWindow w;
+    w.show();
+    fillExtension(w, " ", "");
+    const QList<Box> boxes = clickProcedi(w.pagina_prolungamento).boxes;
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("Compila tutti i campi"));
+    QCOMPARE(boxes[0].informative, QStringLiteral("Campi vuoti: roadbook, traccia GPX."));
 }
 
 QTEST_MAIN(tst_Details)

@@ -133,6 +133,19 @@ void tst_Examples::deviation()
     QCOMPARE(pointOf(newTrack[from + detour.size() - 1]).lon, detour.last().lon);
     QCOMPARE(newTrack.last(), track.last());
 
+    // The notes from 6 on lie as much nearer the start as the detour is shorter than the road
+    // it replaced, and the box says so.
+    double road = 0;
+    for (int i = from; i < to; ++i)
+        road += metres(pointOf(track[i]), pointOf(track[i + 1]));
+    double shortcut = 0;
+    for (qsizetype i = 0; i + 1 < detour.size(); ++i)
+        shortcut += metres(detour[i], detour[i + 1]);
+    QVERIFY(road - shortcut > 100 && road - shortcut < 999);
+    const QString moved = QStringLiteral("Le note da 6 a 12 ora distano %1 m in meno dall'inizio "
+                                         "della track.")
+                              .arg(std::lround(road - shortcut));
+    QVERIFY2(boxes[0].informative.contains(moved), qPrintable(boxes[0].informative));
     const QJsonArray newNotes = result["notes"].toArray();
     QCOMPARE(newNotes.size(), notes.size() - 1);
     QVERIFY(noteNumbered(newNotes, 5).isEmpty());
@@ -175,6 +188,17 @@ void tst_Examples::extension()
     QCOMPARE(newTrack.size(), track.size() + more.size() - 1);
     QCOMPARE(newTrack[track.size() - 1], track.last());
     QCOMPARE(pointOf(newTrack[track.size()]).lat, more[1].lat);
+
+    // Note 12 stands at the road's end, so the new note lies the whole transfer from it.
+    QCOMPARE(notes.last()["idx"].toInt(), track.size() - 1);
+    double added = metres(pointOf(track.last()), more[1]);
+    for (qsizetype i = 1; i + 1 < more.size(); ++i)
+        added += metres(more[i], more[i + 1]);
+    QVERIFY(added > 1000);
+    const QString distance =
+        QStringLiteral("La nuova nota finale è a %1 km dalla nota 12 lungo la track.")
+            .arg(QString::number(added / 1000, 'f', 1).replace(u'.', u','));
+    QVERIFY2(boxes[0].informative.contains(distance), qPrintable(boxes[0].informative));
 
     const QJsonArray newNotes = result["notes"].toArray();
     QCOMPARE(newNotes.size(), notes.size() + 1);

@@ -7,10 +7,14 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +65,13 @@ Run deviation(const QString &dir, const std::function<void()> &beforeClick = {})
     return run;
 }
 
+// The details of a save that failed: the path it tried and why.
+QString saveFailed(const QString &output, const QString &reason)
+{
+    return "Il file «" + output + "» non è stato scritto: " + reason +
+           ". Il roadbook non è stato modificato.";
+}
+
 } // namespace
 
 class tst_Faults : public QObject
@@ -72,6 +83,8 @@ private slots:
     void refusals();
     void roadbookVanishesBeforeProcedi();
     void fullDiskKeepsTheEarlierResult();
+    void readOnlyFolder();
+    void nameTooLongGivesTheSystemsWords();
     void externalEntityIsNeverRead();
     void entityBound_data();
     void entityBound();
@@ -83,27 +96,41 @@ void tst_Faults::refusals_data()
     QTest::addColumn<QByteArray>("gpx");
     QTest::addColumn<QString>("obstacle"); // what stands at the output's name
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("reason"); // why a save failed, as its details give it
 
     const QByteArray gpx = gpx11({"45.1 9.1", "45.2 9.2"});
     const QString save = "Errore durante il salvataggio del nuovo JSON";
-    QTest::newRow("output name taken by a directory") << kRoadbook << gpx << "dir" << save;
+    QTest::newRow("output name taken by a directory")
+        << kRoadbook << gpx << "dir" << save << "al suo posto c'è una cartella";
     QTest::newRow("symbolic link to the roadbook in the output's place")
-        << kRoadbook << gpx << "symlink" << save;
+        << kRoadbook << gpx << "symlink" << save
+        << "al suo posto c'è il roadbook stesso, o un collegamento a esso";
+    QByteArray surrogate = kRoadbook;
+    surrogate.insert(1, R"("nome": "\ud800", )");
+    QTest::newRow("lone surrogate UTF-8 cannot carry")
+        << surrogate << gpx << "" << save
+        << "il roadbook contiene una sequenza \\u che non è un carattere (un surrogato "
+           "isolato), che non si può scrivere in UTF-8";
     QTest::newRow("roadbook of 0 bytes") << QByteArray() << gpx << ""
-                                         << "File JSON non valido";
+                                         << "File JSON non valido"
+                                         << "";
     QTest::newRow("100000 nested arrays")
         << QByteArray(100000, '[') + QByteArray(100000, ']') << gpx << ""
-        << "File JSON non valido";
+        << "File JSON non valido"
+        << "";
     QTest::newRow("entity expansion bomb") << kRoadbook << gpxWithDoctype(entityBomb()) << ""
-                                           << "File GPX non valido";
+                                           << "File GPX non valido"
+                                           << "";
     QTest::newRow("external entity in an attribute")
         << kRoadbook
         << gpxWithDoctype("<!ENTITY x \"a\"><!ENTITY e SYSTEM \"file:///etc/hostname\">", "&e;")
         << ""
-        << "File GPX non valido";
+        << "File GPX non valido"
+        << "";
     QTest::newRow("undeclared entity")
         << kRoadbook << gpx11({"1 1", "2 2"}).replace("<trkseg>", "<trkseg>&u;") << ""
-        << "File GPX non valido";
+        << "File GPX non valido"
+        << "";
 }
 
 void tst_Faults::refusals()
@@ -112,6 +139,7 @@ void tst_Faults::refusals()
     QFETCH(QByteArray, gpx);
     QFETCH(QString, obstacle);
     QFETCH(QString, warning);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("rally.json"), roadbook));
     QVERIFY(writeFile(dir.filePath("traccia.gpx"), gpx));
@@ -128,6 +156,8 @@ void tst_Faults::refusals()
     QCOMPARE(run.boxes.size(), 1);
     QCOMPARE(run.boxes[0].title, QStringLiteral("Errore"));
     QCOMPARE(run.boxes[0].text, warning);
+    if (!reason.isEmpty())
+        QCOMPARE(run.boxes[0].informative, saveFailed(output, reason));
     QCOMPARE(readFile(dir.filePath("rally.json")), roadbook);
     QCOMPARE(run.after, run.before);
     if (obstacle == "dir")
@@ -169,9 +199,69 @@ void tst_Faults::fullDiskKeepsTheEarlierResult()
     const Run run = deviation(disk);
     QCOMPARE(run.boxes.size(), 1);
     QCOMPARE(run.boxes[0].text, QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
+    QCOMPARE(run.boxes[0].informative, saveFailed(disk + "/DEV_rally.json", "il disco è pieno"));
     QCOMPARE(readFile(disk + "/DEV_rally.json"), earlier);
     QCOMPARE(readFile(disk + "/rally.json"), roadbook);
     QCOMPARE(run.after, run.before);
+}
+
+// A folder its user cannot write to, such as a copy of the installed examples. The check
+// needs a user the folder's permissions hold for: run as root, the test runs itself again
+// as nobody.
+void tst_Faults::readOnlyFolder()
+{
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty())
+            QSKIP("run as root, and setpriv is missing to run the check as another user");
+        const QStringList asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        const QString self = QCoreApplication::applicationFilePath();
+        if (QProcess::execute(setpriv, asNobody + QStringList{"test", "-x", self}) != 0)
+            QSKIP("run as root, and nobody may not run this test program from where it is");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(setpriv, asNobody + QStringList{self, "readOnlyFolder"});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray said = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 said.constData());
+        QVERIFY2(said.contains("PASS   : tst_Faults::readOnlyFolder()"), said.constData());
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("rally.json"), kRoadbook));
+    QVERIFY(writeFile(dir.filePath("traccia.gpx"), gpx11({"1 1", "2 2"})));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    auto writable = qScopeGuard([&] {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    const Run run = deviation(dir.path());
+    QCOMPARE(run.boxes.size(), 1);
+    QCOMPARE(run.boxes[0].text, QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
+    QCOMPARE(run.boxes[0].informative,
+             saveFailed(dir.filePath("DEV_rally.json"), "la cartella non è scrivibile"));
+    QCOMPARE(readFile(dir.filePath("rally.json")), kRoadbook);
+    QCOMPARE(run.after, run.before);
+}
+
+// A reason with no words of ours is given in the system's own: here the result's name, the
+// roadbook's with DEV_ before it, is longer than the 255 bytes a name may have.
+void tst_Faults::nameTooLongGivesTheSystemsWords()
+{
+    QTemporaryDir dir;
+    const QString name = QString(247, u'r') + ".json"; // DEV_ and these 252 bytes: 256
+    QVERIFY(writeFile(dir.filePath(name), kRoadbook));
+    QVERIFY(writeFile(dir.filePath("traccia.gpx"), gpx11({"1 1", "2 2"})));
+    MainWindow w;
+    w.show();
+    fillDeviation(w, dir.filePath(name), dir.filePath("traccia.gpx"), "1", "3");
+    const QStringList before = entries(dir.path());
+    const QList<Box> boxes = clickProcedi(w.pagina_deviazione).boxes;
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
+    QCOMPARE(boxes[0].informative, saveFailed(dir.filePath("DEV_" + name),
+                                              QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))));
+    QCOMPARE(entries(dir.path()), before);
 }
 
 void tst_Faults::externalEntityIsNeverRead()

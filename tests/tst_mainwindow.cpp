@@ -1,14 +1,17 @@
 #include "mainwindow.h"
+#include "riquadro.h"
 #include "testutil.h"
 
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -68,6 +71,8 @@ private slots:
     void dragShowsTheRing();
     void boxesShowTheirWholeText_data();
     void boxesShowTheirWholeText();
+    void widgetBelowTheDetails_data();
+    void widgetBelowTheDetails();
 };
 
 void tst_MainWindow::opensOnHome()
@@ -260,7 +265,7 @@ void tst_MainWindow::pickerColumnsCanBeRead()
         });
     QLocale::setDefault(before);
     QCOMPARE(shown.size(), 4);
-    QCOMPARE(shown[1], QStringLiteral("1,46 KiB")); // 1,500 bytes are 1.4648 KiB
+    QCOMPARE(shown[1], QStringLiteral("1,46 KB")); // 1,500 bytes are 1.4648 KB of 1,024 bytes
     QCOMPARE(shown[3], QStringLiteral("21/12/26 13:05"));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
@@ -355,25 +360,37 @@ void tst_MainWindow::fieldsSayWhatTheyWant_data()
                                 << "Numero della nota iniziale";
     QTest::newRow("final note") << 1 << "Final note"
                                 << "Numero della nota finale";
+    QTest::newRow("DEVIAZIONE") << 0 << "DEVIAZIONE"
+                                << "Sostituisce il tratto della track tra due note con la "
+                                   "traccia di un file GPX e aggiorna le note.";
+    QTest::newRow("PROLUNGAMENTO") << 0 << "PROLUNGAMENTO"
+                                   << "Aggiunge la traccia di un file GPX alla fine della track, "
+                                      "con una nuova nota finale.";
 }
 
 // Once a field is filled its placeholder is gone; the tooltip and the description that
-// screen readers give still say, in Italian, what the field wants.
+// screen readers give still say, in Italian, what the field wants. Each button of the home
+// page says so of its operation.
 void tst_MainWindow::fieldsSayWhatTheyWant()
 {
     QFETCH(int, page);
-    QFETCH(QString, placeholder);
+    QFETCH(QString, placeholder); // or a button's text
     QFETCH(QString, hint);
     MainWindow w;
-    QLineEdit *field = nullptr;
+    QWidget *widget = nullptr;
     for (QLineEdit *f : w.stack->widget(page)->findChildren<QLineEdit *>()) {
-        if (f->placeholderText() == placeholder)
-            field = f;
+        if (f->placeholderText() == placeholder) {
+            f->setText("4");
+            widget = f;
+        }
     }
-    QVERIFY(field);
-    field->setText("4");
-    QCOMPARE(field->toolTip(), hint);
-    QCOMPARE(field->accessibleDescription(), hint);
+    for (QPushButton *b : w.stack->widget(page)->findChildren<QPushButton *>()) {
+        if (b->text() == placeholder)
+            widget = b;
+    }
+    QVERIFY(widget);
+    QCOMPARE(widget->toolTip(), hint);
+    QCOMPARE(widget->accessibleDescription(), hint);
 }
 
 void tst_MainWindow::pageLayout()
@@ -590,7 +607,9 @@ void tst_MainWindow::focusRing()
     const QSize hint = target->sizeHint();
     const QImage plain = target->grab().toImage();
 
-    target->setFocus(Qt::TabFocusReason);
+    // By the Tab key, as a user moves it: a style marks the focus only once the keyboard has
+    // moved it.
+    QTest::keyClick(other, Qt::Key_Tab);
     QTRY_VERIFY(target->hasFocus());
     QTest::qWait(10);
     const QImage focused = target->grab().toImage();
@@ -611,8 +630,19 @@ void tst_MainWindow::focusRing()
         QVERIFY2(distance(ring, QColor("#d9d9d9")) > 200, qPrintable(ring.name()));
         QVERIFY2(distance(ring, Qt::black) > 100, qPrintable(ring.name()));
     }
-    // Inside the ring the widget is as it was.
+    // Inside the ring a button is as it was: no second mark of the focus, such as the
+    // style's own dotted or grey rectangle around the text, crosses its middle lines. (A
+    // field shows its text cursor there.)
     QCOMPARE(focused.pixelColor(x, 4), plain.pixelColor(x, 4));
+    if (!qobject_cast<QPushButton *>(target))
+        return;
+    const int y = target->height() / 2;
+    for (int i = 4; i < focused.height() - 4; ++i)
+        QVERIFY2(focused.pixelColor(x, i) == plain.pixelColor(x, i),
+                 qPrintable(QString::number(i)));
+    for (int i = 4; i < focused.width() - 4; ++i)
+        QVERIFY2(focused.pixelColor(i, y) == plain.pixelColor(i, y),
+                 qPrintable(QString::number(i)));
 }
 
 void tst_MainWindow::firstFieldHasFocus_data()
@@ -908,6 +938,63 @@ void tst_MainWindow::boxesShowTheirWholeText()
     verifyOutcome(o.boxes, message, typed + "DEV_" + name, dir, before);
     QCOMPARE(labels, 2);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+void tst_MainWindow::widgetBelowTheDetails_data()
+{
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<int>("width"); // the widget's own minimum, in parts of the screen's width
+    QTest::newRow("narrower than the details") << "Dettagli." << 0;
+    QTest::newRow("a box without details") << "" << 0;
+    QTest::newRow("wider than the details") << "Dettagli." << 2;
+    QTest::newRow("asks for more than the screen") << "Dettagli." << 20;
+}
+
+// A widget given to the box stands below its texts and above its button, as wide as the
+// texts at least, and the box stays within the screen; the box owns it.
+void tst_MainWindow::widgetBelowTheDetails()
+{
+    QFETCH(QString, details);
+    QFETCH(int, width);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect screen = w.screen()->availableGeometry();
+    QPointer<QWidget> widget = new QWidget;
+    widget->setMinimumSize(screen.width() * width / 10, 120);
+    QStringList faults;
+    const QList<Box> boxes = boxesDuring(
+        [&] {
+            mostraRiquadro(&w, QMessageBox::Information, "OK", "File salvato correttamente:\n/x",
+                           details, widget);
+        },
+        [&](QMessageBox &box) {
+            if (!widget || widget->window() != &box || !widget->isVisible())
+                return faults << "not shown in the box", void();
+            if (!screen.contains(box.frameGeometry()))
+                faults << "box outside the screen";
+            const QRect area = widget->geometry();
+            if (!box.rect().contains(area))
+                faults << "widget outside the box";
+            // Its own minimum, as far as the screen has room for it.
+            const int room = screen.width() - (box.frameGeometry().width() - area.width());
+            if (area.width() < std::min(screen.width() * width / 10, room))
+                faults << QStringLiteral("%1 px wide only").arg(area.width());
+            for (QLabel *label : box.findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+                if (label->text().isEmpty() || !label->isVisible())
+                    continue;
+                if (label->geometry().bottom() >= area.top())
+                    faults << "below it: " + label->text();
+                if (area.width() < label->width())
+                    faults << "narrower than " + label->text();
+            }
+            if (box.findChild<QDialogButtonBox *>()->geometry().top() <= area.bottom())
+                faults << "the button is not below it";
+        });
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].informative, details);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    QVERIFY(widget.isNull());
 }
 
 QTEST_MAIN(tst_MainWindow)

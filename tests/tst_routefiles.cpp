@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "roadbook.h"
 #include "testutil.h"
 
 #include <QStringEncoder>
@@ -134,14 +135,11 @@ void tst_RouteFiles::format()
 {
     QFETCH(QByteArray, document);
     QFETCH(bool, valid);
-    MainWindow w;
-    bool result = !valid;
-    const QList<Box> boxes =
-        boxesDuring([&] { result = w.controlla_formato_roadbook(doc(document.constData())); });
-    QCOMPARE(result, valid);
-    QCOMPARE(boxes.size(), valid ? 0 : 1);
+    const std::optional<MainWindow::Rifiuto> rifiuto =
+        MainWindow::controlla_formato_roadbook(doc(document.constData()));
+    QCOMPARE(!rifiuto, valid);
     if (!valid)
-        QCOMPARE(boxes[0].text, QStringLiteral("Il roadbook non ha un formato valido"));
+        QCOMPARE(rifiuto->testo, QStringLiteral("Il roadbook non ha un formato valido"));
 }
 
 void tst_RouteFiles::emptyValues_data()
@@ -166,8 +164,8 @@ void tst_RouteFiles::emptyValues()
     QFETCH(bool, emptyTrack);
     QFETCH(bool, hasNotes);
     const json::Value d = doc(document.constData());
-    QCOMPARE(MainWindow::track_vuota(d), emptyTrack);
-    QCOMPARE(MainWindow::note_del_documento(d) != nullptr, hasNotes);
+    QCOMPARE(roadbook::trackIsEmpty(d), emptyTrack);
+    QCOMPARE(roadbook::notes(d) != nullptr, hasNotes);
 }
 
 void tst_RouteFiles::noteLookup_data()
@@ -212,6 +210,15 @@ void tst_RouteFiles::noteLookup()
     QCOMPARE(w.nota_esiste(d, n), exists);
     std::optional<json::Value> got = w.get_idx_nota(d, n);
     QCOMPARE(got ? compact(*got) : QString(), idx);
+    // The deviation's walk finds each of its two notes by the same rule, whichever it is.
+    const json::Value other = parsed("-1");
+    for (const roadbook::NotePair &pair :
+         {roadbook::findNotes(d, n, other), roadbook::findNotes(d, other, n)}) {
+        const std::optional<roadbook::FoundNote> &found = pair.start ? pair.start : pair.final;
+        QCOMPARE(found.has_value(), exists);
+        const std::optional<json::Value> foundIdx = found ? found->idx() : std::nullopt;
+        QCOMPARE(foundIdx ? compact(*foundIdx) : QString(), idx);
+    }
 }
 
 void tst_RouteFiles::gpx_data()

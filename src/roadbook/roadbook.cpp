@@ -1,0 +1,138 @@
+#include "roadbook.h"
+
+namespace roadbook {
+
+bool isEmpty(const json::Value &v)
+{
+    switch (v.type()) {
+    case json::Value::Type::Null:
+        return true;
+    case json::Value::Type::Bool:
+        return !v.asBool();
+    case json::Value::Type::Integer:
+    case json::Value::Type::Double:
+        return compareNumbers(v, json::Value(0)) == json::Order::Equal;
+    case json::Value::Type::String:
+        return v.asString().empty();
+    case json::Value::Type::Array:
+    case json::Value::Type::Object:
+        return v.size() == 0;
+    }
+    return false;
+}
+
+const json::Value *notes(const json::Value &document)
+{
+    const json::Value *list = document.find("notes");
+    return list && list->isArray() && list->size() > 0 ? list : nullptr;
+}
+
+bool trackIsEmpty(const json::Value &document)
+{
+    const json::Value *track = document.find("track");
+    return !track || isEmpty(*track);
+}
+
+bool hasNumber(const json::Value *num, const json::Value &number)
+{
+    return num && compareNumbers(*num, number) == json::Order::Equal;
+}
+
+std::optional<json::Value> FoundNote::idx() const
+{
+    const json::Value *value = note.find("idx");
+    if (!value)
+        return std::nullopt;
+    return *value;
+}
+
+std::optional<FoundNote> findNote(const json::Value &document, const json::Value &number)
+{
+    std::optional<json::Value> found;
+    const std::optional<std::size_t> position =
+        walkNotes(document, [&](const json::Value &note, const json::Value *num) {
+            if (!hasNumber(num, number))
+                return false;
+            found = note;
+            return true;
+        });
+    if (!position)
+        return std::nullopt;
+    return FoundNote{*position, std::move(*found)};
+}
+
+NotePair findNotes(const json::Value &document, const json::Value &start, const json::Value &final)
+{
+    NotePair pair;
+    std::size_t position = 0;
+    walkNotes(document, [&](const json::Value &note, const json::Value *num) {
+        if (!pair.start && hasNumber(num, start))
+            pair.start = FoundNote{position, note};
+        if (!pair.final && hasNumber(num, final))
+            pair.final = FoundNote{position, note};
+        ++position;
+        return pair.start && pair.final;
+    });
+    return pair;
+}
+
+std::optional<std::int64_t> trackIndex(const std::optional<json::Value> &idx, std::size_t size)
+{
+    std::optional<std::int64_t> i = idx ? idx->asInt64() : std::nullopt;
+    if (!i || *i < 0 || static_cast<std::uint64_t>(*i) >= size)
+        return std::nullopt;
+    return i;
+}
+
+std::optional<std::size_t> firstNoteWithoutNumber(const json::Value &document)
+{
+    return walkNotes(document, [](const json::Value &, const json::Value *num) {
+        return !num || !num->isNumber();
+    });
+}
+
+NumberRange numberRange(const json::Value &document)
+{
+    NumberRange range;
+    walkNotes(document, [&](const json::Value &, const json::Value *num) {
+        if (!num || compareNumbers(*num, *num) != json::Order::Equal)
+            return false; // not a number, or NaN
+        if (!range.lowest || compareNumbers(*num, *range.lowest) == json::Order::Less)
+            range.lowest = *num;
+        if (!range.highest || compareNumbers(*num, *range.highest) == json::Order::Greater)
+            range.highest = *num;
+        return false;
+    });
+    return range;
+}
+
+namespace {
+
+// The forms of "no notes": an empty array, an empty string or an empty object.
+bool noNotes(const json::Value &list)
+{
+    return (list.isArray() || list.isString() || list.isObject()) && isEmpty(list);
+}
+
+} // namespace
+
+std::optional<FormatDefect> formatDefect(const json::Value &document)
+{
+    using Kind = FormatDefect::Kind;
+    if (!document.isObject())
+        return FormatDefect{Kind::DocumentNotObject, document.type()};
+    const json::Value *track = document.find("track");
+    if (track && !isEmpty(*track) && !track->isArray())
+        return FormatDefect{Kind::TrackNotList, track->type()};
+    const json::Value *list = document.find("notes");
+    if (list && !list->isArray() && !noNotes(*list))
+        return FormatDefect{Kind::NotesNotList, list->type()};
+    for (std::size_t i = 0; list && list->isArray() && i < list->size(); ++i) {
+        const json::Value note = list->at(i);
+        if (!note.isObject())
+            return FormatDefect{Kind::NoteNotObject, note.type(), i};
+    }
+    return std::nullopt;
+}
+
+} // namespace roadbook

@@ -1,0 +1,138 @@
+#include "splice.h"
+
+#include "roadbook.h"
+
+namespace roadbook {
+
+bool between(const json::Value &num, const json::Value &start, const json::Value &final)
+{
+    return compareNumbers(start, num) == json::Order::Less &&
+           compareNumbers(num, final) == json::Order::Less;
+}
+
+json::Value deviationTrack(const json::Value &track, const json::Value &points,
+                           std::size_t idxStart, std::size_t idxFinal)
+{
+    json::Value spliced = json::Value::array();
+    spliced.reserve(track.size() - (idxFinal - idxStart + 1) + points.size());
+    spliced.append(track, 0, idxStart);
+    spliced.append(points, 0, points.size());
+    spliced.append(track, idxFinal + 1, track.size());
+    return spliced;
+}
+
+json::Value deviationNotes(const json::Value &document, const json::Value &start,
+                           const json::Value &final, std::int64_t idxStart, std::int64_t idxFinal,
+                           std::int64_t gpxPoints)
+{
+    json::Value result = json::Value::array();
+    if (const json::Value *list = notes(document))
+        result.reserve(list->size());
+    const std::int64_t delta = gpxPoints - (idxFinal - idxStart + 1);
+    const std::int64_t newIdxFinal = idxStart + gpxPoints - 1;
+    walkNotes(document, [&](const json::Value &note, const json::Value *num) {
+        if (!num) {
+            result.push_back(note);
+            return false;
+        }
+        if (between(*num, start, final))
+            return false;
+        const json::Order againstFinal = compareNumbers(*num, final);
+        json::Value copy = note;
+        if (againstFinal == json::Order::Equal) {
+            copy.set("idx", newIdxFinal);
+        } else if (againstFinal == json::Order::Greater) {
+            const json::Value *idx = note.find("idx");
+            if (idx && idx->isInteger())
+                copy.set("idx", *json::addInteger(*idx, delta));
+        }
+        result.push_back(std::move(copy));
+        return false;
+    });
+    return result;
+}
+
+std::optional<NumberSpan> notesFrom(const json::Value &document, const json::Value &number)
+{
+    std::optional<NumberSpan> span;
+    walkNotes(document, [&](const json::Value &, const json::Value *num) {
+        if (!num || compareNumbers(*num, number) == json::Order::Less ||
+            compareNumbers(*num, number) == json::Order::Unordered)
+            return false;
+        if (!span)
+            span = NumberSpan{*num, *num, 0};
+        if (compareNumbers(*num, span->lowest) == json::Order::Less)
+            span->lowest = *num;
+        if (compareNumbers(*num, span->highest) == json::Order::Greater)
+            span->highest = *num;
+        ++span->count;
+        return false;
+    });
+    return span;
+}
+
+json::Value extensionTrack(const json::Value &track, const json::Value &points)
+{
+    json::Value extended = json::Value::array();
+    extended.reserve(track.size() + points.size() - 1);
+    extended.append(track, 0, track.size());
+    // The first GPX point is where the track already ends.
+    extended.append(points, 1, points.size());
+    return extended;
+}
+
+std::optional<json::Value> lastNote(const json::Value &document)
+{
+    const json::Value *list = notes(document);
+    if (!list)
+        return std::nullopt;
+    json::Value last = list->at(list->size() - 1);
+    if (!last.isObject())
+        return std::nullopt;
+    return last;
+}
+
+namespace {
+
+// The number of the note after one numbered `num`: 1 after a note without one, and none
+// when `num` is neither an integer nor a double.
+std::optional<json::Value> nextNumber(const json::Value *num)
+{
+    if (!num)
+        return json::Value(1);
+    if (num->isInteger())
+        return *json::addInteger(*num, 1);
+    if (num->isDouble())
+        return json::Value(num->asDouble() + 1.0);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<json::Value> extensionFinalNote(const json::Value &document,
+                                              const json::Value &newTrack)
+{
+    std::optional<json::Value> model = lastNote(document);
+    if (!model || !newTrack.isArray() || newTrack.size() == 0)
+        return std::nullopt;
+    std::optional<json::Value> newNum = nextNumber(model->find("num"));
+    if (!newNum)
+        return std::nullopt;
+
+    const json::Value &end = newTrack.at(newTrack.size() - 1);
+    auto coordinate = [&end](std::string_view name) {
+        const json::Value *v = end.find(name);
+        return v ? *v : json::Value();
+    };
+    json::Value note = std::move(*model);
+    note.set("num", std::move(*newNum));
+    note.set("idx", static_cast<std::int64_t>(newTrack.size() - 1));
+    note.set("lat", coordinate("lat"));
+    note.set("lon", coordinate("lon"));
+    note.set("testo", "");
+    note.set("bivio", json::Value());
+    note.set("icons", json::Value::array());
+    return note;
+}
+
+} // namespace roadbook

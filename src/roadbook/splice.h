@@ -1,0 +1,53 @@
+// The splice of the two operations. A deviation replaces the track's points from the start
+// note's index to the final note's by the GPX points and brings the notes into line: those
+// numbered strictly between the two go, the final note stands at the last GPX point, and the
+// notes numbered above it move by the change in the number of points. An extension appends
+// the GPX points, less the first (where the track already ends), and adds a final note.
+//
+// Only `idx`, and for the new note its number and place, change: every other member of a note
+// (its distance `km` among them) is carried through unchanged.
+#pragma once
+
+#include "json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace roadbook {
+
+// Whether a deviation removes the note numbered `num`: it lies strictly between the two.
+bool between(const json::Value &num, const json::Value &start, const json::Value &final);
+
+// The input points before index `idxStart`, the GPX points, then the input points after
+// `idxFinal`.
+json::Value deviationTrack(const json::Value &track, const json::Value &points,
+                           std::size_t idxStart, std::size_t idxFinal);
+// The document's notes after a deviation that put `gpxPoints` points in place of those from
+// `idxStart` to `idxFinal`. A note without `num` is kept as it is.
+json::Value deviationNotes(const json::Value &document, const json::Value &start,
+                           const json::Value &final, std::int64_t idxStart, std::int64_t idxFinal,
+                           std::int64_t gpxPoints);
+
+// The notes that a deviation moves along the track: those numbered from the final note's
+// number on. Their lowest and highest numbers, and how many they are; none when there are none.
+struct NumberSpan {
+    json::Value lowest;
+    json::Value highest;
+    std::size_t count = 0;
+};
+std::optional<NumberSpan> notesFrom(const json::Value &document, const json::Value &number);
+
+// All input points, then the GPX points from the second on.
+json::Value extensionTrack(const json::Value &track, const json::Value &points);
+// The last note by position, whatever its number, when it is an object: the model of the new
+// final note.
+std::optional<json::Value> lastNote(const json::Value &document);
+// The new final note: the last note with the next number (1 after a note without one), the
+// index and coordinates of the new track's last point, an empty text, no junction and no
+// icons. None when there is no note to model it on, the model's number is neither an integer
+// nor a double, or the new track is empty.
+std::optional<json::Value> extensionFinalNote(const json::Value &document,
+                                              const json::Value &newTrack);
+
+} // namespace roadbook
