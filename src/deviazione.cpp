@@ -2,6 +2,7 @@
 // replaced by the GPX track, and the notes are brought into line with the new track.
 #include "dettagli.h"
 #include "mainwindow.h"
+#include "schizzo.h"
 
 #include <QLineEdit>
 
@@ -307,9 +308,12 @@ void MainWindow::procedi_deviazione()
 
     const QString esito = esitoDeviazione(*documento, track, punti, idx_start, idx_final,
                                           *numero_start, *numero_final);
+    const std::optional<schizzo::Fatti> figura =
+        schizzo::fattiDeviazione(track, punti, idx_start, idx_final,
+                                 dettagli::valore(*numero_start), dettagli::valore(*numero_final));
     mostra_esito_salvataggio(
         salva_json_deviazione(*documento, roadbook, std::move(nuova_track), std::move(nuove_note)),
-        esito);
+        esito, figura ? &*figura : nullptr);
 }
 
 // The points at the two junctions and the sizes of the three tracks, on standard output.

@@ -1,5 +1,6 @@
 // The window and its pages: look, layout, navigation, file pickers and message boxes.
 #include "mainwindow.h"
+#include "schizzo.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -676,7 +677,8 @@ protected:
 
 // Every box: the toolkit's standard modal box with its icon, title, fixed text and a single
 // OK button; what can be said about the case goes below, as the informative text.
-void MainWindow::mostra_messaggio(bool errore, const QString &testo, const QString &dettagli)
+void MainWindow::mostra_messaggio(bool errore, const QString &testo, const QString &dettagli,
+                                  const schizzo::Fatti *figura)
 {
     conPuntatoreNormale([&] {
         Riquadro box(errore ? QMessageBox::Warning : QMessageBox::Information,
@@ -689,6 +691,8 @@ void MainWindow::mostra_messaggio(bool errore, const QString &testo, const QStri
                     box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
                 etichetta->setTextFormat(Qt::PlainText);
         }
+        if (figura && !errore)
+            schizzo::mettiSottoIDettagli(box, schizzo::crea(*figura, &box));
         box.exec();
     });
 }
@@ -699,13 +703,14 @@ void MainWindow::avviso(const QString &testo, const QString &dettagli)
 }
 
 void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso,
-                                          const QString &dettagli)
+                                          const QString &dettagli, const schizzo::Fatti *figura)
 {
     if (!percorso) {
         avviso(QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
         return;
     }
-    mostra_messaggio(false, QStringLiteral("File salvato correttamente:\n") + *percorso, dettagli);
+    mostra_messaggio(false, QStringLiteral("File salvato correttamente:\n") + *percorso, dettagli,
+                     figura);
 }
 
 // The fields are named in the details as the page shows them, by their placeholders.

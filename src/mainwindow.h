@@ -26,6 +26,9 @@ class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 class QBoxLayout;
+namespace schizzo {
+struct Fatti;
+}
 
 class MainWindow : public QWidget
 {
@@ -164,15 +167,18 @@ private:
 
     // Shared steps of the two operations; each shows its own warning when it refuses.
     // The boxes: a warning ("Errore") or the success box ("OK"); `dettagli` says what can be
-    // said about the case, and a box with nothing to add has none.
-    void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli);
+    // said about the case, and a box with nothing to add has none. A success box may show the
+    // sketch of its splice below the details.
+    void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli,
+                          const schizzo::Fatti *figura = nullptr);
     void avviso(const QString &testo, const QString &dettagli = QString());
     // Whether every field holds more than blanks; else a warning names the empty ones.
     bool campi_compilati(std::initializer_list<const QLineEdit *> campi);
     std::optional<json::Value> carica_roadbook(const QString &percorso);
     bool controlla_track_e_punti(const json::Value &documento, const json::Value &punti);
     void mostra_esito_salvataggio(const std::optional<QString> &percorso,
-                                  const QString &dettagli = QString());
+                                  const QString &dettagli = QString(),
+                                  const schizzo::Fatti *figura = nullptr);
     static void scrivi_diagnostica(std::string_view etichetta, const std::string &valore);
     static void scrivi_diagnostica_deviazione(const json::Value &track, const json::Value &punti,
                                               std::size_t idx_start, std::size_t idx_final,

@@ -2,6 +2,7 @@
 // new final note, modelled on the last note, is added at the new end.
 #include "dettagli.h"
 #include "mainwindow.h"
+#include "schizzo.h"
 
 #include <QLineEdit>
 
@@ -95,9 +96,11 @@ void MainWindow::procedi_prolungamento()
     scrivi_diagnostica("Nuova nota finale idx:", json::writeCompact(*nota_finale->find("idx")));
 
     const QString esito = esitoProlungamento(track, punti, *nota_finale);
+    const std::optional<schizzo::Fatti> figura =
+        schizzo::fattiProlungamento(track, punti, dettagli::valore(*nota_finale->find("num")));
     mostra_esito_salvataggio(salva_json_prolungamento(*documento, roadbook, std::move(nuova_track),
                                                       std::move(nuove_note)),
-                             esito);
+                             esito, figura ? &*figura : nullptr);
 }
 
 json::Value MainWindow::nuova_track_prolungamento(const json::Value &track,

@@ -1,15 +1,21 @@
-// Renders the home, deviation and extension pages at the window's size, and the roadbook
-// picker as it opens from the deviation page, into PNG files:
+// Renders the home, deviation and extension pages at the window's size, the roadbook picker as
+// it opens from the deviation page, and the success box of the sample deviation with its
+// sketch, into PNG files:
 //   sentrova_screenshots DIR
 // The picker starts in the working directory, as in the program; run it from a folder with
-// roadbooks in it (tools/screenshots.sh uses examples/).
+// roadbooks in it (tools/screenshots.sh uses examples/). The deviation runs on copies of the
+// sample files in a temporary folder, so that its result is written there.
 #include "mainwindow.h"
 #include "traduzioni.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QStackedLayout>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -46,6 +52,45 @@ bool salvaSelettore(MainWindow &w, const QDir &out)
     return salvato;
 }
 
+// The sample deviation of the README (notes 4 and 6 of tappa3.json with deviazione.gpx), and
+// its success box saved as it opens. It runs on the samples in the working directory, where
+// tools/screenshots.sh has copied them, or else on copies in a temporary folder; the result
+// is written beside them.
+bool salvaEsitoDeviazione(MainWindow &w, const QDir &out)
+{
+    QTemporaryDir copie;
+    QDir prova = QDir::current();
+    if (!prova.exists(QStringLiteral("tappa3.json"))) {
+        prova.setPath(copie.path());
+        const QDir esempi(QStringLiteral(SENTROVA_EXAMPLES));
+        for (const char *file : {"tappa3.json", "deviazione.gpx"}) {
+            if (!QFile::copy(esempi.filePath(QLatin1String(file)),
+                             prova.filePath(QLatin1String(file))))
+                return false;
+        }
+    }
+    w.apri_schermata_deviazione();
+    w.campo_roadbook_dev->setText(prova.filePath(QStringLiteral("tappa3.json")));
+    w.campo_gpx_dev->setText(prova.filePath(QStringLiteral("deviazione.gpx")));
+    w.campo_start_dev->setText(QStringLiteral("4"));
+    w.campo_final_dev->setText(QStringLiteral("6"));
+    bool salvato = false;
+    QTimer attesa;
+    attesa.setInterval(50);
+    QObject::connect(&attesa, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        attesa.stop();
+        salvato =
+            box->icon() == QMessageBox::Information && salva(box, out, "esito_deviazione.png");
+        box->done(QMessageBox::Ok);
+    });
+    attesa.start();
+    w.procedi_deviazione();
+    return salvato;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -75,5 +120,6 @@ int main(int argc, char *argv[])
             return 1;
     }
     w.apri_schermata_deviazione();
-    return salvaSelettore(w, out) ? 0 : 1;
+    // The picker first: the deviation writes its result into the folder the picker lists.
+    return salvaSelettore(w, out) && salvaEsitoDeviazione(w, out) ? 0 : 1;
 }

@@ -1,0 +1,467 @@
+#include "schizzo.h"
+
+#include "dettagli.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace schizzo {
+
+namespace {
+
+// Metres per degree of latitude, on the sphere of 6,371 km of the details' distances.
+constexpr double kMetriPerGrado = 6371000.0 * std::numbers::pi / 180.0;
+// A bounding box narrower than this, in metres, is widened to it, so that a line of one
+// place still draws at a sensible scale.
+constexpr double kEstensioneMinima = 20;
+
+double distanza(Punto a, Punto b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// The local projection, fixed on the first drawable point it is given.
+class Proiezione
+{
+public:
+    std::optional<Punto> punto(const json::Value &punti, std::size_t i)
+    {
+        const std::optional<std::pair<double, double>> c = dettagli::coordinateDelPunto(punti, i);
+        if (!c)
+            return std::nullopt;
+        if (!riferimento_) {
+            riferimento_ = c;
+            coseno_ = std::cos(c->first * std::numbers::pi / 180.0);
+        }
+        // remainder() takes the difference into [-180, 180]: a road across the 180th meridian
+        // stays in one piece.
+        const double dlon = std::remainder(c->second - riferimento_->second, 360.0);
+        return Punto{dlon * coseno_ * kMetriPerGrado,
+                     (c->first - riferimento_->first) * kMetriPerGrado};
+    }
+
+private:
+    std::optional<std::pair<double, double>> riferimento_;
+    double coseno_ = 1;
+};
+
+// A line thinned as it is read: a point is kept when it lies farther than the tolerance from
+// the last point kept, so every point read lies within about twice the tolerance of the line
+// drawn. The tolerance starts at zero and grows only when the points kept reach
+// kPuntiPerLinea: it then becomes the length kept over half that count, which at least halves
+// them. So memory stays at kPuntiPerLinea points, the time is linear, and a line that fits in
+// the budget is drawn exactly. The last point read always ends the line.
+class Linea
+{
+public:
+    void aggiungi(Punto p)
+    {
+        if (ultimo_)
+            lunghezza_ += distanza(*ultimo_, p);
+        ultimo_ = p;
+        ++letti_;
+        if (!punti_.empty() && distanza(punti_.back(), p) <= soglia_)
+            return;
+        punti_.push_back(p);
+        if (punti_.size() >= kPuntiPerLinea)
+            dirada();
+    }
+    // The length of the path through every point read, in metres.
+    double lunghezza() const { return lunghezza_; }
+    std::size_t letti() const { return letti_; }
+    // The points to draw, in the order read, or reversed.
+    std::vector<Punto> punti(bool rovescia = false) &&
+    {
+        if (ultimo_ && (punti_.empty() || distanza(punti_.back(), *ultimo_) > 0))
+            punti_.push_back(*ultimo_);
+        if (rovescia)
+            std::reverse(punti_.begin(), punti_.end());
+        return std::move(punti_);
+    }
+
+private:
+    void dirada()
+    {
+        double tenuta = 0;
+        for (std::size_t i = 1; i < punti_.size(); ++i)
+            tenuta += distanza(punti_[i - 1], punti_[i]);
+        soglia_ = std::max(2 * soglia_, tenuta / static_cast<double>(kPuntiPerLinea / 2 - 1));
+        std::size_t scritti = 1;
+        for (std::size_t i = 1; i < punti_.size(); ++i) {
+            if (distanza(punti_[scritti - 1], punti_[i]) > soglia_)
+                punti_[scritti++] = punti_[i];
+        }
+        punti_.resize(scritti);
+    }
+
+    std::vector<Punto> punti_;
+    std::optional<Punto> ultimo_;
+    double soglia_ = 0;
+    double lunghezza_ = 0;
+    std::size_t letti_ = 0;
+};
+
+// Reads track[da], track[da + passo], ... into `linea`, the last index read being `fine`
+// (excluded) or the first at which the line has reached `metri`.
+void leggiStrada(Proiezione &proiezione, const json::Value &track, std::size_t da,
+                 std::ptrdiff_t passo, std::size_t fine, double metri, Linea &linea)
+{
+    for (std::size_t i = da; i != fine && linea.lunghezza() < metri;
+         i = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + passo)) {
+        if (const std::optional<Punto> p = proiezione.punto(track, i))
+            linea.aggiungi(*p);
+    }
+}
+
+// A junction of `metri`, when the warnings' rule finds it too long, drawn from `strada` to
+// `gpx`.
+void aggiungiGiunzione(Fatti &fatti, std::optional<double> metri, std::optional<Punto> strada,
+                       std::optional<Punto> gpx, const QString &nota)
+{
+    if (metri && strada && gpx && dettagli::oltreCinquantaMetri(*metri))
+        fatti.giunzioni.push_back({*strada, *gpx, *metri, nota});
+}
+
+// Where the facts go in the picture: one scale for both axes, centred, north up.
+struct Adattamento {
+    double k = 1; // logical pixels per metre
+    double cx = 0, cy = 0;
+    double larghezza = 0, altezza = 0, margine = 0;
+
+    QPointF operator()(Punto p) const
+    {
+        return {larghezza / 2 + (p.x - cx) * k, altezza / 2 - (p.y - cy) * k};
+    }
+};
+
+Adattamento adatta(const Fatti &fatti, qreal scala)
+{
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    const auto include = [&](Punto p) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    };
+    for (const std::vector<Punto> *linea :
+         {&fatti.prima, &fatti.sostituito, &fatti.dopo, &fatti.gpx})
+        std::for_each(linea->begin(), linea->end(), include);
+    if (fatti.escluso)
+        include(*fatti.escluso);
+    for (const Nota &n : fatti.note)
+        include(n.punto);
+    for (const Giunzione &g : fatti.giunzioni) {
+        include(g.strada);
+        include(g.gpx);
+    }
+    Adattamento a;
+    a.larghezza = std::round(kLarghezza * scala);
+    a.altezza = std::round(kAltezza * scala);
+    a.margine = kMargine * scala;
+    if (!(x0 <= x1))
+        return a;
+    a.cx = (x0 + x1) / 2;
+    a.cy = (y0 + y1) / 2;
+    const double bw = std::max(x1 - x0, kEstensioneMinima);
+    const double bh = std::max(y1 - y0, kEstensioneMinima);
+    a.k = std::min((a.larghezza - 2 * a.margine) / bw, (a.altezza - 2 * a.margine) / bh);
+    return a;
+}
+
+// The scale bar's length: a round length of at most a quarter of the picture's width.
+double lunghezzaScala(const Adattamento &a)
+{
+    return lunghezzaTonda(a.larghezza / 4 / a.k);
+}
+
+QPolygonF poligonale(const std::vector<Punto> &punti, const Adattamento &a)
+{
+    QPolygonF linea;
+    linea.reserve(static_cast<qsizetype>(punti.size()));
+    for (const Punto &p : punti)
+        linea << a(p);
+    return linea;
+}
+
+// A text with a white halo, so that it reads over the lines.
+void testoConAlone(QPainter &p, QPointF dove, const QString &testo, QRgb colore)
+{
+    QPainterPath percorso;
+    percorso.addText(dove, p.font(), testo);
+    p.strokePath(percorso,
+                 QPen(QColor(kColoreSfondo), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.fillPath(percorso, QColor(colore));
+}
+
+// A text's place beside a point, kept inside the picture.
+QPointF accanto(QPainter &p, QPointF punto, const QString &testo, const Adattamento &a)
+{
+    const QRectF r = p.fontMetrics().boundingRect(testo);
+    const double x = std::clamp(punto.x() + 7, 2.0, a.larghezza - r.width() - 2);
+    const double y = std::clamp(punto.y() - 6, r.height(), a.altezza - 4);
+    return {x, y};
+}
+
+} // namespace
+
+std::optional<Fatti> fattiDeviazione(const json::Value &track, const json::Value &punti,
+                                     std::size_t idx_start, std::size_t idx_final,
+                                     const QString &nota_start, const QString &nota_final)
+{
+    if (idx_start > idx_final || idx_final >= track.size() || punti.size() < 2)
+        return std::nullopt;
+    Proiezione proiezione;
+    Linea sostituito;
+    leggiStrada(proiezione, track, idx_start, 1, idx_final + 1, INFINITY, sostituito);
+    const std::optional<Punto> punto_start = proiezione.punto(track, idx_start);
+    const std::optional<Punto> punto_final = proiezione.punto(track, idx_final);
+    // The road on each side: a quarter of the stretch, and at least kStradaMinima in all.
+    const double lato =
+        std::max(sostituito.lunghezza() / 4, (kStradaMinima - sostituito.lunghezza()) / 2);
+    Linea prima;
+    leggiStrada(proiezione, track, idx_start, -1, static_cast<std::size_t>(-1), lato, prima);
+    Linea dopo;
+    leggiStrada(proiezione, track, idx_final, 1, track.size(), lato, dopo);
+    Linea gpx;
+    leggiStrada(proiezione, punti, 0, 1, punti.size(), INFINITY, gpx);
+    // The start and final notes' points are read by two walks each.
+    const std::size_t strada = sostituito.letti() + prima.letti() + dopo.letti() -
+                               (punto_start ? 1 : 0) - (punto_final ? 1 : 0);
+    if (strada < 2 || gpx.letti() < 2)
+        return std::nullopt;
+
+    Fatti fatti;
+    fatti.operazione = Operazione::Deviazione;
+    fatti.prima = std::move(prima).punti(true);
+    fatti.sostituito = std::move(sostituito).punti();
+    fatti.dopo = std::move(dopo).punti();
+    fatti.gpx = std::move(gpx).punti();
+    fatti.nota_start = nota_start;
+    fatti.nota_final = nota_final;
+    if (punto_start)
+        fatti.note.push_back({*punto_start, nota_start});
+    if (punto_final)
+        fatti.note.push_back({*punto_final, nota_final});
+    // The junctions as the warnings measure them.
+    const std::size_t ultimo = punti.size() - 1;
+    aggiungiGiunzione(fatti, dettagli::distanza(track.at(idx_start), punti.at(0)), punto_start,
+                      proiezione.punto(punti, 0), nota_start);
+    aggiungiGiunzione(fatti, dettagli::distanza(punti.at(ultimo), track.at(idx_final)), punto_final,
+                      proiezione.punto(punti, ultimo), nota_final);
+    return fatti;
+}
+
+std::optional<Fatti> fattiProlungamento(const json::Value &track, const json::Value &punti,
+                                        const QString &nota_finale)
+{
+    if (track.size() == 0 || punti.size() < 2)
+        return std::nullopt;
+    Proiezione proiezione;
+    const std::optional<Punto> escluso = proiezione.punto(punti, 0);
+    Linea gpx;
+    leggiStrada(proiezione, punti, 1, 1, punti.size(), INFINITY, gpx);
+    // The last stretch of road, as long as the GPX track and at least kStradaMinima.
+    Linea strada;
+    const std::size_t fine = track.size() - 1;
+    leggiStrada(proiezione, track, fine, -1, static_cast<std::size_t>(-1),
+                std::max(gpx.lunghezza(), kStradaMinima), strada);
+    if (strada.letti() < 2 || gpx.letti() + (escluso ? 1 : 0) < 2)
+        return std::nullopt;
+
+    Fatti fatti;
+    fatti.operazione = Operazione::Prolungamento;
+    fatti.prima = std::move(strada).punti(true);
+    // The new road goes from the old end to the second GPX point.
+    fatti.gpx.push_back(fatti.prima.back());
+    const std::vector<Punto> aggiunti = std::move(gpx).punti();
+    fatti.gpx.insert(fatti.gpx.end(), aggiunti.begin(), aggiunti.end());
+    fatti.escluso = escluso;
+    fatti.nota_final = nota_finale;
+    if (const std::optional<Punto> nuova = proiezione.punto(punti, punti.size() - 1))
+        fatti.note.push_back({*nuova, nota_finale});
+    aggiungiGiunzione(fatti, dettagli::distanza(track.at(fine), punti.at(0)),
+                      proiezione.punto(track, fine), escluso, QString());
+    return fatti;
+}
+
+double lunghezzaTonda(double massimo)
+{
+    if (!(massimo >= 1) || !std::isfinite(massimo))
+        return 1;
+    const double potenza = std::pow(10.0, std::floor(std::log10(massimo)));
+    for (const double fattore : {5.0, 2.0, 1.0}) {
+        if (fattore * potenza <= massimo)
+            return fattore * potenza;
+    }
+    return potenza;
+}
+
+QString testoScala(double metri)
+{
+    if (metri < 1000)
+        return dettagli::numero(static_cast<std::int64_t>(std::llround(metri))) +
+               QStringLiteral(" m");
+    return dettagli::numero(static_cast<std::int64_t>(std::llround(metri / 1000))) +
+           QStringLiteral(" km");
+}
+
+QImage disegna(const Fatti &fatti, qreal dpr, qreal scala)
+{
+    const Adattamento a = adatta(fatti, scala);
+    QImage immagine(QSize(static_cast<int>(std::lround(a.larghezza * dpr)),
+                          static_cast<int>(std::lround(a.altezza * dpr))),
+                    QImage::Format_ARGB32_Premultiplied);
+    immagine.setDevicePixelRatio(dpr);
+    immagine.fill(QColor(kColoreSfondo));
+    QPainter p(&immagine);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = scala;
+
+    // The road kept, solid; the stretch replaced, thin and dashed; the GPX track over both.
+    const QPen strada(QColor(kColoreStrada), 3 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(strada);
+    p.drawPolyline(poligonale(fatti.prima, a));
+    p.drawPolyline(poligonale(fatti.dopo, a));
+    QPen tratteggio(QColor(kColoreSostituito), 2 * s, Qt::CustomDashLine, Qt::FlatCap);
+    tratteggio.setDashPattern({3, 2.5});
+    p.setPen(tratteggio);
+    p.drawPolyline(poligonale(fatti.sostituito, a));
+    p.setPen(QPen(QColor(kColoreGpx), 3.5 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(poligonale(fatti.gpx, a));
+    if (fatti.escluso) {
+        // The first GPX point, left out: a hollow ring.
+        p.setPen(QPen(QColor(kColoreGpx), 2 * s));
+        p.setBrush(QColor(kColoreSfondo));
+        p.drawEllipse(a(*fatti.escluso), 5 * s, 5 * s);
+    }
+
+    QFont carattere = p.font();
+    carattere.setPixelSize(static_cast<int>(std::lround(12 * s)));
+    carattere.setBold(true);
+    p.setFont(carattere);
+
+    // Each far junction: a segment with a bar across each end, and its length.
+    for (const Giunzione &g : fatti.giunzioni) {
+        const QPointF da = a(g.strada);
+        const QPointF a_ = a(g.gpx);
+        const QLineF segmento(da, a_);
+        p.setPen(QPen(QColor(kColoreGiunzione), 2.5 * s, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(segmento);
+        if (segmento.length() > 0) {
+            QLineF normale = segmento.normalVector();
+            normale.setLength(6 * s);
+            const QPointF d = normale.p2() - normale.p1();
+            p.drawLine(da - d, da + d);
+            p.drawLine(a_ - d, a_ + d);
+        }
+        const QString testo = dettagli::testoDistanza(g.metri);
+        testoConAlone(p, accanto(p, segmento.center(), testo, a), testo, kColoreGiunzione);
+    }
+
+    // The notes: a dark dot with a white rim, labelled with the note's number.
+    for (const Nota &n : fatti.note) {
+        p.setPen(QPen(QColor(kColoreSfondo), 1.5 * s));
+        p.setBrush(QColor(kColoreNota));
+        p.drawEllipse(a(n.punto), 5 * s, 5 * s);
+    }
+    for (const Nota &n : fatti.note)
+        testoConAlone(p, accanto(p, a(n.punto), n.numero, a), n.numero, kColoreNota);
+
+    // The scale bar at the bottom left, in the margin, with its length.
+    const double metri = lunghezzaScala(a);
+    const double y = a.altezza - a.margine / 2;
+    const QPointF inizio(a.margine, y);
+    const QPointF fine(a.margine + metri * a.k, y);
+    p.setPen(QPen(QColor(kColoreScala), 2 * s, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(inizio, fine);
+    p.drawLine(inizio, inizio - QPointF(0, 5 * s));
+    p.drawLine(fine, fine - QPointF(0, 5 * s));
+    carattere.setBold(false);
+    carattere.setPixelSize(static_cast<int>(std::lround(11 * s)));
+    p.setFont(carattere);
+    testoConAlone(p, fine + QPointF(6 * s, 4 * s), testoScala(metri), kColoreScala);
+    return immagine;
+}
+
+QString nomeAccessibile(const Fatti &fatti)
+{
+    return fatti.operazione == Operazione::Deviazione ? QStringLiteral("Schema della deviazione")
+                                                      : QStringLiteral("Schema del prolungamento");
+}
+
+QString descrizione(const Fatti &fatti, qreal scala)
+{
+    QString testo;
+    if (fatti.operazione == Operazione::Deviazione)
+        testo = QStringLiteral("Schema della deviazione: tratto sostituito tra le note %1 e %2, "
+                               "tratteggiato in grigio; la strada tenuta prima e dopo in grigio; "
+                               "la traccia del GPX al suo posto in blu.")
+                    .arg(fatti.nota_start, fatti.nota_final);
+    else
+        testo = QStringLiteral("Schema del prolungamento: l'ultimo tratto della strada in grigio "
+                               "e la traccia del GPX aggiunta in blu, fino alla nuova nota "
+                               "finale %1; il primo punto del GPX, lasciato fuori, è un cerchio "
+                               "vuoto.")
+                    .arg(fatti.nota_final);
+    for (const Giunzione &g : fatti.giunzioni) {
+        const QString dove = g.nota.isEmpty() ? QStringLiteral("la fine della strada")
+                                              : QStringLiteral("la nota %1").arg(g.nota);
+        testo += QStringLiteral(" In arancione la giunzione di %1 tra %2 e il GPX.")
+                     .arg(dettagli::testoDistanza(g.metri), dove);
+    }
+    return testo + QStringLiteral(" Nord in alto; scala di %1.")
+                       .arg(testoScala(lunghezzaScala(adatta(fatti, scala))));
+}
+
+QLabel *crea(const Fatti &fatti, QWidget *box)
+{
+    // Room for the box's texts and buttons beside and below the sketch: at most 60% of the
+    // screen's free width and 40% of its height.
+    qreal scala = 1;
+    if (const QScreen *schermo = box->screen()) {
+        const QRect libero = schermo->availableGeometry();
+        scala =
+            std::min({1.0, libero.width() * 0.6 / kLarghezza, libero.height() * 0.4 / kAltezza});
+    }
+    const QImage immagine = disegna(fatti, box->devicePixelRatioF(), scala);
+    auto *etichetta = new QLabel(box);
+    etichetta->setObjectName(QStringLiteral("sentrova_schizzo"));
+    etichetta->setPixmap(QPixmap::fromImage(immagine));
+    etichetta->setFixedSize(immagine.deviceIndependentSize().toSize());
+    etichetta->setAccessibleName(nomeAccessibile(fatti));
+    etichetta->setAccessibleDescription(descrizione(fatti, scala));
+    return etichetta;
+}
+
+void mettiSottoIDettagli(QMessageBox &box, QWidget *widget)
+{
+    auto *griglia = qobject_cast<QGridLayout *>(box.layout());
+    auto *pulsanti = box.findChild<QDialogButtonBox *>();
+    const auto *dettagli = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    const int indice_pulsanti = griglia && pulsanti ? griglia->indexOf(pulsanti) : -1;
+    const int indice_dettagli = griglia && dettagli ? griglia->indexOf(dettagli) : -1;
+    if (indice_pulsanti < 0 || indice_dettagli < 0) {
+        delete widget;
+        return;
+    }
+    int riga = 0, colonna = 0, righe = 0, colonne = 0;
+    griglia->getItemPosition(indice_pulsanti, &riga, &colonna, &righe, &colonne);
+    int riga_dettagli = 0, colonna_dettagli = 0, righe_dettagli = 0, colonne_dettagli = 0;
+    griglia->getItemPosition(indice_dettagli, &riga_dettagli, &colonna_dettagli, &righe_dettagli,
+                             &colonne_dettagli);
+    griglia->removeWidget(pulsanti);
+    griglia->addWidget(widget, riga, colonna_dettagli, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+    griglia->addWidget(pulsanti, riga + 1, colonna, 1, colonne);
+}
+
+} // namespace schizzo
