@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
 
@@ -27,7 +26,7 @@ constexpr double kEstensioneMinima = 20;
 
 double distanza(Punto a, Punto b)
 {
-    return std::hypot(a.x - b.x, a.y - b.y);
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }
 
 // The local projection, fixed on the first drawable point it is given.
@@ -43,9 +42,11 @@ public:
             riferimento_ = c;
             coseno_ = std::cos(c->first * std::numbers::pi / 180.0);
         }
-        // remainder() takes the difference into [-180, 180]: a road across the 180th meridian
-        // stays in one piece.
-        const double dlon = std::remainder(c->second - riferimento_->second, 360.0);
+        // The difference taken into [-180, 180]: a road across the 180th meridian stays in one
+        // piece.
+        double dlon = c->second - riferimento_->second;
+        if (dlon > 180 || dlon < -180)
+            dlon = std::remainder(dlon, 360.0);
         return Punto{dlon * coseno_ * kMetriPerGrado,
                      (c->first - riferimento_->first) * kMetriPerGrado};
     }
@@ -111,17 +112,42 @@ private:
     std::size_t letti_ = 0;
 };
 
-// Reads track[da], track[da + passo], ... into `linea`, the last index read being `fine`
-// (excluded) or the first at which the line has reached `metri`.
-void leggiStrada(Proiezione &proiezione, const json::Value &track, std::size_t da,
-                 std::ptrdiff_t passo, std::size_t fine, double metri, Linea &linea)
-{
-    for (std::size_t i = da; i != fine && linea.lunghezza() < metri;
-         i = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + passo)) {
-        if (const std::optional<Punto> p = proiezione.punto(track, i))
-            linea.aggiungi(*p);
+// How the points of a line are read. A point read from the roadbook's text costs far more
+// than drawing it, so a long line is sampled: at most about kLettiPerLinea points, evenly
+// spread, its two ends always among them; at that many the sketch is finer than its pixels
+// for any real track. `tutti` reads every point: when the samples hold fewer than two
+// drawable points, whether a line can be drawn is decided on all of them.
+struct Lettura {
+    Proiezione &proiezione;
+    bool tutti = false;
+
+    // The gap between points read that spreads kLettiPerLinea over n points.
+    std::size_t passo(std::size_t n) const
+    {
+        return tutti ? 1 : std::max<std::size_t>(1, (n + kLettiPerLinea - 1) / kLettiPerLinea);
     }
-}
+
+    // Reads punti[da] towards punti[a], both included, in either direction, `passo` apart,
+    // into `linea`, until the line is `metri` long. A walk whose end is its length, whose
+    // points are denser than the gap supposed, doubles the gap after each kLettiPerLinea
+    // points read.
+    void leggi(const json::Value &punti, std::size_t da, std::size_t a, std::size_t passo,
+               double metri, Linea &linea) const
+    {
+        const bool avanti = a >= da;
+        std::size_t letti = 0;
+        for (std::size_t i = da;;) {
+            if (const std::optional<Punto> p = proiezione.punto(punti, i))
+                linea.aggiungi(*p);
+            if (i == a || linea.lunghezza() >= metri)
+                return;
+            if (++letti % kLettiPerLinea == 0 && !tutti)
+                passo *= 2;
+            const std::size_t salto = std::min(passo, avanti ? a - i : i - a);
+            i = avanti ? i + salto : i - salto;
+        }
+    }
+};
 
 // A junction of `metri`, when the warnings' rule finds it too long, drawn from `strada` to
 // `gpx`.
@@ -184,23 +210,95 @@ double lunghezzaScala(const Adattamento &a)
     return lunghezzaTonda(a.larghezza / 4 / a.k);
 }
 
+// Douglas-Peucker: the points of `linea` kept so that none left out lies farther than
+// kTolleranza logical pixels from the line kept; the ends always stay. Drawing costs by the
+// point, and a straight road of thousands of points is two.
+constexpr double kTolleranza = 0.25;
+
+QPolygonF semplificata(const QPolygonF &linea)
+{
+    const qsizetype n = linea.size();
+    if (n <= 2)
+        return linea;
+    std::vector<bool> tenuto(static_cast<std::size_t>(n), false);
+    tenuto.front() = tenuto.back() = true;
+    std::vector<std::pair<qsizetype, qsizetype>> da_fare{{0, n - 1}};
+    while (!da_fare.empty()) {
+        const auto [primo, ultimo] = da_fare.back();
+        da_fare.pop_back();
+        const QPointF a = linea[primo];
+        const QPointF d = linea[ultimo] - a;
+        const double lunghezza = std::sqrt(QPointF::dotProduct(d, d));
+        double lontano = -1;
+        qsizetype dove = -1;
+        for (qsizetype i = primo + 1; i < ultimo; ++i) {
+            const QPointF v = linea[i] - a;
+            // The distance from the chord, or from its first end when the chord is a point.
+            const double distanza = lunghezza > 0
+                                        ? std::abs(d.x() * v.y() - d.y() * v.x()) / lunghezza
+                                        : std::sqrt(QPointF::dotProduct(v, v));
+            if (distanza > lontano) {
+                lontano = distanza;
+                dove = i;
+            }
+        }
+        if (dove < 0 || lontano <= kTolleranza)
+            continue;
+        tenuto[static_cast<std::size_t>(dove)] = true;
+        da_fare.push_back({primo, dove});
+        da_fare.push_back({dove, ultimo});
+    }
+    QPolygonF risultato;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (tenuto[static_cast<std::size_t>(i)])
+            risultato << linea[i];
+    }
+    return risultato;
+}
+
+// A line in the picture's pixels, as few points as show it.
 QPolygonF poligonale(const std::vector<Punto> &punti, const Adattamento &a)
 {
     QPolygonF linea;
     linea.reserve(static_cast<qsizetype>(punti.size()));
     for (const Punto &p : punti)
         linea << a(p);
-    return linea;
+    return semplificata(linea);
 }
 
-// A text with a white halo, so that it reads over the lines.
+// Strokes `linea` with the painter's pen in pieces of kPezzo segments: the rasteriser's cost
+// grows faster than the points of one path, and pieces of a few dozen segments cost the
+// least. A dashed pen carries its pattern on from one piece to the next.
+constexpr qsizetype kPezzo = 32;
+
+void traccia(QPainter &p, const QPolygonF &linea)
+{
+    QPen penna = p.pen();
+    const double larghezza = penna.widthF();
+    double percorso = 0;
+    for (qsizetype i = 0; i + 1 < linea.size(); i += kPezzo) {
+        const qsizetype punti = std::min(kPezzo + 1, linea.size() - i);
+        if (penna.style() != Qt::SolidLine) {
+            penna.setDashOffset(percorso / larghezza);
+            p.setPen(penna);
+        }
+        p.drawPolyline(linea.constData() + i, static_cast<int>(punti));
+        for (qsizetype j = i + 1; j < i + punti; ++j)
+            percorso += QLineF(linea[j - 1], linea[j]).length();
+    }
+}
+
+// A text with a white halo, so that it reads over the lines: the text drawn in white a pixel
+// off in eight directions, then in its colour. Drawn as text, its glyphs come from the
+// painter's cache.
 void testoConAlone(QPainter &p, QPointF dove, const QString &testo, QRgb colore)
 {
-    QPainterPath percorso;
-    percorso.addText(dove, p.font(), testo);
-    p.strokePath(percorso,
-                 QPen(QColor(kColoreSfondo), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.fillPath(percorso, QColor(colore));
+    p.setPen(QColor(kColoreSfondo));
+    for (const QPointF scarto : {QPointF(-1, -1), QPointF(0, -1), QPointF(1, -1), QPointF(-1, 0),
+                                 QPointF(1, 0), QPointF(-1, 1), QPointF(0, 1), QPointF(1, 1)})
+        p.drawText(dove + scarto, testo);
+    p.setPen(QColor(colore));
+    p.drawText(dove, testo);
 }
 
 // A text's place beside a point, kept inside the picture.
@@ -214,26 +312,29 @@ QPointF accanto(QPainter &p, QPointF punto, const QString &testo, const Adattame
 
 } // namespace
 
-std::optional<Fatti> fattiDeviazione(const json::Value &track, const json::Value &punti,
-                                     std::size_t idx_start, std::size_t idx_final,
-                                     const QString &nota_start, const QString &nota_final)
+namespace {
+
+std::optional<Fatti> deviazione(const json::Value &track, const json::Value &punti,
+                                std::size_t idx_start, std::size_t idx_final,
+                                const QString &nota_start, const QString &nota_final, bool tutti)
 {
-    if (idx_start > idx_final || idx_final >= track.size() || punti.size() < 2)
-        return std::nullopt;
     Proiezione proiezione;
+    const Lettura lettura{proiezione, tutti};
     Linea sostituito;
-    leggiStrada(proiezione, track, idx_start, 1, idx_final + 1, INFINITY, sostituito);
+    const std::size_t passo = lettura.passo(idx_final - idx_start + 1);
+    lettura.leggi(track, idx_start, idx_final, passo, INFINITY, sostituito);
     const std::optional<Punto> punto_start = proiezione.punto(track, idx_start);
     const std::optional<Punto> punto_final = proiezione.punto(track, idx_final);
-    // The road on each side: a quarter of the stretch, and at least kStradaMinima in all.
+    // The road on each side: a quarter of the stretch, and at least kStradaMinima in all; it
+    // is read at the stretch's gap, as its points are likely as dense.
     const double lato =
         std::max(sostituito.lunghezza() / 4, (kStradaMinima - sostituito.lunghezza()) / 2);
     Linea prima;
-    leggiStrada(proiezione, track, idx_start, -1, static_cast<std::size_t>(-1), lato, prima);
+    lettura.leggi(track, idx_start, 0, passo, lato, prima);
     Linea dopo;
-    leggiStrada(proiezione, track, idx_final, 1, track.size(), lato, dopo);
+    lettura.leggi(track, idx_final, track.size() - 1, passo, lato, dopo);
     Linea gpx;
-    leggiStrada(proiezione, punti, 0, 1, punti.size(), INFINITY, gpx);
+    lettura.leggi(punti, 0, punti.size() - 1, lettura.passo(punti.size()), INFINITY, gpx);
     // The start and final notes' points are read by two walks each.
     const std::size_t strada = sostituito.letti() + prima.letti() + dopo.letti() -
                                (punto_start ? 1 : 0) - (punto_final ? 1 : 0);
@@ -261,20 +362,20 @@ std::optional<Fatti> fattiDeviazione(const json::Value &track, const json::Value
     return fatti;
 }
 
-std::optional<Fatti> fattiProlungamento(const json::Value &track, const json::Value &punti,
-                                        const QString &nota_finale)
+std::optional<Fatti> prolungamento(const json::Value &track, const json::Value &punti,
+                                   const QString &nota_finale, bool tutti)
 {
-    if (track.size() == 0 || punti.size() < 2)
-        return std::nullopt;
     Proiezione proiezione;
+    const Lettura lettura{proiezione, tutti};
     const std::optional<Punto> escluso = proiezione.punto(punti, 0);
     Linea gpx;
-    leggiStrada(proiezione, punti, 1, 1, punti.size(), INFINITY, gpx);
-    // The last stretch of road, as long as the GPX track and at least kStradaMinima.
+    const std::size_t passo = lettura.passo(punti.size() - 1);
+    lettura.leggi(punti, 1, punti.size() - 1, passo, INFINITY, gpx);
+    // The last stretch of road, as long as the GPX track and at least kStradaMinima, read at
+    // the GPX track's gap.
     Linea strada;
     const std::size_t fine = track.size() - 1;
-    leggiStrada(proiezione, track, fine, -1, static_cast<std::size_t>(-1),
-                std::max(gpx.lunghezza(), kStradaMinima), strada);
+    lettura.leggi(track, fine, 0, passo, std::max(gpx.lunghezza(), kStradaMinima), strada);
     if (strada.letti() < 2 || gpx.letti() + (escluso ? 1 : 0) < 2)
         return std::nullopt;
 
@@ -292,6 +393,30 @@ std::optional<Fatti> fattiProlungamento(const json::Value &track, const json::Va
     aggiungiGiunzione(fatti, dettagli::distanza(track.at(fine), punti.at(0)),
                       proiezione.punto(track, fine), escluso, QString());
     return fatti;
+}
+
+} // namespace
+
+std::optional<Fatti> fattiDeviazione(const json::Value &track, const json::Value &punti,
+                                     std::size_t idx_start, std::size_t idx_final,
+                                     const QString &nota_start, const QString &nota_final)
+{
+    if (idx_start > idx_final || idx_final >= track.size() || punti.size() < 2)
+        return std::nullopt;
+    if (std::optional<Fatti> fatti =
+            deviazione(track, punti, idx_start, idx_final, nota_start, nota_final, false))
+        return fatti;
+    return deviazione(track, punti, idx_start, idx_final, nota_start, nota_final, true);
+}
+
+std::optional<Fatti> fattiProlungamento(const json::Value &track, const json::Value &punti,
+                                        const QString &nota_finale)
+{
+    if (track.size() == 0 || punti.size() < 2)
+        return std::nullopt;
+    if (std::optional<Fatti> fatti = prolungamento(track, punti, nota_finale, false))
+        return fatti;
+    return prolungamento(track, punti, nota_finale, true);
 }
 
 double lunghezzaTonda(double massimo)
@@ -330,14 +455,14 @@ QImage disegna(const Fatti &fatti, qreal dpr, qreal scala)
     // The road kept, solid; the stretch replaced, thin and dashed; the GPX track over both.
     const QPen strada(QColor(kColoreStrada), 3 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(strada);
-    p.drawPolyline(poligonale(fatti.prima, a));
-    p.drawPolyline(poligonale(fatti.dopo, a));
+    traccia(p, poligonale(fatti.prima, a));
+    traccia(p, poligonale(fatti.dopo, a));
     QPen tratteggio(QColor(kColoreSostituito), 2 * s, Qt::CustomDashLine, Qt::FlatCap);
     tratteggio.setDashPattern({3, 2.5});
     p.setPen(tratteggio);
-    p.drawPolyline(poligonale(fatti.sostituito, a));
+    traccia(p, poligonale(fatti.sostituito, a));
     p.setPen(QPen(QColor(kColoreGpx), 3.5 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(poligonale(fatti.gpx, a));
+    traccia(p, poligonale(fatti.gpx, a));
     if (fatti.escluso) {
         // The first GPX point, left out: a hollow ring.
         p.setPen(QPen(QColor(kColoreGpx), 2 * s));

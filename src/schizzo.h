@@ -3,9 +3,9 @@
 // Three steps, each testable alone:
 // - the facts: from the roadbook's track, the GPX points, the stretch's indices and the note
 //   numbers, the lines to draw as plain projected points (fattiDeviazione,
-//   fattiProlungamento). Only the window of road the sketch shows is read, and each line is
-//   thinned while it is read, so a track of millions of points costs one pass over the points
-//   drawn and a few thousand points of memory;
+//   fattiProlungamento). Only the window of road the sketch shows is read; a long line is
+//   sampled evenly, and each line is thinned while it is read, so a track of millions of
+//   points costs a few thousand points read and kept;
 // - the drawing: a QImage of those facts at a device pixel ratio (disegna);
 // - the widget: a label with that image, its accessible name and its Italian description
 //   (crea).
@@ -41,8 +41,10 @@ namespace schizzo {
 inline constexpr int kLarghezza = 420;
 inline constexpr int kAltezza = 260;
 inline constexpr int kMargine = 28;
-// At most this many points are drawn for each line.
+// At most this many points are drawn for each line, chosen from at most about
+// kLettiPerLinea points read.
 inline constexpr std::size_t kPuntiPerLinea = 2000;
+inline constexpr std::size_t kLettiPerLinea = 8192;
 // The road shown beside a splice is at least this long, when the track has it.
 inline constexpr double kStradaMinima = 300;
 
