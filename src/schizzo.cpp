@@ -507,10 +507,14 @@ QImage disegna(const Fatti &fatti, qreal dpr, qreal scala)
     const double y = a.altezza - a.margine / 2;
     const QPointF inizio(a.margine, y);
     const QPointF fine(a.margine + metri * a.k, y);
-    p.setPen(QPen(QColor(kColoreScala), 2 * s, Qt::SolidLine, Qt::FlatCap));
+    // Its ticks stand inside its ends: from edge to edge it is as long as its label says.
+    const double spessore = 2 * s;
+    p.setPen(QPen(QColor(kColoreScala), spessore, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(inizio, fine);
-    p.drawLine(inizio, inizio - QPointF(0, 5 * s));
-    p.drawLine(fine, fine - QPointF(0, 5 * s));
+    const QPointF dentro(spessore / 2, 0);
+    const QPointF su(0, 5 * s);
+    p.drawLine(inizio + dentro, inizio + dentro - su);
+    p.drawLine(fine - dentro, fine - dentro - su);
     carattere.setBold(false);
     carattere.setPixelSize(static_cast<int>(std::lround(11 * s)));
     p.setFont(carattere);
