@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -30,25 +31,38 @@ bool salva(QWidget *w, const QDir &out, const char *file)
     return false;
 }
 
+// Runs `apri`, which opens a modal dialog of kind D, and gives the dialog to `usa` once it is
+// shown; `usa` must close it, or `apri` never returns.
+template <typename D>
+void quandoAperto(const std::function<void()> &apri, const std::function<void(D &)> &usa)
+{
+    QTimer attesa;
+    attesa.setInterval(50);
+    QObject::connect(&attesa, &QTimer::timeout, [&] {
+        auto *dialogo = qobject_cast<D *>(QApplication::activeModalWidget());
+        if (!dialogo || !dialogo->isVisible())
+            return;
+        attesa.stop();
+        usa(*dialogo);
+    });
+    attesa.start();
+    apri();
+}
+
 // Opens the roadbook picker and saves it once its folder has been listed.
 bool salvaSelettore(MainWindow &w, const QDir &out)
 {
     bool salvato = false;
-    QTimer attesa;
-    attesa.setInterval(50);
-    QObject::connect(&attesa, &QTimer::timeout, [&] {
-        auto *dialogo = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialogo || !dialogo->isVisible())
-            return;
-        attesa.stop();
-        // The folder is listed in the background; give it time to fill the view.
-        QTimer::singleShot(800, dialogo, [&, dialogo] {
-            salvato = salva(dialogo, out, "selettore.png");
-            dialogo->reject();
-        });
-    });
-    attesa.start();
-    w.scegli_roadbook_dev();
+    quandoAperto<QFileDialog>([&] { w.scegli_roadbook_dev(); },
+                              [&](QFileDialog &dialogo) {
+                                  // The folder is listed in the background; give it time to
+                                  // fill the view.
+                                  QFileDialog *d = &dialogo;
+                                  QTimer::singleShot(800, d, [&salvato, &out, d] {
+                                      salvato = salva(d, out, "selettore.png");
+                                      d->reject();
+                                  });
+                              });
     return salvato;
 }
 
@@ -75,19 +89,12 @@ bool salvaEsitoDeviazione(MainWindow &w, const QDir &out)
     w.campo_start_dev->setText(QStringLiteral("4"));
     w.campo_final_dev->setText(QStringLiteral("6"));
     bool salvato = false;
-    QTimer attesa;
-    attesa.setInterval(50);
-    QObject::connect(&attesa, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        attesa.stop();
-        salvato =
-            box->icon() == QMessageBox::Information && salva(box, out, "esito_deviazione.png");
-        box->done(QMessageBox::Ok);
-    });
-    attesa.start();
-    w.procedi_deviazione();
+    quandoAperto<QMessageBox>([&] { w.procedi_deviazione(); },
+                              [&](QMessageBox &box) {
+                                  salvato = box.icon() == QMessageBox::Information &&
+                                            salva(&box, out, "esito_deviazione.png");
+                                  box.done(QMessageBox::Ok);
+                              });
     return salvato;
 }
 
