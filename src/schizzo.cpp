@@ -47,8 +47,12 @@ public:
         double dlon = c->second - riferimento_->second;
         if (dlon > 180 || dlon < -180)
             dlon = std::remainder(dlon, 360.0);
-        return Punto{dlon * coseno_ * kMetriPerGrado,
-                     (c->first - riferimento_->first) * kMetriPerGrado};
+        const Punto p{dlon * coseno_ * kMetriPerGrado,
+                      (c->first - riferimento_->first) * kMetriPerGrado};
+        // A latitude so far beyond the poles that its metres overflow has no place at all.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return std::nullopt;
+        return p;
     }
 
 private:
@@ -164,9 +168,10 @@ struct Adattamento {
     double cx = 0, cy = 0;
     double larghezza = 0, altezza = 0, margine = 0;
 
+    // Scaled before they are subtracted, so that places absurdly far apart stay numbers.
     QPointF operator()(Punto p) const
     {
-        return {larghezza / 2 + (p.x - cx) * k, altezza / 2 - (p.y - cy) * k};
+        return {larghezza / 2 + (p.x * k - cx * k), altezza / 2 - (p.y * k - cy * k)};
     }
 };
 
@@ -196,10 +201,10 @@ Adattamento adatta(const Fatti &fatti, qreal scala)
     a.margine = kMargine * scala;
     if (!(x0 <= x1))
         return a;
-    a.cx = (x0 + x1) / 2;
-    a.cy = (y0 + y1) / 2;
-    const double bw = std::max(x1 - x0, kEstensioneMinima);
-    const double bh = std::max(y1 - y0, kEstensioneMinima);
+    a.cx = x0 / 2 + x1 / 2;
+    a.cy = y0 / 2 + y1 / 2;
+    const double bw = std::max(2 * (x1 / 2 - x0 / 2), kEstensioneMinima);
+    const double bh = std::max(2 * (y1 / 2 - y0 / 2), kEstensioneMinima);
     a.k = std::min((a.larghezza - 2 * a.margine) / bw, (a.altezza - 2 * a.margine) / bh);
     return a;
 }
@@ -421,8 +426,10 @@ std::optional<Fatti> fattiProlungamento(const json::Value &track, const json::Va
 
 double lunghezzaTonda(double massimo)
 {
-    if (!(massimo >= 1) || !std::isfinite(massimo))
+    if (!(massimo >= 1))
         return 1;
+    // Nothing on Earth is farther apart than half its circumference.
+    massimo = std::min(massimo, 1e7);
     const double potenza = std::pow(10.0, std::floor(std::log10(massimo)));
     for (const double fattore : {5.0, 2.0, 1.0}) {
         if (fattore * potenza <= massimo)

@@ -113,7 +113,8 @@ std::optional<Fatti> fattiDeviazione(const json::Value &track, const json::Value
 std::optional<Fatti> fattiProlungamento(const json::Value &track, const json::Value &punti,
                                         const QString &nota_finale);
 
-// A round length for a scale bar of at most `massimo` metres: 1, 2 or 5 times a power of ten.
+// A round length for a scale bar of at most `massimo` metres: 1, 2 or 5 times a power of ten,
+// from 1 m to 10,000 km.
 double lunghezzaTonda(double massimo);
 // A round length as the scale bar labels it: "500 m", "2 km".
 QString testoScala(double metri);

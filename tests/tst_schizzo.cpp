@@ -410,6 +410,8 @@ void TestSchizzo::undrawable_data()
         << false;
     QTest::newRow("gaps in the road skipped")
         << false << track(buono, R"({"lat": "no", "lon": LON})") << arco << true;
+    QTest::newRow("latitude overflowing its metres skipped")
+        << false << track(buono, R"({"lat": -1e308, "lon": LON})") << arco << true;
     QTest::newRow("points that are no objects skipped")
         << false << track(buono, "[45.0, 9.0]") << arco << true;
     QTest::newRow("extension road without coordinates")
@@ -425,6 +427,8 @@ void TestSchizzo::undrawable()
     QFETCH(QByteArray, track);
     QFETCH(QByteArray, gpx);
     QFETCH(bool, schizzo);
+    // Nothing the painter would warn about, such as a place that is not a number.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     const json::Value t = parsed(track);
     const json::Value g = parsed(gpx);
     const std::optional<schizzo::Fatti> fatti =
@@ -476,6 +480,7 @@ void TestSchizzo::scaleLengths()
     QCOMPARE(schizzo::lunghezzaTonda(1000), 1000.0);
     QCOMPARE(schizzo::lunghezzaTonda(2600), 2000.0);
     QCOMPARE(schizzo::lunghezzaTonda(0.3), 1.0);
+    QCOMPARE(schizzo::lunghezzaTonda(1e300), 1e7);
     QCOMPARE(schizzo::testoScala(500), QStringLiteral("500 m"));
     QCOMPARE(schizzo::testoScala(2000), QStringLiteral("2 km"));
     QCOMPARE(schizzo::testoScala(20000), QStringLiteral("20 km"));
