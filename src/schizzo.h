@@ -44,7 +44,7 @@ inline constexpr int kMargine = 28;
 // At most this many points are drawn for each line, chosen from at most about
 // kLettiPerLinea points read.
 inline constexpr std::size_t kPuntiPerLinea = 2000;
-inline constexpr std::size_t kLettiPerLinea = 8192;
+inline constexpr std::size_t kLettiPerLinea = 4096;
 // The road shown beside a splice is at least this long, when the track has it.
 inline constexpr double kStradaMinima = 300;
 
