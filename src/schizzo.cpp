@@ -561,14 +561,19 @@ QString descrizione(const Fatti &fatti, qreal scala)
 
 QLabel *crea(const Fatti &fatti, QWidget *box)
 {
-    // Room for the box's texts and buttons beside and below the sketch: at most 60% of the
-    // screen's free width and 40% of its height.
+    // At most 60% of the screen's free width, and the height the box leaves: what it asks for
+    // before the sketch (Qt's own sizing, which wraps its texts narrower, so no less than it
+    // takes once fitted), a row's spacing and a window's title bar.
+    constexpr int kCornice = 64;
     qreal scala = 1;
     if (const QScreen *schermo = box->screen()) {
         const QRect libero = schermo->availableGeometry();
-        scala =
-            std::min({1.0, libero.width() * 0.6 / kLarghezza, libero.height() * 0.4 / kAltezza});
+        scala = std::min({1.0, libero.width() * 0.6 / kLarghezza,
+                          (libero.height() - box->sizeHint().height() - kCornice) /
+                              static_cast<double>(kAltezza)});
     }
+    if (scala < kScalaMinima)
+        return nullptr;
     const QImage immagine = disegna(fatti, box->devicePixelRatioF(), scala);
     auto *etichetta = new QLabel(box);
     etichetta->setObjectName(QStringLiteral("sentrova_schizzo"));
@@ -581,6 +586,8 @@ QLabel *crea(const Fatti &fatti, QWidget *box)
 
 void mettiSottoIDettagli(QMessageBox &box, QWidget *widget)
 {
+    if (!widget)
+        return;
     auto *griglia = qobject_cast<QGridLayout *>(box.layout());
     auto *pulsanti = box.findChild<QDialogButtonBox *>();
     const auto *dettagli = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));

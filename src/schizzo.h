@@ -127,9 +127,12 @@ QString nomeAccessibile(const Fatti &fatti);
 QString descrizione(const Fatti &fatti, qreal scala = 1);
 
 // The sketch as a label for `box`: drawn at its device pixel ratio, smaller on a screen too
-// small for the box with the full sketch, with its accessible name and description.
+// small for the box with the full sketch, with its accessible name and description; none on
+// a screen that has no room for it at kScalaMinima of its size, so that the box still fits.
+inline constexpr double kScalaMinima = 0.4;
 QLabel *crea(const Fatti &fatti, QWidget *box);
-// Puts `widget` in a message box's layout below its informative text and above its buttons.
+// Puts `widget`, when there is one, in a message box's layout below its informative text and
+// above its buttons.
 void mettiSottoIDettagli(QMessageBox &box, QWidget *widget);
 
 } // namespace schizzo
