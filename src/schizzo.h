@@ -15,7 +15,8 @@
 // extension), with the longitude difference taken between -180 and 180 degrees and scaled by
 // the cosine of the reference latitude, on the sphere of the details' distances. The drawing
 // has north up; it fits the bounding box of every point it draws (lines, dots, junctions) into
-// the image less kMargine on each side, at one scale for both axes, centred.
+// the image less kMargine on each side (both scaled with a smaller picture), at one scale for
+// both axes, centred; a box narrower than 20 m is widened to 20 m.
 //
 // A point is drawable when it has numeric, finite `lat` and `lon` (the details' rule); the
 // others are skipped. With fewer than two drawable points of road or of GPX there is no
