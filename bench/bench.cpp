@@ -7,6 +7,7 @@
 //     --only SET         roadbooks, gpx or hostile (may be repeated; default all three)
 //     --cap SECONDS      kill a hostile click that takes longer (default 20)
 //   sentrova_bench --phases N          only where the time of a deviation goes, step by step
+//   sentrova_bench --sketch N          only the time of the success box's sketch at N points
 //   sentrova_bench --generate N M DIR                    only write DIR/rally.json, DIR/bench.gpx
 //   sentrova_bench --measure dev|prl ROADBOOK GPX [START FINAL]   one measured click
 //
@@ -21,6 +22,7 @@
 #include "shapes.h"
 
 #include "filebytes.h"
+#include "schizzo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,6 +72,7 @@ struct Options {
     std::vector<int> gpxPoints = {500000, 1000000};
     bool roadbooks = true, gpx = true, hostile = true;
     int phases = 0; // points of the step-by-step table, none when 0
+    int sketch = 0; // points of the sketch's table, none when 0
     double cap = 20;
 };
 
@@ -352,6 +355,76 @@ void phaseRows(int n, const QTemporaryDir &dir)
     }
 }
 
+// The sketch of the success box, in this process: gathering its facts from a roadbook read
+// with its text kept and from the GPX points, and drawing them at a device pixel ratio of 2,
+// for a stretch of N points, a GPX track of N points, both, and an extension by N points.
+// Median, lowest and highest of 9 rounds, in ms.
+void sketchRows(int n, const QTemporaryDir &dir)
+{
+    const QString rb = dir.filePath(QStringLiteral("rally.json"));
+    save(rb, shapes::roadbook(n));
+    const QString corto = dir.filePath(QStringLiteral("corto.gpx"));
+    save(corto, shapes::simpleGpx(kGpxPoints));
+    const QString lungo = dir.filePath(QStringLiteral("lungo.gpx"));
+    save(lungo, shapes::simpleGpx(n));
+    auto file = std::make_shared<const io::FileBytes>(rb);
+    const std::optional<QByteArray> bytes = file->bytes();
+    const std::optional<json::Value> documento = json::parseKeepingText(
+        std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())),
+        std::move(file));
+    const json::Value &track = *documento->find("track");
+    MainWindow w;
+    const json::Value punti_corti = w.leggi_punti_gpx(corto);
+    const json::Value punti_lunghi = w.leggi_punti_gpx(lungo);
+    const shapes::NoteSpan span = shapes::deviationSpan(n);
+    const auto tratto = static_cast<std::size_t>((span.final - span.start) * shapes::kNotesEvery);
+    const std::size_t da = static_cast<std::size_t>(span.start - 1) * shapes::kNotesEvery;
+
+    std::printf("\n## The success box's sketch, roadbook of %d points (ms, median [lowest, "
+                "highest] of 9)\n\n| case | stretch | GPX | facts | drawing | all |\n"
+                "|---|---|---|---|---|---|\n",
+                n);
+    const struct {
+        const char *name;
+        std::size_t start, final;
+        const json::Value &punti;
+        bool extension;
+    } rows[] = {{"deviation, whole track replaced", 0, track.size() - 1, punti_corti, false},
+                {"deviation, long GPX", da, da + tratto, punti_lunghi, false},
+                {"deviation, both long", 0, track.size() - 1, punti_lunghi, false},
+                {"extension, long GPX", 0, 0, punti_lunghi, true}};
+    for (const auto &row : rows) {
+        std::vector<double> facts, drawing, all;
+        for (int run = 0; run < 9; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const std::optional<schizzo::Fatti> fatti =
+                row.extension ? schizzo::fattiProlungamento(track, row.punti, QStringLiteral("2"))
+                              : schizzo::fattiDeviazione(track, row.punti, row.start, row.final,
+                                                         QStringLiteral("1"), QStringLiteral("2"));
+            const double a = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            const QImage immagine = fatti ? schizzo::disegna(*fatti, 2) : QImage();
+            const double b = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            if (immagine.isNull())
+                ++failures;
+            facts.push_back(a);
+            drawing.push_back(b - a);
+            all.push_back(b);
+        }
+        const auto cell = [](std::vector<double> &v) {
+            std::sort(v.begin(), v.end());
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.1f [%.1f, %.1f]", v[v.size() / 2], v.front(),
+                          v.back());
+            return std::string(buf);
+        };
+        std::printf("| %s | %zu | %zu | %s | %s | %s |\n", row.name,
+                    row.extension ? 0 : row.final - row.start + 1, row.punti.size(),
+                    cell(facts).c_str(), cell(drawing).c_str(), cell(all).c_str());
+        std::fflush(stdout);
+    }
+}
+
 // Refused GPX files of about 10 MB in each form, explained within one expat parse of the
 // same file: a GPX 1.0 file, and one cut short before its end.
 void refusedGpxRows(const QString &rb, const QTemporaryDir &dir, bool haveReference)
@@ -492,9 +565,10 @@ int usage(const char *self)
                  "usage: %s [--large] [--gpx M,M...] [--only roadbooks|gpx|hostile] "
                  "[--cap SECONDS] [N ...]\n"
                  "       %s --phases N\n"
+                 "       %s --sketch N\n"
                  "       %s --generate N M DIR\n"
                  "       %s --measure dev|prl ROADBOOK GPX [START FINAL]\n",
-                 self, self, self, self);
+                 self, self, self, self, self);
     return 2;
 }
 
@@ -513,6 +587,8 @@ std::optional<Options> parseOptions(int argc, char **argv)
                 opt.gpxPoints.push_back(m.toInt());
         } else if (a == "--phases" && hasValue) {
             opt.phases = std::atoi(argv[++i]);
+        } else if (a == "--sketch" && hasValue) {
+            opt.sketch = std::atoi(argv[++i]);
         } else if (a == "--cap" && hasValue) {
             opt.cap = std::atof(argv[++i]);
         } else if (a == "--only" && hasValue) {
@@ -574,6 +650,10 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     if (opt->phases > 0) {
         phaseRows(opt->phases, dir);
+        return failures ? 1 : 0;
+    }
+    if (opt->sketch > 0) {
+        sketchRows(opt->sketch, dir);
         return failures ? 1 : 0;
     }
     if (opt->roadbooks)

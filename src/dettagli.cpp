@@ -160,13 +160,17 @@ std::optional<double> distanza(const json::Value &a, const json::Value &b)
     return distanzaTra(*p, *q);
 }
 
+std::optional<std::pair<double, double>> coordinateDelPunto(const json::Value &punti, std::size_t i)
+{
+    return coordinate(punti.numberAt(i, "lat"), punti.numberAt(i, "lon"));
+}
+
 std::optional<double> lunghezza(const json::Value &punti, std::size_t primo, std::size_t ultimo)
 {
     std::optional<std::pair<double, double>> precedente;
     double somma = 0;
     for (std::size_t i = primo; i <= ultimo && i < punti.size(); ++i) {
-        const std::optional<std::pair<double, double>> punto =
-            coordinate(punti.numberAt(i, "lat"), punti.numberAt(i, "lon"));
+        const std::optional<std::pair<double, double>> punto = coordinateDelPunto(punti, i);
         if (!punto)
             return std::nullopt;
         if (precedente) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace dettagli {
 
@@ -31,6 +32,10 @@ QString notaInPosizione(std::size_t i);
 QString tipo(const json::Value &v);
 QString tipo(json::Value::Type t);
 
+// The (lat, lon) of points[i] when it is an object with numeric, finite `lat` and `lon`, looked
+// into as numberAt does, without reading a kept point into values.
+std::optional<std::pair<double, double>> coordinateDelPunto(const json::Value &punti,
+                                                            std::size_t i);
 // Great-circle distance in metres between two track points on a sphere of 6,371 km; none
 // when either is not an object with numeric `lat` and `lon`.
 std::optional<double> distanza(const json::Value &a, const json::Value &b);

@@ -3,6 +3,7 @@
 #include "dettagli.h"
 #include "mainwindow.h"
 #include "roadbook.h"
+#include "schizzo.h"
 #include "splice.h"
 
 #include <QLineEdit>
@@ -287,9 +288,12 @@ void MainWindow::procedi_deviazione()
 
     const QString esito = esitoDeviazione(*documento, track, punti, idx_start, idx_final,
                                           *numero_start, *numero_final);
+    const std::optional<schizzo::Fatti> figura =
+        schizzo::fattiDeviazione(track, punti, idx_start, idx_final,
+                                 dettagli::valore(*numero_start), dettagli::valore(*numero_final));
     mostra_esito_salvataggio(
         salva_json_deviazione(*documento, roadbook, std::move(nuova_track), std::move(nuove_note)),
-        esito);
+        esito, schizzo::aggiunta(figura));
 }
 
 // The points at the two junctions and the sizes of the three tracks, on standard output.

@@ -19,6 +19,7 @@
 
 #include "json.h"
 #include "resultfile.h"
+#include "riquadro.h"
 #include "selection.h"
 
 #include <QString>
@@ -170,16 +171,18 @@ private:
 
     // Shared steps of the two operations. The boxes: a warning ("Errore") or the success box
     // ("OK"); `dettagli` says what can be said about the case, and a box with nothing to add has
-    // none. `aggiunta`, when given, goes below the details and the box owns it.
+    // none. `aggiunta`, when given, makes a widget for the box (the sketch of a splice), which
+    // goes below the details; the box owns it.
     void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli,
-                          QWidget *aggiunta = nullptr);
+                          const Aggiunta &aggiunta = {});
     void avviso(const QString &testo, const QString &dettagli = QString());
     // Every field holds more than blanks; else the refusal names the empty ones.
     static std::optional<Rifiuto> campi_compilati(std::initializer_list<const QLineEdit *> campi);
-    // The success box shows `aggiunta` below the details; a failure's warning never does and
-    // deletes it.
+    // The success box shows what `aggiunta` makes below the details; a failure's warning never
+    // does.
     void mostra_esito_salvataggio(const std::optional<QString> &percorso,
-                                  const QString &dettagli = QString(), QWidget *aggiunta = nullptr);
+                                  const QString &dettagli = QString(),
+                                  const Aggiunta &aggiunta = {});
     static void scrivi_diagnostica(std::string_view etichetta, const std::string &valore);
     static void scrivi_diagnostica_deviazione(const json::Value &track, const json::Value &punti,
                                               std::size_t idx_start, std::size_t idx_final,

@@ -23,7 +23,7 @@ MainWindow::CursoreOccupato::~CursoreOccupato()
 // Every box: the toolkit's standard modal box with its icon, title, fixed text and a single
 // OK button; what can be said about the case goes below, as the informative text.
 void MainWindow::mostra_messaggio(bool errore, const QString &testo, const QString &dettagli,
-                                  QWidget *aggiunta)
+                                  const Aggiunta &aggiunta)
 {
     mostraRiquadro(this, errore ? QMessageBox::Warning : QMessageBox::Information,
                    errore ? QStringLiteral("Errore") : QStringLiteral("OK"), testo, dettagli,
@@ -35,13 +35,12 @@ void MainWindow::avviso(const QString &testo, const QString &dettagli)
     mostra_messaggio(true, testo, dettagli);
 }
 
-// A warning never shows a widget: one meant for the success box goes with it when the save
+// A warning never shows a widget: one meant for the success box is not made when the save
 // failed.
 void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso,
-                                          const QString &dettagli, QWidget *aggiunta)
+                                          const QString &dettagli, const Aggiunta &aggiunta)
 {
     if (!percorso) {
-        delete aggiunta;
         rifiuta(Rifiuto{QStringLiteral("Errore durante il salvataggio del nuovo JSON"),
                         salvataggio_fallito
                             ? dettagli::salvataggioFallito(salvataggio_fallito->percorso,

@@ -3,6 +3,7 @@
 #include "dettagli.h"
 #include "mainwindow.h"
 #include "roadbook.h"
+#include "schizzo.h"
 #include "splice.h"
 
 #include <QLineEdit>
@@ -114,9 +115,11 @@ void MainWindow::procedi_prolungamento()
     scrivi_diagnostica("Nuova nota finale idx:", json::writeCompact(*nota_finale->find("idx")));
 
     const QString esito = esitoProlungamento(*documento, track, punti, *nota_finale);
+    const std::optional<schizzo::Fatti> figura =
+        schizzo::fattiProlungamento(track, punti, dettagli::valore(*nota_finale->find("num")));
     mostra_esito_salvataggio(salva_json_prolungamento(*documento, roadbook, std::move(nuova_track),
                                                       std::move(nuove_note)),
-                             esito);
+                             esito, schizzo::aggiunta(figura));
 }
 
 json::Value MainWindow::nuova_track_prolungamento(const json::Value &track,

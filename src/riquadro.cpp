@@ -217,7 +217,7 @@ bool Riquadro::eventFilter(QObject *oggetto, QEvent *evento)
 }
 
 void mostraRiquadro(QWidget *genitore, QMessageBox::Icon icona, const QString &titolo,
-                    const QString &testo, const QString &dettagli, QWidget *aggiunta)
+                    const QString &testo, const QString &dettagli, const Aggiunta &aggiunta)
 {
     conPuntatoreNormale([&] {
         Riquadro box(icona, titolo, testo, QMessageBox::Ok, genitore);
@@ -228,7 +228,8 @@ void mostraRiquadro(QWidget *genitore, QMessageBox::Icon icona, const QString &t
                     box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
                 etichetta->setTextFormat(Qt::PlainText);
         }
-        box.aggiungiSottoIlTesto(aggiunta);
+        if (aggiunta)
+            box.aggiungiSottoIlTesto(aggiunta(box));
         box.exec();
     });
 }

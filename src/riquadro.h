@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QEvent;
 class QObject;
 class QShowEvent;
@@ -44,9 +46,13 @@ private:
     int larghezzaAggiunta_ = 0; // the widget's own minimum width, as it was given
 };
 
+// Makes the widget that goes below a box's texts, once the box holds them, so that it can be
+// fitted to the box's screen and pixel ratio; none when there is no room for it.
+using Aggiunta = std::function<QWidget *(QMessageBox &box)>;
+
 // Shows the box, modal over `genitore`: icon, title, the fixed text and a single OK button;
 // `dettagli`, when not empty, goes below as the informative text, in plain text, never markup,
-// and `aggiunta`, when given, below that (the box owns it). While the box is open, a busy
-// pointer of an operation gives way to the ordinary one.
+// and the widget that `aggiunta`, when given, makes below that (the box owns it). While the box is
+// open, a busy pointer of an operation gives way to the ordinary one.
 void mostraRiquadro(QWidget *genitore, QMessageBox::Icon icona, const QString &titolo,
-                    const QString &testo, const QString &dettagli, QWidget *aggiunta = nullptr);
+                    const QString &testo, const QString &dettagli, const Aggiunta &aggiunta = {});

@@ -966,7 +966,7 @@ void tst_MainWindow::widgetBelowTheDetails()
     const QList<Box> boxes = boxesDuring(
         [&] {
             mostraRiquadro(&w, QMessageBox::Information, "OK", "File salvato correttamente:\n/x",
-                           details, widget);
+                           details, [&](QMessageBox &) -> QWidget * { return widget; });
         },
         [&](QMessageBox &box) {
             if (!widget || widget->window() != &box || !widget->isVisible())

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Renders the three pages of the window at 640x700 and the roadbook picker into docs/*.png,
+# Renders the three pages of the window at 640x700, the roadbook picker and the success box of
+# the sample deviation into docs/*.png,
 # under a virtual X server when xvfb-run is there (as on a desktop), offscreen otherwise.
 # The picker opens in a copy of examples/, so it shows the sample roadbook.
 # Run it again after changing the window to refresh the pictures in the README.
