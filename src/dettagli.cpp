@@ -301,6 +301,9 @@ QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure 
     case Reason::Directory:
         perche = QStringLiteral("al suo posto c'è una cartella");
         break;
+    case Reason::EarlierReadOnly:
+        perche = QStringLiteral("c'è già un file con questo nome, che non si può sovrascrivere");
+        break;
     case Reason::Unencodable:
         perche = QStringLiteral("il roadbook contiene una sequenza \\u che non è un carattere "
                                 "(un surrogato isolato), che non si può scrivere in UTF-8");
@@ -318,6 +321,9 @@ QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure 
         case ENOSPC:
         case EDQUOT:
             perche = QStringLiteral("il disco è pieno");
+            break;
+        case ENOENT:
+            perche = QStringLiteral("la cartella non esiste");
             break;
         default:
             perche =

@@ -61,15 +61,14 @@ std::optional<Rifiuto> rifiutoNumeri(const std::optional<json::Value> &numero_st
 }
 
 // Both notes are in the roadbook, the start note first.
-std::optional<Rifiuto> rifiutoNoteMancanti(const json::Value &documento,
-                                           const roadbook::NotePair &note,
+std::optional<Rifiuto> rifiutoNoteMancanti(const MainWindow &finestra, const json::Value &documento,
                                            const json::Value &numero_start,
                                            const json::Value &numero_final)
 {
-    if (!note.start)
+    if (!finestra.nota_esiste(documento, numero_start))
         return Rifiuto{QStringLiteral("Non esiste la nota iniziale specificata"),
                        dettagliNotaMancante(documento, numero_start)};
-    if (!note.final)
+    if (!finestra.nota_esiste(documento, numero_final))
         return Rifiuto{QStringLiteral("Non esiste la nota finale specificata"),
                        dettagliNotaMancante(documento, numero_final)};
     return std::nullopt;
@@ -152,11 +151,12 @@ QString puntiSostituiti(std::size_t sostituiti, std::size_t gpx)
 }
 
 // How the road's length changes: the stretch replaced against the GPX track put in its
-// place, and so how far the notes from the final one on have moved along it; nothing when a
-// point of either lacks coordinates.
+// place, and so how far the notes that stood from its end on have moved along it; nothing
+// when a point of either lacks coordinates.
 QStringList variazioneLunghezza(const json::Value &documento, const json::Value &track,
                                 const json::Value &punti, std::size_t idx_start,
-                                std::size_t idx_final, const json::Value &numero_final)
+                                std::size_t idx_final, const json::Value &numero_start,
+                                const json::Value &numero_final)
 {
     const std::optional<double> tratto = dettagli::lunghezza(track, idx_start, idx_final);
     const std::optional<double> gpx = dettagli::lunghezza(punti, 0, punti.size() - 1);
@@ -166,8 +166,9 @@ QStringList variazioneLunghezza(const json::Value &documento, const json::Value 
     QStringList righe{QStringLiteral("Il tratto sostituito misurava %1, il GPX %2: %3")
                           .arg(dettagli::testoDistanza(*tratto), dettagli::testoDistanza(*gpx),
                                dettagli::variazioneTrack(variazione))};
-    const std::optional<roadbook::NumberSpan> spostate =
-        roadbook::notesFrom(documento, numero_final);
+    const std::optional<roadbook::NumberSpan> spostate = roadbook::movedNotes(
+        documento, numero_start, numero_final, static_cast<std::int64_t>(idx_start),
+        static_cast<std::int64_t>(idx_final), static_cast<std::int64_t>(punti.size()));
     if (!spostate || !dettagli::spostamento(variazione))
         return righe;
     const QString quanto = *dettagli::spostamento(variazione);
@@ -224,7 +225,8 @@ QString esitoDeviazione(const json::Value &documento, const json::Value &track,
     if (giunzione_final && !lontano_final)
         righe << QStringLiteral("L'ultimo punto del GPX è a %1 dal punto della nota %2.")
                      .arg(dettagli::testoDistanza(*giunzione_final), nota_final);
-    righe << variazioneLunghezza(documento, track, punti, idx_start, idx_final, numero_final);
+    righe << variazioneLunghezza(documento, track, punti, idx_start, idx_final, numero_start,
+                                 numero_final);
     return righe.join(u'\n');
 }
 
@@ -255,11 +257,11 @@ void MainWindow::procedi_deviazione()
     if (!documento || rifiuta(controlla_formato_roadbook(*documento)) || !controlla_gpx_valido(gpx))
         return;
     // Both notes in one walk through the notes, each the first of its number.
-    const roadbook::NotePair note = roadbook::findNotes(*documento, *numero_start, *numero_final);
-    if (rifiuta(rifiutoNoteMancanti(*documento, note, *numero_start, *numero_final)))
+    const NoteDelClic note_del_clic(*this, *documento, *numero_start, *numero_final);
+    if (rifiuta(rifiutoNoteMancanti(*this, *documento, *numero_start, *numero_final)))
         return;
-    const std::optional<json::Value> idx_nota_start = note.start->idx();
-    const std::optional<json::Value> idx_nota_final = note.final->idx();
+    const std::optional<json::Value> idx_nota_start = get_idx_nota(*documento, *numero_start);
+    const std::optional<json::Value> idx_nota_final = get_idx_nota(*documento, *numero_final);
     scrivi_diagnostica("Start note idx:", compatto(idx_nota_start));
     scrivi_diagnostica("End note idx:", compatto(idx_nota_final));
 

@@ -20,6 +20,7 @@
 #include "json.h"
 #include "resultfile.h"
 #include "riquadro.h"
+#include "roadbook.h"
 #include "selection.h"
 
 #include <QString>
@@ -151,6 +152,22 @@ public:
         MainWindow &finestra_;
     };
 
+    // A deviation's two notes, found in one walk through the notes, answer nota_esiste and
+    // get_idx_nota for those two numbers in the same document while a handler holds a
+    // NoteDelClic; any other question walks the notes itself.
+    class NoteDelClic
+    {
+    public:
+        NoteDelClic(MainWindow &finestra, const json::Value &documento,
+                    const json::Value &numero_start, const json::Value &numero_final);
+        ~NoteDelClic();
+        NoteDelClic(const NoteDelClic &) = delete;
+        NoteDelClic &operator=(const NoteDelClic &) = delete;
+
+    private:
+        MainWindow &finestra_;
+    };
+
 private:
     struct GpxLetto {
         QString percorso;
@@ -158,6 +175,17 @@ private:
     };
     bool ricorda_gpx = false;
     std::optional<GpxLetto> gpx_letto;
+
+    struct NoteTrovate {
+        const json::Value *documento;
+        json::Value numero_start;
+        json::Value numero_final;
+        roadbook::NotePair note;
+    };
+    std::optional<NoteTrovate> note_trovate;
+    // The note numbered `numero` as the click's one walk found it, when it asked for it.
+    const std::optional<roadbook::FoundNote> *notaTrovata(const json::Value &documento,
+                                                          const json::Value &numero) const;
 
     // The busy pointer for the length of an operation, put back on every way out.
     class CursoreOccupato

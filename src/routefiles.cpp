@@ -76,15 +76,46 @@ MainWindow::controlla_formato_roadbook(const json::Value &documento)
                    difettoDelFormato(*difetto)};
 }
 
+MainWindow::NoteDelClic::NoteDelClic(MainWindow &finestra, const json::Value &documento,
+                                     const json::Value &numero_start,
+                                     const json::Value &numero_final)
+    : finestra_(finestra)
+{
+    finestra_.note_trovate =
+        NoteTrovate{&documento, numero_start, numero_final,
+                    roadbook::findNotes(documento, numero_start, numero_final)};
+}
+
+MainWindow::NoteDelClic::~NoteDelClic()
+{
+    finestra_.note_trovate.reset();
+}
+
+const std::optional<roadbook::FoundNote> *MainWindow::notaTrovata(const json::Value &documento,
+                                                                  const json::Value &numero) const
+{
+    if (!note_trovate || note_trovate->documento != &documento)
+        return nullptr;
+    if (compareNumbers(numero, note_trovate->numero_start) == json::Order::Equal)
+        return &note_trovate->note.start;
+    if (compareNumbers(numero, note_trovate->numero_final) == json::Order::Equal)
+        return &note_trovate->note.final;
+    return nullptr;
+}
+
 bool MainWindow::nota_esiste(const json::Value &documento, const json::Value &numero) const
 {
+    if (const std::optional<roadbook::FoundNote> *trovata = notaTrovata(documento, numero))
+        return trovata->has_value();
     return roadbook::findNote(documento, numero).has_value();
 }
 
 std::optional<json::Value> MainWindow::get_idx_nota(const json::Value &documento,
                                                     const json::Value &numero) const
 {
-    const std::optional<roadbook::FoundNote> nota = roadbook::findNote(documento, numero);
+    const std::optional<roadbook::FoundNote> *trovata = notaTrovata(documento, numero);
+    const std::optional<roadbook::FoundNote> nota =
+        trovata ? *trovata : roadbook::findNote(documento, numero);
     return nota ? nota->idx() : std::nullopt;
 }
 

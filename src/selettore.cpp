@@ -17,6 +17,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -127,7 +128,9 @@ QString dimensioneFile(qint64 byte)
         return locale.formattedDataSize(byte);
     double quanti = double(byte);
     std::size_t unita = 0;
-    for (quanti /= 1024; quanti >= 1024 && unita + 1 < std::size(kUnita); quanti /= 1024)
+    // A unit's next one takes over from where the two decimals would show 1.024,00.
+    for (quanti /= 1024; std::round(quanti * 100) >= 1024 * 100 && unita + 1 < std::size(kUnita);
+         quanti /= 1024)
         ++unita;
     return locale.toString(quanti, 'f', 2) + u' ' + QLatin1String(kUnita[unita]);
 }

@@ -298,6 +298,28 @@ void tst_Details::successes_data()
         << "5"
         << QStringList{"La nota 5 ora dista 20 m in meno dall'inizio della track." + unchanged}
         << noWarning;
+    // Only notes whose idx the deviation shifts, and which stood from the stretch's end on,
+    // moved by the change in length: one whose idx is not an integer, or has none, stays; one
+    // numbered above the final note but standing before the stretch lands elsewhere.
+    QTest::newRow("a note whose idx stays is not said to move")
+        << road(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 3}, {"num": 4, "idx": 7},
+                    {"num": 5, "idx": 9.0}, {"num": 6}])")
+        << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7) + degreesNorth(300)),
+                  gpxPoint(roadLat(7))})
+        << "2"
+        << "4"
+        << QStringList{"La nota 4 ora dista 600 m in più dall'inizio della track." + unchanged}
+        << QStringList{"Le note"};
+    QTest::newRow("a note standing before the stretch is not said to move")
+        << road(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 3}, {"num": 4, "idx": 7},
+                    {"num": 5, "idx": 9}, {"num": 6, "idx": 1}])")
+        << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7) + degreesNorth(300)),
+                  gpxPoint(roadLat(7))})
+        << "2"
+        << "4"
+        << QStringList{"Le note da 4 a 5 ora distano 600 m in più dall'inizio della track." +
+                       unchanged}
+        << QStringList{"a 6"};
     QTest::newRow("GPX as long as the stretch")
         << road() << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7))}) << "2"
         << "4"

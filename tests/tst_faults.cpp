@@ -83,7 +83,8 @@ private slots:
     void refusals();
     void roadbookVanishesBeforeProcedi();
     void fullDiskKeepsTheEarlierResult();
-    void readOnlyFolder();
+    void readOnly_data();
+    void readOnly();
     void nameTooLongGivesTheSystemsWords();
     void externalEntityIsNeverRead();
     void entityBound_data();
@@ -105,6 +106,8 @@ void tst_Faults::refusals_data()
     QTest::newRow("symbolic link to the roadbook in the output's place")
         << kRoadbook << gpx << "symlink" << save
         << "al suo posto c'è il roadbook stesso, o un collegamento a esso";
+    QTest::newRow("link into a folder that does not exist")
+        << kRoadbook << gpx << "dangling" << save << "la cartella non esiste";
     QByteArray surrogate = kRoadbook;
     surrogate.insert(1, R"("nome": "\ud800", )");
     QTest::newRow("lone surrogate UTF-8 cannot carry")
@@ -148,6 +151,8 @@ void tst_Faults::refusals()
         QVERIFY(QDir().mkdir(output));
     if (obstacle == "symlink")
         QVERIFY(QFile::link(dir.filePath("rally.json"), output));
+    if (obstacle == "dangling")
+        QVERIFY(QFile::link(dir.filePath("missing/DEV_rally.json"), output));
 
     QElapsedTimer timer;
     timer.start();
@@ -162,7 +167,7 @@ void tst_Faults::refusals()
     QCOMPARE(run.after, run.before);
     if (obstacle == "dir")
         QVERIFY(QFileInfo(output).isDir());
-    if (obstacle == "symlink")
+    if (obstacle == "symlink" || obstacle == "dangling")
         QVERIFY(QFileInfo(output).isSymLink());
 }
 
@@ -205,11 +210,23 @@ void tst_Faults::fullDiskKeepsTheEarlierResult()
     QCOMPARE(run.after, run.before);
 }
 
-// A folder its user cannot write to, such as a copy of the installed examples. The check
-// needs a user the folder's permissions hold for: run as root, the test runs itself again
-// as nobody.
-void tst_Faults::readOnlyFolder()
+// What its user may not write: a folder, such as a copy of the installed examples, or an
+// earlier result in a folder that would take a new one, where it is the file that refuses.
+// The check needs a user the permissions hold for: run as root, the test runs each row
+// again as nobody.
+void tst_Faults::readOnly_data()
 {
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only folder") << false << QStringLiteral("la cartella non è scrivibile");
+    QTest::newRow("read-only earlier result is not blamed on the folder")
+        << true << QStringLiteral("c'è già un file con questo nome, che non si può sovrascrivere");
+}
+
+void tst_Faults::readOnly()
+{
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, reason);
     if (::geteuid() == 0) {
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
         if (setpriv.isEmpty())
@@ -218,29 +235,39 @@ void tst_Faults::readOnlyFolder()
         const QString self = QCoreApplication::applicationFilePath();
         if (QProcess::execute(setpriv, asNobody + QStringList{"test", "-x", self}) != 0)
             QSKIP("run as root, and nobody may not run this test program from where it is");
+        const QString row = QStringLiteral("readOnly:") + QTest::currentDataTag();
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(setpriv, asNobody + QStringList{self, "readOnlyFolder"});
+        child.start(setpriv, asNobody + QStringList{self, row});
         QVERIFY(child.waitForFinished(120000));
         const QByteArray said = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  said.constData());
-        QVERIFY2(said.contains("PASS   : tst_Faults::readOnlyFolder()"), said.constData());
+        QVERIFY2(said.contains("PASS   : tst_Faults::readOnly(" +
+                               QByteArray(QTest::currentDataTag()) + ")"),
+                 said.constData());
         return;
     }
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("rally.json"), kRoadbook));
     QVERIFY(writeFile(dir.filePath("traccia.gpx"), gpx11({"1 1", "2 2"})));
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const QByteArray earlier = "earlier result";
+    if (folderWritable) {
+        QVERIFY(writeFile(dir.filePath("DEV_rally.json"), earlier));
+        QVERIFY(QFile::setPermissions(dir.filePath("DEV_rally.json"), QFile::ReadOwner));
+    } else {
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
     auto writable = qScopeGuard([&] {
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
     const Run run = deviation(dir.path());
     QCOMPARE(run.boxes.size(), 1);
     QCOMPARE(run.boxes[0].text, QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
-    QCOMPARE(run.boxes[0].informative,
-             saveFailed(dir.filePath("DEV_rally.json"), "la cartella non è scrivibile"));
+    QCOMPARE(run.boxes[0].informative, saveFailed(dir.filePath("DEV_rally.json"), reason));
     QCOMPARE(readFile(dir.filePath("rally.json")), kRoadbook);
+    if (folderWritable)
+        QCOMPARE(readFile(dir.filePath("DEV_rally.json")), earlier);
     QCOMPARE(run.after, run.before);
 }
 

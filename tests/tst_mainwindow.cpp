@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "riquadro.h"
+#include "selettore.h"
 #include "testutil.h"
 
 #include <QBoxLayout>
@@ -49,6 +50,8 @@ private slots:
     void picker();
     void pickerColumnsCanBeRead_data();
     void pickerColumnsCanBeRead();
+    void fileSizes_data();
+    void fileSizes();
     void enterDoesNothing();
     void enterOnFocusedButton_data();
     void enterOnFocusedButton();
@@ -268,6 +271,32 @@ void tst_MainWindow::pickerColumnsCanBeRead()
     QCOMPARE(shown[1], QStringLiteral("1,46 KB")); // 1,500 bytes are 1.4648 KB of 1,024 bytes
     QCOMPARE(shown[3], QStringLiteral("21/12/26 13:05"));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+// The picker's sizes in KB and MB of 1,024 bytes, two decimals; a size that rounds to 1,024
+// of a unit is shown in the next one.
+void tst_MainWindow::fileSizes_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("kilobytes") << qint64(1500) << QStringLiteral("1,46 KB");
+    QTest::newRow("a byte short of a megabyte is not 1.024,00 KB")
+        << qint64(1024 * 1024 - 1) << QStringLiteral("1,00 MB");
+    QTest::newRow("a byte short of a gigabyte is not 1.024,00 MB")
+        << qint64(1024 * 1024 * 1024 - 1) << QStringLiteral("1,00 GB");
+    QTest::newRow("just under the rounding")
+        << qint64(1023 * 1024 + 1024 * 99 / 100) << QStringLiteral("1.023,99 KB");
+}
+
+void tst_MainWindow::fileSizes()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, shown);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    const QString size = dimensioneFile(bytes);
+    QLocale::setDefault(before);
+    QCOMPARE(size, shown);
 }
 
 void tst_MainWindow::enterDoesNothing()

@@ -99,6 +99,11 @@ std::optional<SaveFailure> writeDocument(const json::Value &document, const QStr
         errno = 0;
         if (!file.isOpen() && !file.open(QIODevice::WriteOnly)) {
             systemFailure();
+            // The save file refuses an earlier file that it may not replace, even where the
+            // folder would take a new one; the system's errno then speaks of the folder.
+            const QFileInfo earlier(path);
+            if (earlier.exists() && !earlier.isWritable())
+                failure->reason = SaveFailure::Reason::EarlierReadOnly;
             return false;
         }
         const auto n = static_cast<qint64>(piece.size());

@@ -17,12 +17,14 @@ enum class Platform { Posix, Windows };
 QString resultPath(const QString &input, const QString &prefix, Platform platform);
 
 // Why a result was not written. InputItself: the result's name is the roadbook's own, or
-// another name for it (a link). Directory: a folder stands at the result's name. Unencodable:
+// another name for it (a link). Directory: a folder stands at the result's name.
+// EarlierReadOnly: an earlier file of the result's name may not be written, whatever the
+// folder would take. Unencodable:
 // the document holds text that UTF-8 cannot carry (a lone surrogate). System: the system
 // refused to create, write or commit the file; `systemError` is its errno where it gave one
 // (else 0), and `systemMessage` its own words.
 struct SaveFailure {
-    enum class Reason { InputItself, Directory, Unencodable, System };
+    enum class Reason { InputItself, Directory, EarlierReadOnly, Unencodable, System };
     Reason reason;
     int systemError = 0;
     QString systemMessage;

@@ -21,6 +21,39 @@ json::Value deviationTrack(const json::Value &track, const json::Value &points,
     return spliced;
 }
 
+namespace {
+
+// The change a deviation makes to the track's length in points, and the index of the last GPX
+// point in the new track.
+struct Shift {
+    std::int64_t delta;
+    std::int64_t newIdxFinal;
+};
+
+Shift shiftOf(std::int64_t idxStart, std::int64_t idxFinal, std::int64_t gpxPoints)
+{
+    return {gpxPoints - (idxFinal - idxStart + 1), idxStart + gpxPoints - 1};
+}
+
+// The `idx` a deviation gives a note it keeps, numbered `num`: the final note stands at the
+// last GPX point, and a note numbered above it whose `idx` is an integer moves by the change
+// in length; none for a note whose `idx` stays as it was.
+std::optional<json::Value> shiftedIdx(const json::Value &note, const json::Value &num,
+                                      const json::Value &final, const Shift &shift)
+{
+    const json::Order againstFinal = compareNumbers(num, final);
+    if (againstFinal == json::Order::Equal)
+        return json::Value(shift.newIdxFinal);
+    if (againstFinal != json::Order::Greater)
+        return std::nullopt;
+    const json::Value *idx = note.find("idx");
+    if (!idx || !idx->isInteger())
+        return std::nullopt;
+    return json::addInteger(*idx, shift.delta);
+}
+
+} // namespace
+
 json::Value deviationNotes(const json::Value &document, const json::Value &start,
                            const json::Value &final, std::int64_t idxStart, std::int64_t idxFinal,
                            std::int64_t gpxPoints)
@@ -28,8 +61,7 @@ json::Value deviationNotes(const json::Value &document, const json::Value &start
     json::Value result = json::Value::array();
     if (const json::Value *list = notes(document))
         result.reserve(list->size());
-    const std::int64_t delta = gpxPoints - (idxFinal - idxStart + 1);
-    const std::int64_t newIdxFinal = idxStart + gpxPoints - 1;
+    const Shift shift = shiftOf(idxStart, idxFinal, gpxPoints);
     walkNotes(document, [&](const json::Value &note, const json::Value *num) {
         if (!num) {
             result.push_back(note);
@@ -37,27 +69,32 @@ json::Value deviationNotes(const json::Value &document, const json::Value &start
         }
         if (between(*num, start, final))
             return false;
-        const json::Order againstFinal = compareNumbers(*num, final);
         json::Value copy = note;
-        if (againstFinal == json::Order::Equal) {
-            copy.set("idx", newIdxFinal);
-        } else if (againstFinal == json::Order::Greater) {
-            const json::Value *idx = note.find("idx");
-            if (idx && idx->isInteger())
-                copy.set("idx", *json::addInteger(*idx, delta));
-        }
+        if (std::optional<json::Value> idx = shiftedIdx(note, *num, final, shift))
+            copy.set("idx", std::move(*idx));
         result.push_back(std::move(copy));
         return false;
     });
     return result;
 }
 
-std::optional<NumberSpan> notesFrom(const json::Value &document, const json::Value &number)
+std::optional<NumberSpan> movedNotes(const json::Value &document, const json::Value &start,
+                                     const json::Value &final, std::int64_t idxStart,
+                                     std::int64_t idxFinal, std::int64_t gpxPoints)
 {
+    const Shift shift = shiftOf(idxStart, idxFinal, gpxPoints);
     std::optional<NumberSpan> span;
-    walkNotes(document, [&](const json::Value &, const json::Value *num) {
-        if (!num || compareNumbers(*num, number) == json::Order::Less ||
-            compareNumbers(*num, number) == json::Order::Unordered)
+    walkNotes(document, [&](const json::Value &note, const json::Value *num) {
+        if (!num || between(*num, start, final))
+            return false;
+        const std::optional<json::Value> idx = shiftedIdx(note, *num, final, shift);
+        const json::Value *old = note.find("idx");
+        const std::optional<std::int64_t> from = old ? old->asInt64() : std::nullopt;
+        const std::optional<std::int64_t> to = idx ? idx->asInt64() : std::nullopt;
+        // Only a note that stood at or after the stretch's end moves as far as the track's
+        // length changed; one the shift takes from elsewhere (notes whose indices run against
+        // their numbers) lands wherever its index now points.
+        if (!from || !to || *from < idxFinal || *to - *from != shift.delta)
             return false;
         if (!span)
             span = NumberSpan{*num, *num, 0};

@@ -29,14 +29,17 @@ json::Value deviationNotes(const json::Value &document, const json::Value &start
                            const json::Value &final, std::int64_t idxStart, std::int64_t idxFinal,
                            std::int64_t gpxPoints);
 
-// The notes that a deviation moves along the track: those numbered from the final note's
-// number on. Their lowest and highest numbers, and how many they are; none when there are none.
+// The notes that a deviation moves along the track by as much as its length changed: the notes
+// it keeps whose `idx` it shifts (deviationNotes), and which stood at or after the stretch's
+// end. Their lowest and highest numbers, and how many they are; none when there are none.
 struct NumberSpan {
     json::Value lowest;
     json::Value highest;
     std::size_t count = 0;
 };
-std::optional<NumberSpan> notesFrom(const json::Value &document, const json::Value &number);
+std::optional<NumberSpan> movedNotes(const json::Value &document, const json::Value &start,
+                                     const json::Value &final, std::int64_t idxStart,
+                                     std::int64_t idxFinal, std::int64_t gpxPoints);
 
 // All input points, then the GPX points from the second on.
 json::Value extensionTrack(const json::Value &track, const json::Value &points);
