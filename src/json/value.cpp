@@ -24,6 +24,7 @@ using detail::Member;
 using detail::newObj;
 using detail::newStr;
 using detail::ObjRep;
+using detail::PairsRep;
 using detail::sameKey;
 using detail::SourceRep;
 using detail::StrRep;
@@ -64,6 +65,25 @@ Value::Value(std::string_view s) : tag_(Tag::String), s_(newStr(s, false)) {}
 Value Value::array()
 {
     return Value(Tag::Array, new ArrRep());
+}
+
+Value Value::pairArray(std::shared_ptr<const std::vector<Pair>> pairs, std::string_view firstName,
+                       std::string_view secondName)
+{
+    Value v = array();
+    if (!pairs || pairs->empty())
+        return v;
+    std::vector<Value> &items = v.a_->items;
+    items.resize(pairs->size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i].tag_ = Tag::Pair;
+        items[i].p_ = const_cast<double *>((*pairs)[i].data());
+    }
+    v.a_->pairs = new PairsRep{
+        1,
+        std::move(pairs),
+        {detail::KeyRef(newStr(firstName, false)), detail::KeyRef(newStr(secondName, false))}};
+    return v;
 }
 
 Value Value::raw(const char *text, std::size_t length, int depth) noexcept
@@ -148,9 +168,9 @@ void Value::releaseHeap() noexcept
 Value::Type Value::type() const noexcept
 {
     // The kind of each tag, in the order of Tag; kept text is the kind its first byte opens.
-    static constexpr Type kTypeOfTag[] = {Type::Null,   Type::Bool,   Type::Integer,
-                                          Type::Double, Type::Object, Type::Integer,
-                                          Type::String, Type::Array,  Type::Object};
+    static constexpr Type kTypeOfTag[] = {Type::Null,   Type::Bool,   Type::Integer, Type::Double,
+                                          Type::Object, Type::Object, Type::Integer, Type::String,
+                                          Type::Array,  Type::Object};
     static_assert(std::size(kTypeOfTag) == static_cast<std::size_t>(Tag::Object) + 1);
     if (tag_ == Tag::Raw)
         return rawText().front() == '[' ? Type::Array : Type::Object;
@@ -188,12 +208,14 @@ Value Value::at(std::size_t i) const
     if (tag_ != Tag::Array || i >= a_->items.size())
         return Value();
     Value &item = a_->items[i];
+    if (item.tag_ == Tag::Pair)
+        return item.materialized(*a_);
     if (item.tag_ != Tag::Raw)
         return item;
     // The notes of a roadbook are looked at by several steps of an operation, so an element
     // read from its text stays read, but only in an array part that this copy holds alone:
     // no other copy ever sees a change.
-    Value read = item.materialized();
+    Value read = item.materialized(*a_);
     if (a_->refs == 1)
         item = read;
     return read;
@@ -257,6 +279,13 @@ std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
     if (tag_ != Tag::Array || i >= a_->items.size())
         return std::nullopt;
     const Value &item = a_->items[i];
+    if (item.tag_ == Tag::Pair) {
+        for (int k = 0; k < 2; ++k) {
+            if (a_->pairs->names[k].view() == key)
+                return item.pair()[k];
+        }
+        return std::nullopt;
+    }
     if (item.tag_ != Tag::Raw) {
         const Value *member = item.find(key);
         if (!member || !member->isNumber())
@@ -295,17 +324,24 @@ void Value::append(const Value &array, std::size_t from, std::size_t to)
     const Value keep = array; // stays alive even when it is this very array
     ArrRep *rep = mutableArray();
     SourceRep *source = keep.a_->source;
-    // One text per array: elements of another text are read into values.
+    PairsRep *pairs = keep.a_->pairs;
+    // One text and one list of pairs per array: elements of another text are read into
+    // values, and pairs of another list made into objects.
     const bool keepText = !source || !rep->source || rep->source == source;
+    const bool keepPairs = !pairs || !rep->pairs || rep->pairs == pairs;
     if (source && !rep->source) {
         rep->source = source;
         ++source->refs;
     }
+    if (pairs && !rep->pairs) {
+        rep->pairs = pairs;
+        ++pairs->refs;
+    }
     const auto &items = keep.a_->items;
     rep->items.reserve(rep->items.size() + (to - from));
     for (std::size_t i = from; i < to; ++i) {
-        if (items[i].tag_ == Tag::Raw && !keepText)
-            rep->items.push_back(items[i].materialized());
+        if ((items[i].tag_ == Tag::Raw && !keepText) || (items[i].tag_ == Tag::Pair && !keepPairs))
+            rep->items.push_back(items[i].materialized(*keep.a_));
         else
             rep->items.push_back(items[i]);
     }
@@ -314,7 +350,7 @@ void Value::append(const Value &array, std::size_t from, std::size_t to)
 ArrRep *Value::mutableArray()
 {
     if (a_->refs > 1) {
-        auto *copy = new ArrRep(a_->items, a_->source);
+        auto *copy = new ArrRep(a_->items, a_->source, a_->pairs);
         --a_->refs;
         a_ = copy;
     }
@@ -393,13 +429,20 @@ void Value::set(std::string_view key, Value v)
     ++rep->size;
 }
 
-namespace {
+namespace {} // namespace
 
 bool identicalArrays(const ArrRep &a, const ArrRep &b) noexcept
 {
+    using Tag = Value::Tag;
     return std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end(),
-                      [](const Value &x, const Value &y) { return identical(x, y); });
+                      [&a, &b](const Value &x, const Value &y) {
+                          if (x.tag_ == Tag::Pair || y.tag_ == Tag::Pair)
+                              return identical(x.materialized(a), y.materialized(b));
+                          return identical(x, y);
+                      });
 }
+
+namespace {
 
 bool identicalObjects(ObjRep &a, ObjRep &b) noexcept
 {
@@ -422,14 +465,15 @@ bool identical(const Value &a, const Value &b) noexcept
     if (a.tag_ == Tag::Raw || b.tag_ == Tag::Raw) {
         if (a.tag_ == Tag::Raw && b.tag_ == Tag::Raw && a.rawText() == b.rawText())
             return true;
-        return identical(a.tag_ == Tag::Raw ? a.materialized() : a,
-                         b.tag_ == Tag::Raw ? b.materialized() : b);
+        return identical(a.tag_ == Tag::Raw ? detail::readKept(a.rawText()) : a,
+                         b.tag_ == Tag::Raw ? detail::readKept(b.rawText()) : b);
     }
     if (a.tag_ != b.tag_)
         return false;
     switch (a.tag_) {
     case Tag::Null:
     case Tag::Raw:
+    case Tag::Pair: // never met here: identicalArrays makes objects of pairs
         return true;
     case Tag::Bool:
     case Tag::Int:
@@ -492,9 +536,18 @@ std::optional<Value> Value::integerFromDecimal(std::string_view text)
     return fromDigits(negative, text);
 }
 
-Value Value::materialized() const
+Value Value::materialized(const ArrRep &in) const
 {
-    return detail::readKept(rawText());
+    if (tag_ == Tag::Raw)
+        return detail::readKept(rawText());
+    if (tag_ != Tag::Pair)
+        return *this;
+    Value v(Tag::Object, newObj(2));
+    Member *m = v.o_->items();
+    for (int k = 0; k < 2; ++k)
+        new (&m[k]) Member{in.pairs->names[k], Value(pair()[k])};
+    v.o_->size = 2;
+    return v;
 }
 
 } // namespace json
