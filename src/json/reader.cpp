@@ -1089,9 +1089,18 @@ struct Parser {
 
 namespace {
 
+// The fewest bytes of text a track point takes, as the sizing of the stack of elements
+// assumes: {"lat":45.1,"lon":7.1} and its comma; shorter elements grow the stack.
+constexpr std::size_t kBytesPerElement = 24;
+
 std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseError *error)
 {
     Parser parser(text, source);
+    // The stack of array elements is sized once from the text, for as many elements as a
+    // track of short points would hold, rather than grown (and copied) as a track's elements
+    // arrive; the track then takes the storage. Memory reserved and never reached costs
+    // nothing: only what is filled is touched.
+    parser.items.reserve(text.size() / kBytesPerElement);
     Value result;
     parser.skipSpace();
     Form form = Form::unchecked();
