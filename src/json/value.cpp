@@ -221,59 +221,6 @@ Value Value::at(std::size_t i) const
     return read;
 }
 
-namespace {
-
-// Kept text is well formed and its member names have no escapes (kept.h), so an object's
-// members are found by walking its tokens: the name between quotes, then the value skipped.
-const char *pastValue(const char *p, const char *end) noexcept
-{
-    int depth = 0;
-    while (p < end) {
-        const char c = *p;
-        if (c == '"') {
-            p = detail::pastString(p, end);
-            if (depth == 0)
-                return p;
-        } else if (c == '[' || c == '{') {
-            ++depth;
-            ++p;
-        } else if (c == ']' || c == '}') {
-            if (depth == 0)
-                return p;
-            ++p;
-            if (--depth == 0)
-                return p;
-        } else if (c == ',' || c == ':' || detail::kBlank[static_cast<unsigned char>(c)]) {
-            if (depth == 0)
-                return p;
-            ++p;
-        } else {
-            ++p; // a byte of a number or a word
-        }
-    }
-    return p;
-}
-
-// A member's value as asDouble gives it when it is a number: by the reader's own rules.
-std::optional<double> numberValue(const char *p, const char *end)
-{
-    for (const auto &[word, value] :
-         {std::pair{std::string_view("NaN"), std::numeric_limits<double>::quiet_NaN()},
-          std::pair{std::string_view("Infinity"), HUGE_VAL},
-          std::pair{std::string_view("-Infinity"), -HUGE_VAL}}) {
-        if (std::string_view(p, static_cast<std::size_t>(end - p)).starts_with(word))
-            return value;
-    }
-    detail::NumberParts n;
-    if (*p != '-' && (*p < '0' || *p > '9'))
-        return std::nullopt;
-    if (!detail::splitNumber(p, end, n))
-        return std::nullopt; // cannot be: kept text is well formed
-    return detail::numberValue(n).asDouble();
-}
-
-} // namespace
-
 std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
 {
     if (tag_ != Tag::Array || i >= a_->items.size())
@@ -292,26 +239,7 @@ std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
             return std::nullopt;
         return member->asDouble();
     }
-    const std::string_view text = item.rawText();
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    p = detail::pastBlanks(p, end);
-    if (p == end || *p != '{')
-        return std::nullopt;
-    for (p = detail::pastBlanks(p + 1, end); p < end && *p == '"';) {
-        const char *name = p + 1;
-        p = detail::pastString(p, end);
-        const std::string_view found(name, static_cast<std::size_t>(p - 1 - name));
-        p = detail::pastBlanks(p, end); // to the colon
-        p = detail::pastBlanks(p + 1, end);
-        if (found == key)
-            return numberValue(p, end);
-        p = pastValue(p, end);
-        p = detail::pastBlanks(p, end);
-        if (p < end && *p == ',')
-            p = detail::pastBlanks(p + 1, end);
-    }
-    return std::nullopt;
+    return detail::keptMemberNumber(item.rawText(), key);
 }
 
 void Value::append(const Value &array, std::size_t from, std::size_t to)
