@@ -910,6 +910,17 @@ void tst_Json::pairArray()
     }
     QVERIFY(!compact.find("lat"));
     QVERIFY(compact.at(3).isNull());
+    // The same pairs in a list of another type of two doubles, as a GPX track holds them.
+    struct Point {
+        double lat, lon;
+    };
+    auto points = std::make_shared<std::vector<Point>>();
+    for (const json::Value::Pair &p : *pairs)
+        points->push_back({p[0], p[1]});
+    const json::Value fromPoints =
+        json::Value::pairArray(points, &points->front().lat, points->size(), "lat", "lon");
+    QCOMPARE(*json::write(fromPoints), *json::write(objects));
+    QVERIFY(identical(fromPoints, objects));
 
     // Spliced as a deviation splices: a kept track, the pairs, the track again, and pairs of
     // another list, which become objects.

@@ -70,18 +70,27 @@ Value Value::array()
 Value Value::pairArray(std::shared_ptr<const std::vector<Pair>> pairs, std::string_view firstName,
                        std::string_view secondName)
 {
+    static_assert(sizeof(Pair) == 2 * sizeof(double));
+    const double *first = pairs && !pairs->empty() ? pairs->front().data() : nullptr;
+    const std::size_t count = pairs ? pairs->size() : 0;
+    return pairArray(std::move(pairs), first, count, firstName, secondName);
+}
+
+Value Value::pairArray(std::shared_ptr<const void> owner, const double *pairs, std::size_t count,
+                       std::string_view firstName, std::string_view secondName)
+{
     Value v = array();
-    if (!pairs || pairs->empty())
+    if (count == 0)
         return v;
     std::vector<Value> &items = v.a_->items;
-    items.resize(pairs->size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    items.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
         items[i].tag_ = Tag::Pair;
-        items[i].p_ = const_cast<double *>((*pairs)[i].data());
+        items[i].p_ = const_cast<double *>(pairs + 2 * i);
     }
     v.a_->pairs = new PairsRep{
         1,
-        std::move(pairs),
+        std::move(owner),
         {detail::KeyRef(newStr(firstName, false)), detail::KeyRef(newStr(secondName, false))}};
     return v;
 }

@@ -88,6 +88,12 @@ public:
     using Pair = std::array<double, 2>;
     static Value pairArray(std::shared_ptr<const std::vector<Pair>> pairs,
                            std::string_view firstName, std::string_view secondName);
+    // The same on `count` pairs that `owner` keeps alive, laid out one after another from
+    // `pairs` (16 bytes each: two doubles, as Pair or a struct of two doubles holds them),
+    // such as the points of a GPX track in a list of their own type.
+    static Value pairArray(std::shared_ptr<const void> owner, const double *pairs,
+                           std::size_t count, std::string_view firstName,
+                           std::string_view secondName);
 
     Value(const Value &other) noexcept : tag_(other.tag_), meta_(other.meta_), i_(other.i_)
     {
