@@ -247,6 +247,8 @@ namespace {
 // The fewest bytes of text a track point takes, as the sizing of the stack of elements
 // assumes: {"lat":45.1,"lon":7.1} and its comma; shorter elements grow the stack.
 constexpr std::size_t kBytesPerElement = 24;
+// Below this size of text, growing the stack costs next to nothing.
+constexpr std::size_t kSizedFrom = std::size_t{4} << 20;
 
 std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseError *error)
 {
@@ -255,7 +257,8 @@ std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseEr
     // track of short points would hold, rather than grown (and copied) as a track's elements
     // arrive; the track then takes the storage. Memory reserved and never reached costs
     // nothing: only what is filled is touched.
-    parser.items.reserve(text.size() / kBytesPerElement);
+    if (text.size() >= kSizedFrom)
+        parser.items.reserve(text.size() / kBytesPerElement);
     Value result;
     parser.skipSpace();
     Form form = Form::unchecked();
