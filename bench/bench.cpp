@@ -5,6 +5,7 @@
 //     --large            roadbooks of 5,000,000 points as well
 //     --gpx M,M...       GPX files of M points (default 500000,1000000)
 //     --only SET         roadbooks, gpx or hostile (may be repeated; default all three)
+//     --rounds R         rounds of each roadbook row (default 10)
 //     --cap SECONDS      kill a hostile click that takes longer (default 20)
 //   sentrova_bench --phases N          only where the time of a deviation goes, step by step
 //   sentrova_bench --sketch N          only the time of the success box's sketch at N points
@@ -12,12 +13,13 @@
 //   sentrova_bench --measure dev|prl ROADBOOK GPX [START FINAL]   one measured click
 //
 // Roadbook rows: a deviation and an extension of a roadbook in each layout with a GPX file of
-// 20,000 points, beside RapidJSON and `cat` copying the roadbook into a new file, the floor of
-// any job that writes a file of its size; "after OK" is the time from the box closed to the
-// click's return. GPX rows: a deviation of a 10,000-point roadbook with a GPX file in each
-// exporter form. Hostile rows: each shape in bench/shapes.h against its limits, 10 times the
-// time per MB of a plain roadbook (on top of the time of a tiny deviation) and a peak memory
-// of 3 times its size plus 150 MB. Sizes are in MB of 10^6 bytes.
+// 20,000 points, beside RapidJSON and a durable copy of the roadbook (streamed through one
+// reused 1 MiB buffer into a new file beside it, fsynced and renamed over the target, as
+// `dd conv=fsync` does), the floor of any job that must rewrite a file safely; "after OK" is
+// the largest share of a click spent after the box closed. GPX rows: a deviation of a 10,000-point
+// roadbook with a GPX file in each exporter form. Hostile rows: each shape in bench/shapes.h
+// against its limits, 10 times the time per MB of a plain roadbook (on top of the time of a tiny
+// deviation) and a peak memory of 3 times its size plus 150 MB. Sizes are in MB of 10^6 bytes.
 #include "drive.h"
 #include "shapes.h"
 
@@ -71,8 +73,9 @@ struct Options {
     std::vector<int> roadbookPoints;
     std::vector<int> gpxPoints = {500000, 1000000};
     bool roadbooks = true, gpx = true, hostile = true;
-    int phases = 0; // points of the step-by-step table, none when 0
-    int sketch = 0; // points of the sketch's table, none when 0
+    int phases = 0;  // points of the step-by-step table, none when 0
+    int sketch = 0;  // points of the sketch's table, none when 0
+    int rounds = 10; // rounds of each roadbook row
     double cap = 20;
 };
 
@@ -149,43 +152,60 @@ const char *flag(bool met)
     return met ? "met" : "MISSED";
 }
 
-// The floor of any job that writes a file of the roadbook's size: `cat` copying it into a new
-// file, in seconds, the median of three runs; none when the copy failed.
-std::optional<double> copyTime(const QString &from, const QString &to)
+// The yardstick of the roadbook rows: a durable copy, the floor of any job that must rewrite a
+// file safely. bench/durable_copy.cpp streams the roadbook through one reused 1 MiB buffer
+// into a new file beside the target, fsyncs it and renames it over the target, as
+// `dd conv=fsync` does; in its own fresh process, as each click is. None when it failed.
+std::optional<drive::Outcome> durableCopy(const QString &from, const QString &to)
 {
-    std::vector<double> runs;
-    for (int k = 0; k < 3; ++k) {
-        QFile::remove(to);
-        QElapsedTimer clock;
-        QProcess child;
-        clock.start();
-        child.start(QStringLiteral("sh"),
-                    {QStringLiteral("-c"), QStringLiteral("cat \"$1\" > \"$2\""),
-                     QStringLiteral("sh"), from, to});
-        if (!child.waitForFinished(static_cast<int>(kLargeCap * 1000)) ||
-            child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            return std::nullopt;
-        runs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-    }
+    std::optional<drive::Outcome> o = reference("durable_copy", {from, to}, kLargeCap);
     QFile::remove(to);
-    std::sort(runs.begin(), runs.end());
-    return runs[1];
+    return o;
 }
 
-// The time target of a roadbook row: the result layout against the copy of the file, the
-// others against RapidJSON, 17-digit coordinates with more room (they must be formatted).
+// The time targets of a roadbook layout: against the durable copy and against RapidJSON.
+// 17-digit coordinates have more room, since their numbers may have to be written again.
 struct TimeTarget {
-    bool againstCopy;
-    double ratio;
+    double copy;
+    double rapidjson;
 };
 
 TimeTarget timeTarget(const shapes::Layout &layout)
 {
     if (&layout == &shapes::roadbookLayouts().front())
-        return {true, 4};
-    return {false, layout.fullDigits ? 0.45 : 0.3};
+        return {2, 0.25};
+    return {layout.fullDigits ? 4.0 : 3.0, layout.fullDigits ? 0.4 : 0.25};
 }
 
+// The median and the range of a list of figures.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spread(std::vector<double> v)
+{
+    if (v.empty())
+        return {};
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
+}
+
+// "2.1 [1.8-2.6]", with the figures scaled by `scale`.
+std::string spreadText(const Spread &s, const char *format, double scale = 1)
+{
+    char median[32], low[32], high[32];
+    std::snprintf(median, sizeof median, format, s.median * scale);
+    std::snprintf(low, sizeof low, format, s.low * scale);
+    std::snprintf(high, sizeof high, format, s.high * scale);
+    return std::string(median) + " [" + low + "-" + high + "]";
+}
+
+// Roadbook rows: each row runs `rounds` rounds, and each round runs the click, RapidJSON and
+// the durable copy one after the other, each in a fresh process, so that every ratio compares
+// runs made at the same moment of the machine. A ratio is taken per round; the row shows the
+// median and the range over the rounds. No cliff: the slowest click is at most 1.5 times the
+// fastest, or within the durable copy's own spread where that is wider.
 void roadbookRows(const Options &opt, const QTemporaryDir &dir)
 {
     const bool haveReference = QFileInfo::exists(sibling("reference_rapidjson"));
@@ -193,15 +213,16 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
         std::printf("(RapidJSON reference skipped: rapidjson-dev was not installed at build)\n");
     const QString gpx = dir.filePath("bench.gpx");
     save(gpx, shapes::simpleGpx(kGpxPoints));
-    std::printf("\n## Roadbooks, GPX of %d points; targets: the result layout <= 4 x the copy, "
-                "17-digit coordinates <= 0.45 x RapidJSON, other layouts <= 0.3 x RapidJSON, "
-                "peak RSS <= 1.5 x size + 80 MB\n\n",
-                kGpxPoints);
-    std::printf("| points | layout | operation | size | Sentrova | per point | copy | / copy | "
-                "RapidJSON | / RapidJSON | after OK | peak RSS | targets |\n"
-                "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    // Time per point of the result layout and of minified, by point count, for the check that
-    // a larger roadbook costs no more per point.
+    std::printf("\n## Roadbooks, GPX of %d points, %d rounds; targets: the result layout <= 2 x "
+                "the durable copy, 17-digit coordinates <= 4 x, other layouts <= 3 x; <= 0.25 x "
+                "RapidJSON, 17-digit coordinates <= 0.4 x; slowest click <= 1.5 x the fastest; "
+                "peak RSS <= 1.3 x size + 80 MB\n\n",
+                kGpxPoints, opt.rounds);
+    std::printf("| points | layout | operation | size | Sentrova | per point | durable copy | / "
+                "durable copy | RapidJSON | / RapidJSON | slowest / fastest | after OK | peak "
+                "RSS | targets |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    // Median time per point by row and point count, for the check that a larger roadbook
+    // costs no more per point.
     std::vector<std::pair<std::string, std::pair<int, double>>> perPoint;
     for (const int n : opt.roadbookPoints) {
         for (const shapes::Layout &layout : shapes::roadbookLayouts()) {
@@ -213,49 +234,71 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
                  {drive::Operation::Deviation, drive::Operation::Extension}) {
                 const bool dev = op == drive::Operation::Deviation;
                 const shapes::NoteSpan span = shapes::deviationSpan(n);
-                const std::optional<drive::Outcome> ours = click(op, rb, gpx, span, kLargeCap);
-                // RapidJSON gets the same note numbers and makes as many points as the GPX
-                // file holds.
-                const QString out = dir.filePath(QStringLiteral("reference.json"));
-                const std::optional<drive::Outcome> theirs =
-                    !haveReference ? std::nullopt
-                    : dev
-                        ? reference("reference_rapidjson",
-                                    {"dev", rb, QString::number(kGpxPoints),
-                                     QString::number(span.start), QString::number(span.final), out},
-                                    kLargeCap)
-                        : reference("reference_rapidjson",
-                                    {"prl", rb, QString::number(kGpxPoints), out}, kLargeCap);
-                QFile::remove(out);
-                QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
-                QFile::remove(dir.filePath(QStringLiteral("PRL_rally.json")));
-                std::optional<drive::Outcome> copied;
-                if (const std::optional<double> s =
-                        copyTime(rb, dir.filePath(QStringLiteral("copy.json")))) {
-                    copied.emplace();
-                    copied->seconds = *s;
+                std::vector<double> clicks, copies, theirs, perCopy, perTheirs, afterOk;
+                double peakMb = 0;
+                bool failed = false;
+                for (int round = 0; round < opt.rounds; ++round) {
+                    const std::optional<drive::Outcome> ours = click(op, rb, gpx, span, kLargeCap);
+                    // RapidJSON gets the same note numbers and makes as many points as the GPX
+                    // file holds.
+                    const QString out = dir.filePath(QStringLiteral("reference.json"));
+                    const std::optional<drive::Outcome> rapid =
+                        !haveReference ? std::nullopt
+                        : dev          ? reference("reference_rapidjson",
+                                                   {"dev", rb, QString::number(kGpxPoints),
+                                                    QString::number(span.start), QString::number(span.final),
+                                                    out},
+                                                   kLargeCap)
+                                       : reference("reference_rapidjson",
+                                                   {"prl", rb, QString::number(kGpxPoints), out}, kLargeCap);
+                    QFile::remove(out);
+                    QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
+                    QFile::remove(dir.filePath(QStringLiteral("PRL_rally.json")));
+                    const std::optional<drive::Outcome> copied =
+                        durableCopy(rb, dir.filePath(QStringLiteral("copy.json")));
+                    if (!ours || !copied || (haveReference && !rapid)) {
+                        failed = true;
+                        break;
+                    }
+                    clicks.push_back(ours->seconds);
+                    afterOk.push_back(ours->afterBox / ours->seconds);
+                    peakMb = std::max(peakMb, ours->peakMb);
+                    copies.push_back(copied->seconds);
+                    perCopy.push_back(ours->seconds / copied->seconds);
+                    if (rapid) {
+                        theirs.push_back(rapid->seconds);
+                        perTheirs.push_back(ours->seconds / rapid->seconds);
+                    }
                 }
-                failures += !ours || !copied || (haveReference && !theirs);
-                const std::optional<drive::Outcome> &yardstick =
-                    target.againstCopy ? copied : theirs;
+                failures += failed;
+                if (failed) {
+                    std::printf("| %d | %s | %s | %.1f MB | killed or failed | | | | | | | | | "
+                                "MISSED |\n",
+                                n, layout.name, dev ? "deviation" : "extension", mb);
+                    continue;
+                }
+                const Spread click = spread(clicks), copy = spread(copies), rapid = spread(theirs),
+                             byCopy = spread(perCopy), byRapid = spread(perTheirs),
+                             ok = spread(afterOk);
+                const double cliff = click.high / click.low;
+                const bool timeMet = byCopy.median <= target.copy &&
+                                     (theirs.empty() || byRapid.median <= target.rapidjson);
+                const bool cliffMet = cliff <= std::max(1.5, copy.high / copy.low);
+                const bool memoryMet = peakMb <= 1.3 * mb + 80;
                 std::printf(
-                    "| %d | %s | %s | %.1f MB | %s | %.0f ns | %s | %s | %s | %s | %.0f ms | %s "
-                    "| %s%s |\n",
+                    "| %d | %s | %s | %.1f MB | %s ms | %.0f ns | %s ms | %s | %s | %s | %.2f | "
+                    "%.0f%% | %.0f MB (%.2fx) | time %s, cliff %s, memory %s, OK %s |\n",
                     n, layout.name, dev ? "deviation" : "extension", mb,
-                    millis(ours, kLargeCap).c_str(), ours ? ours->seconds / n * 1e9 : 0.0,
-                    copied ? millis(copied, kLargeCap).c_str() : "-", ratio(ours, copied).c_str(),
-                    theirs ? millis(theirs, kLargeCap).c_str() : "-", ratio(ours, theirs).c_str(),
-                    ours ? ours->afterBox * 1000 : 0.0, rss(ours, mb).c_str(),
-                    targets(ours, yardstick, target.ratio, 1.5 * mb + 80).c_str(),
-                    !ours                                   ? ""
-                    : ours->afterBox <= 0.1 * ours->seconds ? ", OK met"
-                                                            : ", OK MISSED");
+                    spreadText(click, "%.0f", 1000).c_str(), click.median / n * 1e9,
+                    spreadText(copy, "%.0f", 1000).c_str(), spreadText(byCopy, "%.2f").c_str(),
+                    theirs.empty() ? "-" : (spreadText(rapid, "%.0f", 1000) + " ms").c_str(),
+                    theirs.empty() ? "-" : spreadText(byRapid, "%.2f").c_str(), cliff,
+                    ok.high * 100, peakMb, peakMb / mb, flag(timeMet), flag(cliffMet),
+                    flag(memoryMet), flag(ok.high <= 0.1));
                 std::fflush(stdout);
-                if (ours && (&layout == &shapes::roadbookLayouts()[0] ||
-                             &layout == &shapes::roadbookLayouts()[1]))
-                    perPoint.push_back(
-                        {std::string(layout.name) + (dev ? ", deviation" : ", extension"),
-                         {n, ours->seconds / n}});
+                perPoint.push_back(
+                    {std::string(layout.name) + (dev ? ", deviation" : ", extension"),
+                     {n, click.median / n}});
             }
             QFile::remove(rb);
         }
@@ -278,7 +321,7 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
 // Where the time of a deviation goes, step by step, in this process with the program's own
 // steps: read the roadbook's bytes, check and read them, splice the GPX points and the notes,
 // write the result (to nowhere), save it (what saving costs beyond writing: the file and its
-// commit), free the document; beside `cat` copying the roadbook. The median of three runs.
+// commit), free the document; beside a durable copy of the roadbook. The median of three runs.
 void phaseRows(int n, const QTemporaryDir &dir)
 {
     const QString gpx = dir.filePath("bench.gpx");
@@ -287,8 +330,8 @@ void phaseRows(int n, const QTemporaryDir &dir)
                 "median of 3)\n\n",
                 n, kGpxPoints);
     std::printf(
-        "| layout | size | read | check | splice | write | save | free | all | copy | all / "
-        "copy |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "| layout | size | read | check | splice | write | save | free | all | durable copy | "
+        "all / durable copy |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     MainWindow w;
     const json::Value punti = w.leggi_punti_gpx(gpx);
     const shapes::NoteSpan span = shapes::deviationSpan(n);
@@ -344,7 +387,10 @@ void phaseRows(int n, const QTemporaryDir &dir)
             median[k] = runs[k][1];
             all += median[k];
         }
-        const std::optional<double> copy = copyTime(rb, dir.filePath(QStringLiteral("copy.json")));
+        const std::optional<drive::Outcome> copied =
+            durableCopy(rb, dir.filePath(QStringLiteral("copy.json")));
+        const std::optional<double> copy =
+            copied ? std::optional<double>(copied->seconds) : std::nullopt;
         std::printf("| %s | %.1f MB | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | "
                     "%.1f |\n",
                     layout.name, megabytes(rb), median[0], median[1], median[2], median[3],
@@ -563,7 +609,7 @@ int usage(const char *self)
 {
     std::fprintf(stderr,
                  "usage: %s [--large] [--gpx M,M...] [--only roadbooks|gpx|hostile] "
-                 "[--cap SECONDS] [N ...]\n"
+                 "[--rounds R] [--cap SECONDS] [N ...]\n"
                  "       %s --phases N\n"
                  "       %s --sketch N\n"
                  "       %s --generate N M DIR\n"
@@ -589,6 +635,8 @@ std::optional<Options> parseOptions(int argc, char **argv)
             opt.phases = std::atoi(argv[++i]);
         } else if (a == "--sketch" && hasValue) {
             opt.sketch = std::atoi(argv[++i]);
+        } else if (a == "--rounds" && hasValue) {
+            opt.rounds = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--cap" && hasValue) {
             opt.cap = std::atof(argv[++i]);
         } else if (a == "--only" && hasValue) {

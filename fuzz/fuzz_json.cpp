@@ -1,14 +1,45 @@
 // The JSON reader on any bytes. It refuses the same bytes with the same error whether it keeps
 // text or not. Whatever it accepts, the writer writes, the reader reads back to the same value,
-// and the writer writes again identically.
+// and the writer writes again identically. The bytes taken as pairs of doubles make a pair
+// array that the one-line writer writes as it writes the same pairs made into objects.
 #include "json.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string_view>
+#include <vector>
+
+namespace {
+
+void pairsAsObjects(const std::uint8_t *data, std::size_t size)
+{
+    auto pairs =
+        std::make_shared<std::vector<json::Value::Pair>>(std::min<std::size_t>(size / 16, 16));
+    if (!pairs->empty())
+        std::memcpy(pairs->data(), data, pairs->size() * 16);
+    json::Value objects = json::Value::array();
+    for (const json::Value::Pair &p : *pairs) {
+        json::Value point = json::Value::object();
+        point.set("lat", p[0]);
+        point.set("lon", p[1]);
+        objects.push_back(point);
+    }
+    const json::Value compact = json::Value::pairArray(pairs, "lat", "lon");
+    // The one-line writer formats each double as the result layout does; the layout itself
+    // is left to the tests, since a pretty write costs a buffer of a megabyte per input.
+    if (json::writeCompact(compact) != json::writeCompact(objects) || !identical(compact, objects))
+        std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    pairsAsObjects(data, size);
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     json::ParseError error, keptError;
     const std::optional<json::Value> first = json::parse(text, &error);

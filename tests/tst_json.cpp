@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -60,6 +63,8 @@ private slots:
     void addInteger();
     void integerFromDecimal_data();
     void integerFromDecimal();
+    void pairArray_data();
+    void pairArray();
 };
 
 void tst_Json::reader_data()
@@ -858,6 +863,93 @@ void tst_Json::numberAt()
         QCOMPARE(kept->numberAt(0, key).has_value(), expected.has_value());
     }
     QVERIFY(!kept->numberAt(2, "lat"));
+}
+
+void tst_Json::pairArray_data()
+{
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("second");
+    QTest::newRow("integral double keeps its .0") << 45.0 << -7.0;
+    QTest::newRow("negative zero keeps its sign") << -0.0 << 0.0;
+    QTest::newRow("small number in exponent form") << 1e-7 << -2.5e-5;
+    QTest::newRow("17 significant digits") << 45.123456789012345 << 0.1 + 0.2;
+    QTest::newRow("large number in exponent form") << 1e21 << -1.7976931348623157e308;
+    QTest::newRow("not a number and infinity")
+        << std::numeric_limits<double>::quiet_NaN() << -std::numeric_limits<double>::infinity();
+}
+
+// A pair array is what the same points made into objects of two doubles are: element by
+// element, through the writers, and spliced into a kept track or beside another pair array.
+void tst_Json::pairArray()
+{
+    QFETCH(double, first);
+    QFETCH(double, second);
+    const auto pairs = std::make_shared<const std::vector<json::Value::Pair>>(
+        std::vector<json::Value::Pair>{{first, second}, {second, first}, {1.5, -2.25}});
+    const json::Value compact = json::Value::pairArray(pairs, "lat", "lon");
+    json::Value objects = json::Value::array();
+    for (const json::Value::Pair &p : *pairs) {
+        json::Value point = json::Value::object();
+        point.set("lat", p[0]);
+        point.set("lon", p[1]);
+        objects.push_back(point);
+    }
+    QCOMPARE(compact.size(), objects.size());
+    QVERIFY(compact.isArray());
+    QVERIFY(compact.at(0).isObject());
+    QVERIFY(identical(compact, objects));
+    QCOMPARE(json::writeCompact(compact), json::writeCompact(objects));
+    QCOMPARE(*json::write(compact), *json::write(objects));
+    QCOMPARE(*json::write(compact, "\r\n"), *json::write(objects, "\r\n"));
+    for (std::size_t i = 0; i < pairs->size(); ++i) {
+        QVERIFY(identical(compact.at(i), objects.at(i)));
+        QCOMPARE(compact.at(i).keyAt(0), std::string_view("lat"));
+        QCOMPARE(std::bit_cast<std::uint64_t>(*compact.numberAt(i, "lon")),
+                 std::bit_cast<std::uint64_t>((*pairs)[i][1]));
+        QVERIFY(!compact.numberAt(i, "ele"));
+    }
+    QVERIFY(!compact.find("lat"));
+    QVERIFY(compact.at(3).isNull());
+    // The same pairs in a list of another type of two doubles, as a GPX track holds them.
+    struct Point {
+        double lat, lon;
+    };
+    auto points = std::make_shared<std::vector<Point>>();
+    for (const json::Value::Pair &p : *pairs)
+        points->push_back({p[0], p[1]});
+    const json::Value fromPoints =
+        json::Value::pairArray(points, &points->front().lat, points->size(), "lat", "lon");
+    QCOMPARE(*json::write(fromPoints), *json::write(objects));
+    QVERIFY(identical(fromPoints, objects));
+
+    // Spliced as a deviation splices: a kept track, the pairs, the track again, and pairs of
+    // another list, which become objects.
+    const json::Value track = *json::parseKeepingText(*json::write(
+        parsed(R"({"track": [{"lat": 1.5, "lon": 2.5}, {"lat": 3.5, "lon": 4.5, "ele": 7}]})")));
+    const auto others = std::make_shared<const std::vector<json::Value::Pair>>(
+        std::vector<json::Value::Pair>{{first, 9.75}});
+    json::Value spliced = json::Value::array(), expected = json::Value::array();
+    for (json::Value *into : {&spliced, &expected}) {
+        into->append(*track.find("track"), 0, 1);
+        into->append(into == &spliced ? compact : objects, 1, 3);
+        into->append(*track.find("track"), 1, 2);
+    }
+    spliced.append(json::Value::pairArray(others, "lat", "lon"), 0, 1);
+    json::Value other = json::Value::object();
+    other.set("lat", first);
+    other.set("lon", 9.75);
+    expected.push_back(other);
+    QCOMPARE(*json::write(spliced), *json::write(expected));
+    QCOMPARE(json::writeCompact(spliced), json::writeCompact(expected));
+    QVERIFY(identical(spliced, expected));
+    QCOMPARE(*spliced.numberAt(4, "lon"), 9.75);
+
+    // A copy changed on its own leaves the pairs and the original as they were.
+    json::Value changed = compact;
+    changed.push_back(json::Value(true));
+    QCOMPARE(compact.size(), pairs->size());
+    QCOMPARE(json::writeCompact(changed),
+             json::writeCompact(compact).insert(json::writeCompact(compact).size() - 1, ", true"));
 }
 
 QTEST_GUILESS_MAIN(tst_Json)

@@ -14,8 +14,46 @@ namespace io {
 
 namespace {
 
-// From this size on, memory is mapped on its own and offered huge pages.
+// From this size on, memory is mapped on its own and offered huge pages, and it is the
+// memory kept for the next read.
 constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
+
+// The memory kept for the life of the process, and whether a read holds it.
+struct KeptMemory {
+    char *data = nullptr;
+    std::size_t capacity = 0;
+    bool lent = false;
+};
+
+KeptMemory &keptMemory()
+{
+    static KeptMemory kept; // never freed: the process's own, until it ends
+    return kept;
+}
+
+char *mapped(std::size_t capacity)
+{
+#ifdef Q_OS_LINUX
+    void *p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    madvise(p, capacity, MADV_HUGEPAGE); // only advice: without it, plain pages
+    return static_cast<char *>(p);
+#else
+    (void)capacity;
+    return nullptr;
+#endif
+}
+
+void unmapped(char *data, std::size_t capacity) noexcept
+{
+#ifdef Q_OS_LINUX
+    munmap(data, capacity);
+#else
+    (void)data;
+    (void)capacity;
+#endif
+}
 
 } // namespace
 
@@ -51,22 +89,26 @@ std::optional<QByteArray> FileBytes::bytes() const
     return QByteArray::fromRawData(data_, static_cast<qsizetype>(size_));
 }
 
-// Room for `capacity` bytes, the bytes read so far kept.
+// Room for `capacity` bytes, the bytes read so far kept. A large read borrows the kept memory
+// when no one holds it, and makes it larger when it must: the kept memory is then the new.
 bool FileBytes::reserve(std::size_t capacity)
 {
-    char *fresh = nullptr;
-    bool mapped = false;
-#ifdef Q_OS_LINUX
-    if (capacity >= kMappedFrom) {
-        void *p =
-            mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) {
-            madvise(p, capacity, MADV_HUGEPAGE); // only advice: without it, plain pages
-            fresh = static_cast<char *>(p);
-            mapped = true;
-        }
+    KeptMemory &kept = keptMemory();
+    const bool borrow = capacity >= kMappedFrom && (leased_ || !kept.lent);
+    if (borrow && !leased_ && kept.capacity >= capacity) {
+        // Nothing has been read into memory of this read's own yet but small first pieces.
+        if (size_ > 0)
+            std::memcpy(kept.data, data_, size_);
+        const std::size_t size = size_;
+        release();
+        data_ = kept.data;
+        size_ = size;
+        capacity_ = kept.capacity;
+        leased_ = kept.lent = true;
+        return true;
     }
-#endif
+    char *fresh = capacity >= kMappedFrom ? mapped(capacity) : nullptr;
+    const bool isMapped = fresh != nullptr;
     if (!fresh)
         fresh = static_cast<char *>(std::malloc(capacity));
     if (!fresh)
@@ -74,26 +116,42 @@ bool FileBytes::reserve(std::size_t capacity)
     if (size_ > 0)
         std::memcpy(fresh, data_, size_);
     const std::size_t size = size_;
+    if (borrow && isMapped) { // the larger memory is the one kept from now on
+        if (kept.data)
+            unmapped(kept.data, kept.capacity); // this read's, or lent to no one
+        if (leased_) {
+            data_ = nullptr;
+            leased_ = false;
+        }
+        release();
+        kept.data = fresh;
+        kept.capacity = capacity;
+        data_ = fresh;
+        size_ = size;
+        capacity_ = capacity;
+        leased_ = kept.lent = true;
+        return true;
+    }
     release();
     data_ = fresh;
     size_ = size;
     capacity_ = capacity;
-    mapped_ = mapped;
+    mapped_ = isMapped;
     return true;
 }
 
 void FileBytes::release() noexcept
 {
-#ifdef Q_OS_LINUX
-    if (mapped_) {
-        munmap(data_, capacity_);
-        data_ = nullptr;
+    if (leased_) {
+        keptMemory().lent = false; // kept for the next read, never freed
+    } else if (mapped_) {
+        unmapped(data_, capacity_);
+    } else {
+        std::free(data_);
     }
-#endif
-    std::free(data_);
     data_ = nullptr;
     size_ = capacity_ = 0;
-    mapped_ = false;
+    mapped_ = leased_ = false;
 }
 
 } // namespace io

@@ -15,6 +15,13 @@ namespace io {
 // bytes are never copied after it: a GPX file is tested and read in place, and a roadbook's
 // document keeps its elements as slices of these bytes. The file is only read, never mapped,
 // so a file truncated or rewritten while it is read gives what the read saw, never a fault.
+//
+// Filling memory the process has not touched before costs far more than the read itself (a
+// huge page freed a few seconds earlier has often gone back to the system). So the memory of
+// a large read is kept for the life of the process and lent to the next large read once no
+// one holds the bytes of the last: one document at a time holds the lease, and a read while
+// it is held gets memory of its own. Only the bytes this read put there are ever shown; what
+// lies past them, from an earlier file, is never looked at.
 class FileBytes
 {
 public:
@@ -34,6 +41,7 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     bool mapped_ = false;
+    bool leased_ = false; // data_ is the process's kept memory, lent to this read
     bool read_ = false;
 };
 

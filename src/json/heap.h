@@ -40,26 +40,6 @@ struct SourceRep {
     std::string_view text;
 };
 
-struct ArrRep {
-    std::uint32_t refs = 1;
-    std::vector<Value> items;
-    SourceRep *source = nullptr; // holds the text of the Raw items, when there are any
-
-    ArrRep() = default;
-    ArrRep(std::vector<Value> values, SourceRep *text) : items(std::move(values)), source(text)
-    {
-        if (source)
-            ++source->refs;
-    }
-    ArrRep(const ArrRep &) = delete;
-    ArrRep &operator=(const ArrRep &) = delete;
-    ~ArrRep()
-    {
-        if (source && --source->refs == 0)
-            delete source;
-    }
-};
-
 inline StrRep *newStr(std::string_view s, bool loneSurrogate)
 {
     if (s.size() > kMaxStringSize)
@@ -113,6 +93,40 @@ public:
 
 private:
     StrRep *rep_ = nullptr;
+};
+
+// A list of pairs of doubles that an array shows as objects of two number members: what keeps
+// the pairs alive, never copied, and the names of the two members.
+struct PairsRep {
+    std::uint32_t refs;
+    std::shared_ptr<const void> owner;
+    KeyRef names[2];
+};
+
+struct ArrRep {
+    std::uint32_t refs = 1;
+    std::vector<Value> items;
+    SourceRep *source = nullptr; // holds the text of the Raw items, when there are any
+    PairsRep *pairs = nullptr;   // holds the pairs of the Pair items, when there are any
+
+    ArrRep() = default;
+    ArrRep(std::vector<Value> values, SourceRep *text, PairsRep *pairList)
+        : items(std::move(values)), source(text), pairs(pairList)
+    {
+        if (source)
+            ++source->refs;
+        if (pairs)
+            ++pairs->refs;
+    }
+    ArrRep(const ArrRep &) = delete;
+    ArrRep &operator=(const ArrRep &) = delete;
+    ~ArrRep()
+    {
+        if (source && --source->refs == 0)
+            delete source;
+        if (pairs && --pairs->refs == 0)
+            delete pairs;
+    }
 };
 
 struct Member {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -260,6 +261,12 @@ char *roundedForm(const NumberParts &n, double d, char *out) noexcept;
 
 // The value of an element kept as text, read from its text (which the reader has accepted).
 Value readKept(std::string_view text);
+
+// The number member `key` of the object kept as `text`, as asDouble gives it; none when the
+// text is no object or its member is missing or no number. Kept text is well formed and its
+// member names have no escapes, so the members are found by walking its tokens, without
+// reading the element into values.
+std::optional<double> keptMemberNumber(std::string_view text, std::string_view key);
 
 // Reads string tokens with escapes, as the reader reads them; one reader serves many.
 class EscapedStrings

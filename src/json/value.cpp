@@ -24,6 +24,7 @@ using detail::Member;
 using detail::newObj;
 using detail::newStr;
 using detail::ObjRep;
+using detail::PairsRep;
 using detail::sameKey;
 using detail::SourceRep;
 using detail::StrRep;
@@ -64,6 +65,34 @@ Value::Value(std::string_view s) : tag_(Tag::String), s_(newStr(s, false)) {}
 Value Value::array()
 {
     return Value(Tag::Array, new ArrRep());
+}
+
+Value Value::pairArray(std::shared_ptr<const std::vector<Pair>> pairs, std::string_view firstName,
+                       std::string_view secondName)
+{
+    static_assert(sizeof(Pair) == 2 * sizeof(double));
+    const double *first = pairs && !pairs->empty() ? pairs->front().data() : nullptr;
+    const std::size_t count = pairs ? pairs->size() : 0;
+    return pairArray(std::move(pairs), first, count, firstName, secondName);
+}
+
+Value Value::pairArray(std::shared_ptr<const void> owner, const double *pairs, std::size_t count,
+                       std::string_view firstName, std::string_view secondName)
+{
+    Value v = array();
+    if (count == 0)
+        return v;
+    std::vector<Value> &items = v.a_->items;
+    items.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        items[i].tag_ = Tag::Pair;
+        items[i].p_ = const_cast<double *>(pairs + 2 * i);
+    }
+    v.a_->pairs = new PairsRep{
+        1,
+        std::move(owner),
+        {detail::KeyRef(newStr(firstName, false)), detail::KeyRef(newStr(secondName, false))}};
+    return v;
 }
 
 Value Value::raw(const char *text, std::size_t length, int depth) noexcept
@@ -148,9 +177,9 @@ void Value::releaseHeap() noexcept
 Value::Type Value::type() const noexcept
 {
     // The kind of each tag, in the order of Tag; kept text is the kind its first byte opens.
-    static constexpr Type kTypeOfTag[] = {Type::Null,   Type::Bool,   Type::Integer,
-                                          Type::Double, Type::Object, Type::Integer,
-                                          Type::String, Type::Array,  Type::Object};
+    static constexpr Type kTypeOfTag[] = {Type::Null,   Type::Bool,   Type::Integer, Type::Double,
+                                          Type::Object, Type::Object, Type::Integer, Type::String,
+                                          Type::Array,  Type::Object};
     static_assert(std::size(kTypeOfTag) == static_cast<std::size_t>(Tag::Object) + 1);
     if (tag_ == Tag::Raw)
         return rawText().front() == '[' ? Type::Array : Type::Object;
@@ -188,101 +217,38 @@ Value Value::at(std::size_t i) const
     if (tag_ != Tag::Array || i >= a_->items.size())
         return Value();
     Value &item = a_->items[i];
+    if (item.tag_ == Tag::Pair)
+        return item.materialized(*a_);
     if (item.tag_ != Tag::Raw)
         return item;
     // The notes of a roadbook are looked at by several steps of an operation, so an element
     // read from its text stays read, but only in an array part that this copy holds alone:
     // no other copy ever sees a change.
-    Value read = item.materialized();
+    Value read = item.materialized(*a_);
     if (a_->refs == 1)
         item = read;
     return read;
 }
-
-namespace {
-
-// Kept text is well formed and its member names have no escapes (kept.h), so an object's
-// members are found by walking its tokens: the name between quotes, then the value skipped.
-const char *pastValue(const char *p, const char *end) noexcept
-{
-    int depth = 0;
-    while (p < end) {
-        const char c = *p;
-        if (c == '"') {
-            p = detail::pastString(p, end);
-            if (depth == 0)
-                return p;
-        } else if (c == '[' || c == '{') {
-            ++depth;
-            ++p;
-        } else if (c == ']' || c == '}') {
-            if (depth == 0)
-                return p;
-            ++p;
-            if (--depth == 0)
-                return p;
-        } else if (c == ',' || c == ':' || detail::kBlank[static_cast<unsigned char>(c)]) {
-            if (depth == 0)
-                return p;
-            ++p;
-        } else {
-            ++p; // a byte of a number or a word
-        }
-    }
-    return p;
-}
-
-// A member's value as asDouble gives it when it is a number: by the reader's own rules.
-std::optional<double> numberValue(const char *p, const char *end)
-{
-    for (const auto &[word, value] :
-         {std::pair{std::string_view("NaN"), std::numeric_limits<double>::quiet_NaN()},
-          std::pair{std::string_view("Infinity"), HUGE_VAL},
-          std::pair{std::string_view("-Infinity"), -HUGE_VAL}}) {
-        if (std::string_view(p, static_cast<std::size_t>(end - p)).starts_with(word))
-            return value;
-    }
-    detail::NumberParts n;
-    if (*p != '-' && (*p < '0' || *p > '9'))
-        return std::nullopt;
-    if (!detail::splitNumber(p, end, n))
-        return std::nullopt; // cannot be: kept text is well formed
-    return detail::numberValue(n).asDouble();
-}
-
-} // namespace
 
 std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
 {
     if (tag_ != Tag::Array || i >= a_->items.size())
         return std::nullopt;
     const Value &item = a_->items[i];
+    if (item.tag_ == Tag::Pair) {
+        for (int k = 0; k < 2; ++k) {
+            if (a_->pairs->names[k].view() == key)
+                return item.pair()[k];
+        }
+        return std::nullopt;
+    }
     if (item.tag_ != Tag::Raw) {
         const Value *member = item.find(key);
         if (!member || !member->isNumber())
             return std::nullopt;
         return member->asDouble();
     }
-    const std::string_view text = item.rawText();
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    p = detail::pastBlanks(p, end);
-    if (p == end || *p != '{')
-        return std::nullopt;
-    for (p = detail::pastBlanks(p + 1, end); p < end && *p == '"';) {
-        const char *name = p + 1;
-        p = detail::pastString(p, end);
-        const std::string_view found(name, static_cast<std::size_t>(p - 1 - name));
-        p = detail::pastBlanks(p, end); // to the colon
-        p = detail::pastBlanks(p + 1, end);
-        if (found == key)
-            return numberValue(p, end);
-        p = pastValue(p, end);
-        p = detail::pastBlanks(p, end);
-        if (p < end && *p == ',')
-            p = detail::pastBlanks(p + 1, end);
-    }
-    return std::nullopt;
+    return detail::keptMemberNumber(item.rawText(), key);
 }
 
 void Value::append(const Value &array, std::size_t from, std::size_t to)
@@ -295,17 +261,24 @@ void Value::append(const Value &array, std::size_t from, std::size_t to)
     const Value keep = array; // stays alive even when it is this very array
     ArrRep *rep = mutableArray();
     SourceRep *source = keep.a_->source;
-    // One text per array: elements of another text are read into values.
+    PairsRep *pairs = keep.a_->pairs;
+    // One text and one list of pairs per array: elements of another text are read into
+    // values, and pairs of another list made into objects.
     const bool keepText = !source || !rep->source || rep->source == source;
+    const bool keepPairs = !pairs || !rep->pairs || rep->pairs == pairs;
     if (source && !rep->source) {
         rep->source = source;
         ++source->refs;
     }
+    if (pairs && !rep->pairs) {
+        rep->pairs = pairs;
+        ++pairs->refs;
+    }
     const auto &items = keep.a_->items;
     rep->items.reserve(rep->items.size() + (to - from));
     for (std::size_t i = from; i < to; ++i) {
-        if (items[i].tag_ == Tag::Raw && !keepText)
-            rep->items.push_back(items[i].materialized());
+        if ((items[i].tag_ == Tag::Raw && !keepText) || (items[i].tag_ == Tag::Pair && !keepPairs))
+            rep->items.push_back(items[i].materialized(*keep.a_));
         else
             rep->items.push_back(items[i]);
     }
@@ -314,7 +287,7 @@ void Value::append(const Value &array, std::size_t from, std::size_t to)
 ArrRep *Value::mutableArray()
 {
     if (a_->refs > 1) {
-        auto *copy = new ArrRep(a_->items, a_->source);
+        auto *copy = new ArrRep(a_->items, a_->source, a_->pairs);
         --a_->refs;
         a_ = copy;
     }
@@ -393,13 +366,20 @@ void Value::set(std::string_view key, Value v)
     ++rep->size;
 }
 
-namespace {
+namespace {} // namespace
 
 bool identicalArrays(const ArrRep &a, const ArrRep &b) noexcept
 {
+    using Tag = Value::Tag;
     return std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end(),
-                      [](const Value &x, const Value &y) { return identical(x, y); });
+                      [&a, &b](const Value &x, const Value &y) {
+                          if (x.tag_ == Tag::Pair || y.tag_ == Tag::Pair)
+                              return identical(x.materialized(a), y.materialized(b));
+                          return identical(x, y);
+                      });
 }
+
+namespace {
 
 bool identicalObjects(ObjRep &a, ObjRep &b) noexcept
 {
@@ -422,14 +402,15 @@ bool identical(const Value &a, const Value &b) noexcept
     if (a.tag_ == Tag::Raw || b.tag_ == Tag::Raw) {
         if (a.tag_ == Tag::Raw && b.tag_ == Tag::Raw && a.rawText() == b.rawText())
             return true;
-        return identical(a.tag_ == Tag::Raw ? a.materialized() : a,
-                         b.tag_ == Tag::Raw ? b.materialized() : b);
+        return identical(a.tag_ == Tag::Raw ? detail::readKept(a.rawText()) : a,
+                         b.tag_ == Tag::Raw ? detail::readKept(b.rawText()) : b);
     }
     if (a.tag_ != b.tag_)
         return false;
     switch (a.tag_) {
     case Tag::Null:
     case Tag::Raw:
+    case Tag::Pair: // never met here: identicalArrays makes objects of pairs
         return true;
     case Tag::Bool:
     case Tag::Int:
@@ -492,9 +473,18 @@ std::optional<Value> Value::integerFromDecimal(std::string_view text)
     return fromDigits(negative, text);
 }
 
-Value Value::materialized() const
+Value Value::materialized(const ArrRep &in) const
 {
-    return detail::readKept(rawText());
+    if (tag_ == Tag::Raw)
+        return detail::readKept(rawText());
+    if (tag_ != Tag::Pair)
+        return *this;
+    Value v(Tag::Object, newObj(2));
+    Member *m = v.o_->items();
+    for (int k = 0; k < 2; ++k)
+        new (&m[k]) Member{in.pairs->names[k], Value(pair()[k])};
+    v.o_->size = 2;
+    return v;
 }
 
 } // namespace json

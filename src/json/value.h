@@ -16,14 +16,19 @@
 //   three-byte form and is marked, so the writer can refuse it (writer.h).
 // - An array read with its text kept (reader.h) may hold elements as slices of that text
 //   until they are asked for.
+// - An array may show a list of pairs of doubles as objects of two number members (pairArray),
+//   without making those objects: a GPX track of millions of points costs its pairs alone.
 // - Single-threaded: reference counts are plain integers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace json {
 
@@ -37,6 +42,7 @@ struct StrRep;
 struct ArrRep;
 struct ObjRep;
 struct SourceRep;
+struct PairsRep;
 struct NumberParts;
 // The value of a number token that splitNumber (kept.h) has split: the reader's one rule.
 Value numberValue(const NumberParts &n);
@@ -74,6 +80,20 @@ public:
     static std::optional<Value> integerFromDecimal(std::string_view text);
     static Value array();
     static Value object();
+    // An array whose element i is the object {firstName: pairs[i][0], secondName: pairs[i][1]}
+    // of two doubles, members in that order, as if each had been made with object() and set().
+    // The pairs are neither copied nor made into objects: every access and the writer read
+    // them where they are, and the array keeps them alive. An element asked for with at() is
+    // made then; one appended to an array of other pairs becomes an object.
+    using Pair = std::array<double, 2>;
+    static Value pairArray(std::shared_ptr<const std::vector<Pair>> pairs,
+                           std::string_view firstName, std::string_view secondName);
+    // The same on `count` pairs that `owner` keeps alive, laid out one after another from
+    // `pairs` (16 bytes each: two doubles, as Pair or a struct of two doubles holds them),
+    // such as the points of a GPX track in a list of their own type.
+    static Value pairArray(std::shared_ptr<const void> owner, const double *pairs,
+                           std::size_t count, std::string_view firstName,
+                           std::string_view secondName);
 
     Value(const Value &other) noexcept : tag_(other.tag_), meta_(other.meta_), i_(other.i_)
     {
@@ -152,18 +172,34 @@ private:
     friend Value detail::numberValue(const detail::NumberParts &n);
     friend struct Writer;
     friend bool encodable(const Value &value) noexcept;
+    friend bool identicalArrays(const detail::ArrRep &a, const detail::ArrRep &b) noexcept;
     friend Order compareNumbers(const Value &a, const Value &b);
     friend std::optional<Value> addInteger(const Value &integer, std::int64_t delta);
 
     // The kinds from BigInt on keep their data in a shared, reference-counted heap part. Raw
     // is an array element kept as its text: `p_` points into the text that the array holds a
     // reference to, `meta_` has its length and the depth it is written as it stands at. It never
-    // leaves its array: at() reads it into an ordinary value.
-    enum class Tag : std::uint8_t { Null, Bool, Int, Double, Raw, BigInt, String, Array, Object };
+    // leaves its array: at() reads it into an ordinary value. Pair is an array element that
+    // shows one pair of a pair array: `p_` points at its two doubles, which the array's
+    // PairsRep keeps alive with the names of their members. It never leaves its array either.
+    enum class Tag : std::uint8_t {
+        Null,
+        Bool,
+        Int,
+        Double,
+        Raw,
+        Pair,
+        BigInt,
+        String,
+        Array,
+        Object
+    };
     static Value raw(const char *text, std::size_t length, int depth) noexcept;
     std::string_view rawText() const noexcept;
     int rawDepth() const noexcept { return static_cast<int>(meta_ >> detail::kRawLengthBits); }
-    Value materialized() const;
+    const double *pair() const noexcept { return static_cast<const double *>(p_); }
+    // The ordinary value of an element of the array `in`, whatever its tag.
+    Value materialized(const detail::ArrRep &in) const;
     bool onHeap() const noexcept { return tag_ >= Tag::BigInt; }
 
     explicit Value(Tag tag, void *rep) noexcept : tag_(tag), p_(rep) {}

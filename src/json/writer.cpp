@@ -197,11 +197,13 @@ struct Writer {
         case Tag::Raw:
             keptValue(v, depth);
             break;
+        case Tag::Pair: // only in an array, which writes it with its names
+            break;
         case Tag::String:
             string(v.s_);
             break;
         case Tag::Array:
-            array(v.a_->items, depth);
+            array(*v.a_, depth);
             break;
         case Tag::Object:
             object(*v.o_, depth);
@@ -214,7 +216,7 @@ struct Writer {
     void keptValue(const Value &v, int depth)
     {
         if (!pretty)
-            value(v.materialized(), depth);
+            value(detail::readKept(v.rawText()), depth);
         else if (newline == "\n" && detail::copiedWhole(v.rawDepth(), depth))
             raw(v.rawText());
         else if (v.rawDepth() != detail::kRelaidTokens && v.rawDepth() != detail::kPlainTokens)
@@ -223,8 +225,9 @@ struct Writer {
             kept(v.rawText(), depth, v.rawDepth() == detail::kPlainTokens);
     }
 
-    void array(const std::vector<Value> &items, int depth)
+    void array(const detail::ArrRep &a, int depth)
     {
+        const std::vector<Value> &items = a.items;
         if (items.empty()) {
             p = put(p, "[]");
             return;
@@ -232,10 +235,28 @@ struct Writer {
         *p++ = '[';
         for (std::size_t i = 0; i < items.size() && ok; ++i) {
             separator(i, depth);
-            value(items[i], depth + 1);
+            if (items[i].tag_ == Value::Tag::Pair)
+                pair(items[i].pair(), *a.pairs, depth + 1);
+            else
+                value(items[i], depth + 1);
             maybeFlush();
         }
         close(depth, ']');
+    }
+
+    // An element of a pair array, as object() writes the object of its two doubles.
+    void pair(const double *d, const detail::PairsRep &names, int depth)
+    {
+        room(kScalarRoom);
+        *p++ = '{';
+        for (int k = 0; k < 2; ++k) {
+            separator(static_cast<std::size_t>(k), depth);
+            string(names.names[k].get());
+            p = put(p, ": ");
+            room(kScalarRoom);
+            p = formatDouble(p, d[k]);
+        }
+        close(depth, '}');
     }
 
     void object(detail::ObjRep &o, int depth)

@@ -1,0 +1,573 @@
+// The parser shared by the reader's parts: its state, and the byte rules of JSON's tokens
+// (white space and the writer's layout, words, numbers, strings and their escapes), written
+// once for reading values and for checking kept text alike. Not for callers.
+//
+// The parts: reader.cpp reads values by a recursive descent over the text, and with `out`
+// null the same descent only checks; check.cpp judges the array elements that may be kept
+// as text (the verdicts, the shape of the last element and the quick check); kept.cpp reads
+// kept text back.
+#pragma once
+
+#include "reader.h"
+
+#include "heap.h"
+#include "kept.h"
+#include "numbers.h"
+#include "utf8.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace json {
+
+using detail::ArrRep;
+using detail::isDigit;
+using detail::KeyRef;
+using detail::Member;
+using detail::newObj;
+using detail::newStr;
+using detail::NumberParts;
+using detail::ObjRep;
+using detail::sameKey;
+using detail::SourceRep;
+using detail::StrRep;
+using detail::writtenAsIs;
+
+namespace detail {
+
+// Keys repeat across objects (every track point has "lat" and "lon"); a small direct-mapped
+// cache lets objects of one file share one copy of each frequent key.
+class KeyCache
+{
+public:
+    KeyRef get(std::string_view key, bool loneSurrogate)
+    {
+        if (key.size() > 32)
+            return KeyRef(newStr(key, loneSurrogate));
+        std::uint32_t h = 2166136261u;
+        for (char c : key)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        KeyRef &slot = slots_[h % slots_.size()];
+        if (!slot || !sameKey(slot.get(), key) || slot->loneSurrogate != loneSurrogate)
+            slot = KeyRef(newStr(key, loneSurrogate));
+        return slot;
+    }
+
+private:
+    std::array<KeyRef, 256> slots_{};
+};
+
+} // namespace detail
+
+using detail::KeyCache;
+
+// What checking an element's text tells: whether it may be kept as text, and whether the
+// writer may then copy it as it stands.
+struct Form {
+    // For reading into values, where nothing is kept and nothing needs checking.
+    static constexpr Form unchecked() noexcept { return {false, false, false, false}; }
+
+    // Its tokens say exactly what reading them would: no repeated member name, no escaped
+    // name (repeats could not be told apart), no unpaired surrogate. The writer then writes
+    // it by copying tokens in its own layout, formatting again only numbers that are not
+    // in their shortest form and strings with escapes.
+    bool keep = true;
+    // Each of its tokens stands as the writer writes it: numbers in the writer's form and
+    // strings without escapes.
+    bool plain = true;
+    // Its white space is the writer's but for the indentation and the line ends ("\r\n"
+    // or "\n"): each item on a line of its own, one space after each colon, none elsewhere.
+    // With plain tokens the writer then copies it line by line.
+    bool lines = true;
+    // It also stands exactly as the writer writes it at its depth, white space and all.
+    bool exact = true;
+
+    // What a text is like that holds an element of this form: each holds only when it holds
+    // for both.
+    void meet(const Form &inner) noexcept
+    {
+        keep = keep && inner.keep;
+        plain = plain && inner.plain;
+        lines = lines && inner.lines;
+        exact = exact && inner.exact;
+    }
+};
+
+// What each one-letter escape stands for; 0 for a letter that is no escape (\u is read apart).
+inline constexpr std::array<char, 256> kEscaped = [] {
+    std::array<char, 256> t{};
+    t['"'] = '"';
+    t['\\'] = '\\';
+    t['/'] = '/';
+    t['b'] = '\b';
+    t['f'] = '\f';
+    t['n'] = '\n';
+    t['r'] = '\r';
+    t['t'] = '\t';
+    return t;
+}();
+
+// The verdict on the text of one container that is an array element, found while checking
+// the element that holds it and remembered until reading comes to it: an element that failed
+// is read into values once, and its parts are never checked again.
+struct Verdict {
+    std::uint32_t length = 0;
+    Form form = Form::unchecked();
+};
+struct Parser {
+    Parser(std::string_view text, SourceRep *source)
+        : p(text.data()), end(text.data() + text.size()), source(source)
+    {}
+
+    const char *p;
+    const char *end;
+    SourceRep *source; // when set, elements may be kept as their text in it
+    ParseError::Code error = ParseError::Code::None;
+    KeyCache keys;
+    std::vector<Member> members;         // members of the objects being read, innermost last
+    std::vector<Value> items;            // elements of the arrays being read, innermost last
+    std::string scratch;                 // unescaped text of the string being read
+    std::vector<std::string_view> names; // member names of the objects being read or checked
+    std::vector<Verdict> verdicts;       // of the elements inside the one being read, in order
+    std::size_t nextVerdict = 0;
+
+    // The last element that passed the quick check, as its bytes but for its numbers: a
+    // track's points differ from one another in their numbers only, so the next element is
+    // first compared with it. Its text lives in the text being read.
+    struct Shape {
+        static constexpr int kNumbers = 8;
+        const char *text = nullptr; // null when there is none
+        std::size_t size = 0;
+        int depth = 0;
+        int numbers = 0;
+        std::uint32_t numberAt[kNumbers]; // offsets of its numbers, and of their ends
+        std::uint32_t numberEnd[kNumbers];
+        bool lines = false, exact = false; // its form, less what its numbers say
+    } shape;
+
+    // An array of more elements than this, alone on the stack, takes the stack's storage.
+    static constexpr std::size_t kTakeOver = 4096;
+    // Past this many members an object finds repeated names in a hash.
+    static constexpr std::size_t kScanLimit = 16;
+    using NameIndex = std::unordered_map<std::string_view, std::size_t>;
+    static constexpr std::size_t kNewName = SIZE_MAX;
+
+    bool fail(ParseError::Code what)
+    {
+        if (error == ParseError::Code::None)
+            error = what;
+        return false;
+    }
+
+    // The bytes that stand for themselves in a string: ASCII but controls, '"' and '\\'.
+    static constexpr std::array<bool, 256> kStringPlain = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0x20; c < 0x80; ++c)
+            t[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+        return t;
+    }();
+
+    void skipSpace() noexcept { p = detail::pastBlanks(p, end); }
+
+    // Skips spaces and tabs; runs of spaces eight at a time.
+    void skipIndentation() noexcept
+    {
+        p = detail::pastEightSpaces(p, end);
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+    }
+
+    // Whether the `n` bytes at q, all within the text, are spaces; eight at a time, inline:
+    // a call to memcmp for each line costs more than the comparison.
+    bool spaces(const char *q, int n) const noexcept
+    {
+        const char *past = detail::pastEightSpaces(q, q + n);
+        n -= static_cast<int>(past - q);
+        q = past;
+        if (n >= 8)
+            return false;
+        if (n > 0 && end - q >= 8) { // the last few in one word, masked
+            std::uint64_t eight;
+            std::memcpy(&eight, q, 8);
+            const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * n);
+            if constexpr (std::endian::native == std::endian::little)
+                return ((eight ^ detail::kEightSpaces) & mask) == 0;
+        }
+        for (; n > 0; ++q, --n) {
+            if (*q != ' ')
+                return false;
+        }
+        return true;
+    }
+
+    // Whether q starts a line break and `indent` spaces (indent >= 0) that the next token
+    // follows, as the writer lays lines out. An indentation of up to fourteen spaces is tested
+    // in one mask of sixteen bytes where SSE2 is there.
+    bool writersLine(const char *q, int indent) const noexcept
+    {
+        if (end - q <= indent + 1 || *q != '\n' ||
+            detail::kBlank[static_cast<unsigned char>(q[indent + 1])])
+            return false;
+#if defined(__SSE2__)
+        if (indent <= 14 && end - q >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+            const auto spaced =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+            const unsigned want = (1u << (indent + 1)) - 2; // bytes 1 to indent
+            return (spaced & want) == want;
+        }
+#endif
+        return spaces(q + 1, indent);
+    }
+
+    // Skips the white space where the writer puts a line break and `indent` spaces (nothing
+    // when `indent` is negative), and notes whether it was just that.
+    void gap(int indent, Form &form) noexcept
+    {
+        if (form.exact) {
+            const char *from = p;
+            form.exact = layout(indent);
+            if (!form.exact)
+                form.lines = form.lines && lineBreak(from, indent);
+        } else if (form.lines) {
+            form.lines = skipLineBreak(indent);
+        } else {
+            skipSpace();
+        }
+    }
+
+    // Whether the white space from `from` to p is a line break and an indentation of any
+    // spaces and tabs, or nothing when `indent` is negative.
+    bool lineBreak(const char *from, int indent) noexcept
+    {
+        const char *const to = p;
+        p = from;
+        const bool lines = skipLineBreak(indent);
+        p = to;
+        return lines;
+    }
+
+    // Skips white space and tells whether it was a line break ("\r\n" or "\n") and an
+    // indentation of any spaces and tabs, or nothing when `indent` is negative.
+    bool skipLineBreak(int indent) noexcept
+    {
+        if (indent >= 0) {
+            if (p < end && *p == '\r')
+                ++p;
+            if (p == end || *p != '\n') {
+                skipSpace();
+                return false;
+            }
+            ++p;
+            skipIndentation();
+        }
+        if (p < end && detail::kBlank[static_cast<unsigned char>(*p)]) {
+            skipSpace();
+            return false;
+        }
+        return true;
+    }
+
+    bool literal(std::string_view word) noexcept
+    {
+        if (static_cast<std::size_t>(end - p) < word.size() ||
+            std::memcmp(p, word.data(), word.size()) != 0)
+            return false;
+        p += word.size();
+        return true;
+    }
+
+    // Reads one value at p. With `out` null the text is only checked, and `form` learns
+    // what the text is like.
+    bool value(Value *out, int depth, Form &form);
+
+    bool word(std::string_view text, Value *out, Value v);
+
+    bool number(Value *out, Form &form);
+
+    static int hexDigit(char c) noexcept
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // Reads the four hex digits of a \u escape at q; -1 when they are not there.
+    long hex4(const char *q) const noexcept
+    {
+        if (end - q < 4)
+            return -1;
+        long v = 0;
+        for (int k = 0; k < 4; ++k) {
+            int h = hexDigit(q[k]);
+            if (h < 0)
+                return -1;
+            v = v * 16 + h;
+        }
+        return v;
+    }
+
+    static void appendUtf8(std::string &s, std::uint32_t cp)
+    {
+        if (cp < 0x80) {
+            s += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            s += static_cast<char>(0xC0 | (cp >> 6));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (cp >> 18));
+            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    std::size_t utf8Length(const char *q) const noexcept
+    {
+        return text::utf8SequenceLength(std::string_view(q, static_cast<std::size_t>(end - q)), 0);
+    }
+
+    // At a backslash in a string: appends what the escape stands for to `scratch` and moves
+    // past it. `lone` turns true for the escape of an unpaired surrogate.
+    bool escape(bool &lone)
+    {
+        if (end - p < 2)
+            return fail(ParseError::Code::UnterminatedString);
+        const char e = p[1];
+        p += 2;
+        if (e == 'u')
+            return unicodeEscape(lone);
+        const char meant = kEscaped[static_cast<unsigned char>(e)];
+        if (meant == 0)
+            return fail(ParseError::Code::InvalidEscape);
+        scratch += meant;
+        return true;
+    }
+
+    // After "\u": four hex digits, joined with a following low surrogate's escape into one
+    // character when they are a high surrogate.
+    bool unicodeEscape(bool &lone)
+    {
+        long cp = hex4(p);
+        if (cp < 0)
+            return fail(ParseError::Code::InvalidUnicodeEscape);
+        p += 4;
+        if (cp >= 0xD800 && cp <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+            const long low = hex4(p + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                p += 6;
+            }
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            lone = true;
+        appendUtf8(scratch, static_cast<std::uint32_t>(cp));
+        return true;
+    }
+
+    // What a string stands for: a value, or a member's name, which is not kept when it is
+    // escaped (it could repeat another name written otherwise).
+    enum class Role : std::uint8_t { Value, Name };
+
+    // At an opening quote: reads the string and hands `take` its text, unescaped, and whether
+    // it holds an unpaired surrogate, as a reader hands events to a handler. The text lasts
+    // only until the next string when it had escapes.
+    template <typename Take> bool string(Role role, Form &form, Take &&take)
+    {
+        ++p;
+        const char *run = p;
+        bool escaped = false, lone = false;
+        scratch.clear();
+        for (;;) {
+            p = plainRun(p, end);
+            if (p == end)
+                return fail(ParseError::Code::UnterminatedString);
+            auto c = static_cast<unsigned char>(*p);
+            if (c == '"')
+                break;
+            if (c < 0x20)
+                return fail(ParseError::Code::ControlCharacter);
+            if (c < 0x80 && c != '\\') {
+                ++p;
+                continue;
+            }
+            if (c >= 0x80) {
+                std::size_t len = utf8Length(p);
+                if (len == 0)
+                    return fail(ParseError::Code::InvalidUtf8);
+                p += len;
+                continue;
+            }
+            // a backslash
+            scratch.append(run, p);
+            escaped = true;
+            if (!escape(lone))
+                return false;
+            run = p;
+        }
+        std::string_view text(run, static_cast<std::size_t>(p - run));
+        if (escaped) {
+            scratch.append(text);
+            text = scratch;
+            form.plain = form.exact = false;
+            form.keep = form.keep && role != Role::Name;
+        }
+        // A value that holds an unpaired surrogate cannot be written: not kept.
+        form.keep = form.keep && !lone;
+        ++p; // closing quote
+        if (text.size() > detail::kMaxStringSize)
+            return fail(ParseError::Code::TooLarge);
+        take(text, lone);
+        return true;
+    }
+
+    // The end of the run of bytes from q, before e, that stand for themselves in a string
+    // (kStringPlain). Eight at a time: in a little-endian word, a byte below 0x20 borrows in
+    // the subtraction, the quote and the backslash are zero after the exclusive or, and bytes
+    // from 0x80 on have their top bit; each test flags the first such byte exactly (a borrow
+    // only spoils the bytes above it), so the lowest flag of the three is the end of the run.
+    static const char *plainRun(const char *q, const char *e) noexcept
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            using detail::kHighBits, detail::kOnes, detail::zeroBytes;
+            for (std::uint64_t w; e - q >= 8; q += 8) {
+                std::memcpy(&w, q, 8);
+                const std::uint64_t stop = ((w - 0x20 * kOnes) & ~w & kHighBits) | (w & kHighBits) |
+                                           zeroBytes(w ^ ('"' * kOnes)) |
+                                           zeroBytes(w ^ ('\\' * kOnes));
+                if (stop != 0)
+                    return q + std::countr_zero(stop) / 8;
+            }
+        }
+        while (q < e && kStringPlain[static_cast<unsigned char>(*q)])
+            ++q;
+        return q;
+    }
+
+    // At the opening quote of a string that is all plain ASCII, as names and most values
+    // are, when only checking: takes it whole, as string() would, without the work that
+    // escapes and other bytes need. Else leaves p where it is, for string().
+    bool plainString(std::string_view &name) noexcept
+    {
+        const char *q = plainRun(p + 1, end);
+        if (q == end || *q != '"')
+            return false;
+        name = std::string_view(p + 1, static_cast<std::size_t>(q - p - 1));
+        if (name.size() > detail::kMaxStringSize)
+            return false;
+        p = q + 1;
+        return true;
+    }
+
+    // Skips white space and tells whether it was the writer's layout: nothing when `indent`
+    // is negative, else a line break and `indent` spaces.
+    bool layout(int indent) noexcept
+    {
+        // The common case first: a line break, the indentation, then no more white space.
+        if (indent >= 0 && writersLine(p, indent)) {
+            p += indent + 1;
+            return true;
+        }
+        const char *from = p;
+        skipSpace();
+        const auto n = static_cast<std::size_t>(p - from);
+        if (indent < 0)
+            return n == 0;
+        if (n != static_cast<std::size_t>(indent) + 1 || *from != '\n')
+            return false;
+        for (const char *q = from + 1; q < p; ++q) {
+            if (*q != ' ')
+                return false;
+        }
+        return true;
+    }
+
+    // Arrays and objects at `depth` (1 for the top level): items stand at 2 * depth spaces,
+    // the closing bracket at 2 * (depth - 1).
+    bool array(Value *out, int depth, Form &form);
+
+    // One element of an array. A container is checked once, with everything inside it; when
+    // its text may be kept, it stays a slice of the text, and when not, it is read into a
+    // value whose own elements take the verdicts found by that check.
+    bool element(Value *out, int depth, Form &form, bool &usedSource);
+
+    // How an element kept with this form at `depth` is written (kept.h).
+    static int keptAs(const Form &f, int depth) noexcept;
+
+    // Checks the container at p, an element of an array at `depth`, and notes its verdict.
+    // The verdicts of the containers inside it are only needed when it cannot be kept. The
+    // quick check is not tried again on the elements inside: the one that failed it went at
+    // least as deep, and each of a deep chain's levels would try it again.
+    bool checkElement(int depth, Form &form);
+
+    // Whether the element at p, in an array at `depth`, has the bytes of the last one that
+    // passed the quick check at that depth, but for its numbers, each a whole number token
+    // where that one had one. The quick check would then go the same way through it, and
+    // find the same form but for what the numbers say; this tells the form without it, and
+    // gives false, with p and `form` untouched, at the first difference.
+    bool sameShape(int depth, Form &form) noexcept;
+
+    // The check of an element, at p in an array at `depth`, for the elements that most
+    // roadbooks are made of: containers of plain ASCII strings, numbers and words, a few
+    // levels deep, whose names do not repeat. It finds what the full check would find for
+    // them, in one pass over local state. It gives false, with p and `form` untouched, at
+    // anything else (an escape, a byte beyond ASCII, a large object, deeper nesting, a
+    // repeated name, an error), and the full check then reads the element from its start, so
+    // each verdict and each error stays the full check's own.
+    bool quickCheck(int depth, Form &form) noexcept;
+
+    void assembleArray(Value *out, std::size_t base, bool usedSource);
+
+    bool object(Value *out, int depth, Form &form);
+
+    // Reads a member into `members`. A repeated name keeps its first place and takes the
+    // last value.
+    bool member(int depth, std::size_t base, std::size_t nameBase,
+                std::unique_ptr<NameIndex> &index);
+
+    // Checks a member; a repeated name means that the text cannot be kept.
+    bool checkMember(int depth, Form &form, std::size_t nameBase,
+                     std::unique_ptr<NameIndex> &index);
+
+    // Names are short: comparing them here costs less than a call to memcmp.
+    static bool sameName(std::string_view a, std::string_view b) noexcept;
+
+    // The place of `name` among the names of the object whose names start at names[from],
+    // or kNewName when it is new, and then it is noted. Small objects scan their names;
+    // from kScanLimit names on they are looked up in a hash, so that no object costs a
+    // comparison of each name with every other.
+    std::size_t noteName(std::string_view name, std::size_t from,
+                         std::unique_ptr<NameIndex> &index);
+
+    bool colon(Form &form);
+
+    bool assembleObject(Value *out, std::size_t base);
+
+    // After the opening bracket: the white space before the first item, or the closing
+    // bracket of an empty container (then false, with p after it).
+    bool opening(char close, int depth, Form &form);
+
+    enum class Next : std::uint8_t { Item, Closed, Error };
+
+    // After an item: the comma and the white space before the next item, or the closing
+    // bracket and the white space before it.
+    Next separator(char close, int depth, Form &form);
+};
+
+} // namespace json
