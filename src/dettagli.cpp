@@ -217,23 +217,18 @@ QString testoPosizione(std::int64_t riga, std::int64_t colonna)
     return QStringLiteral("Riga %1, colonna %2").arg(numero(riga), numero(colonna));
 }
 
-std::optional<std::size_t> primoByteNonUtf8(std::string_view testo)
+QString byteNonUtf8(std::string_view testo, std::size_t offset)
 {
-    for (std::size_t i = 0; i < testo.size();) {
-        const std::size_t n = text::utf8SequenceLength(testo, i);
-        if (n == 0)
-            return i;
-        i += n;
-    }
-    return std::nullopt;
+    const text::LineColumn a = text::lineColumnAt(testo, offset);
+    return byteNonUtf8(a.line(), a.column(), offset);
 }
 
-QString byteNonUtf8(std::string_view testo, std::size_t offset)
+QString byteNonUtf8(std::int64_t riga, std::int64_t colonna, std::size_t offset)
 {
     const auto o = static_cast<std::int64_t>(offset);
     return QStringLiteral("%1: il file contiene byte che non sono UTF-8, il primo all'offset %2 "
                           "(il %3° byte del file).")
-        .arg(posizione(testo, offset), numero(o), numero(o + 1));
+        .arg(testoPosizione(riga, colonna), numero(o), numero(o + 1));
 }
 
 QString erroreJson(std::string_view testo, const json::ParseError &errore)

@@ -179,18 +179,41 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
     }
     gpx::Selection selezione = gpx::selectFile(percorso);
     if (!selezione.wellFormed) {
-        avviso(QStringLiteral("File GPX non valido"), selezione.error);
+        avviso(QStringLiteral("File GPX non valido"), dettagli::erroreGpx(selezione.refusal));
         return false;
     }
     if (selezione.elements < 2) {
         avviso(QStringLiteral("GPX non valido o senza punti traccia"),
-               gpx::noTrackReason(selezione.counts));
+               dettagli::senzaTracciaGpx(selezione.counts));
         return false;
     }
     if (ricorda_gpx)
         gpx_letto = GpxLetto{percorso, std::move(selezione)};
     return true;
 }
+
+namespace {
+
+// The GPX layer's points as the track's points: objects of `lat` and `lon`, in that order.
+// This is the one place where the pairs become JSON values.
+json::Value puntiGpxComeJson(const std::vector<gpx::Point> &punti)
+{
+    json::Value modello = json::Value::object();
+    modello.set("lat", 0.0);
+    modello.set("lon", 0.0);
+    json::Value lista = json::Value::array();
+    lista.reserve(punti.size());
+    for (const gpx::Point &p : punti) {
+        // Copies of one model point share its keys, and each takes a single allocation.
+        json::Value punto = modello;
+        punto.setValueAt(0, p.lat);
+        punto.setValueAt(1, p.lon);
+        lista.push_back(std::move(punto));
+    }
+    return lista;
+}
+
+} // namespace
 
 json::Value MainWindow::leggi_punti_gpx(const QString &percorso) const
 {
@@ -200,7 +223,7 @@ json::Value MainWindow::leggi_punti_gpx(const QString &percorso) const
     const gpx::Selection &selezione = letta ? *letta : gpx_letto->selezione;
     if (!selezione.wellFormed || selezione.unreadableCoordinates)
         return json::Value::array();
-    return selezione.points;
+    return puntiGpxComeJson(selezione.points);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "scanner.h"
 
-#include "expatreader.h"
+#include "doctype.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -285,32 +286,15 @@ private:
     }
 
     // The length of the UTF-8 sequence of an XML character that starts with byte `c` (from
-    // 0x80 up) at p_, or 0 when the bytes there are not one.
+    // 0x80 up) at p_, or 0 when the bytes there are not one: U+FFFE and U+FFFF are no XML
+    // characters.
     std::size_t utf8Length(unsigned c) const noexcept
     {
-        auto at = [&](std::ptrdiff_t k) -> unsigned {
-            return p_ + k < end_ ? static_cast<unsigned char>(p_[k]) : 0u;
-        };
-        auto cont = [&](std::ptrdiff_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
-            return at(k) >= lo && at(k) <= hi;
-        };
-        std::size_t len = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = cont(1) ? 2 : 0;
-        else if (c == 0xE0)
-            len = cont(1, 0xA0) && cont(2) ? 3 : 0;
-        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE)
-            len = cont(1) && cont(2) ? 3 : 0;
-        else if (c == 0xEF) // U+FFFE and U+FFFF are not XML characters
-            len = cont(1) && cont(2) && !(at(1) == 0xBF && at(2) >= 0xBE) ? 3 : 0;
-        else if (c == 0xED)
-            len = cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-        else if (c == 0xF0)
-            len = cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-        else if (c >= 0xF1 && c <= 0xF3)
-            len = cont(1) && cont(2) && cont(3) ? 4 : 0;
-        else if (c == 0xF4)
-            len = cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+        const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
+        const std::size_t len = text::utf8SequenceLength(rest, 0);
+        if (c == 0xEF && len == 3 && static_cast<unsigned char>(p_[1]) == 0xBF &&
+            static_cast<unsigned char>(p_[2]) >= 0xBE)
+            return 0;
         return len;
     }
 
@@ -733,14 +717,11 @@ private:
         const std::string_view uri = b ? b->uri : std::string_view();
         if (open_.empty())
             return true;
-        PointElement e{PointElement::Kind::TrackPoint, uri, std::nullopt, std::nullopt};
-        if (same(local, "rtept")) {
-            e.kind = PointElement::Kind::RoutePoint;
-        } else if (same(local, "wpt")) {
-            e.kind = PointElement::Kind::Waypoint;
-        } else if (!same(local, "trkpt")) {
+        const std::optional<PointElement::Kind> kind = pointKind(local);
+        if (!kind)
             return true;
-        } else {
+        PointElement e{*kind, uri, std::nullopt, std::nullopt};
+        if (*kind == PointElement::Kind::TrackPoint) {
             // A coordinate is read with the white space around it, so the tabs and line ends
             // that normalisation would turn into spaces change nothing; references do.
             for (const Attribute &a : attributes_) {

@@ -9,14 +9,15 @@
 // which decides whether the text is well-formed. Both give the same selection for every text.
 #pragma once
 
-#include "json.h"
-#include "scanner.h"
+#include "elements.h"
+#include "refusal.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace gpx {
 
@@ -41,26 +42,31 @@ struct Counts {
     bool operator==(const Counts &) const = default;
 };
 
+// A track point's coordinates, in degrees, as the file spells them.
+struct Point {
+    double lat;
+    double lon;
+};
+
 struct Selection {
     bool wellFormed = false;  // well-formed XML, within the bound on entities
     std::size_t elements = 0; // the track points selected, with coordinates or not
-    json::Value points = json::Value::array();
+    // The selected points that have both coordinates, in document order; none once one of
+    // them has a coordinate that does not read as a number.
+    std::vector<Point> points;
     bool unreadableCoordinates = false; // a lat or lon that does not read as a number
     Counts counts;
-    QString error; // when not well-formed: where and why, for the box's details
+    Refusal refusal; // when not well-formed: why and where
 };
 
 // Fast tries the scanner first; Full uses expat alone.
 enum class Reader { Fast, Full };
 
 // The selection of a file's bytes.
-Selection select(const QByteArray &bytes, Reader reader = Reader::Fast);
+Selection select(QByteArrayView bytes, Reader reader = Reader::Fast);
 
-// The selection of the file at `path`, read once; not well-formed, and saying so, when it
-// could not be read.
+// The selection of the file at `path`, read once; not well-formed, and refused as
+// unreadable, when it could not be read.
 Selection selectFile(const QString &path);
-
-// Why a well-formed file gives fewer than two track points, for the box's details.
-QString noTrackReason(const Counts &counts);
 
 } // namespace gpx

@@ -44,6 +44,22 @@ constexpr std::size_t utf8SequenceLength(std::string_view text, std::size_t at) 
     return 0;
 }
 
+// Whether byte `c` begins a character of UTF-8 text, or stands alone: every byte but the
+// continuation bytes of a sequence.
+constexpr bool startsCharacter(unsigned char c) noexcept
+{
+    return (c & 0xC0) != 0x80;
+}
+
+// The characters of a UTF-8 text, each counted at the byte that begins it.
+constexpr std::size_t characters(std::string_view utf8) noexcept
+{
+    std::size_t n = 0;
+    for (const char c : utf8)
+        n += startsCharacter(static_cast<unsigned char>(c));
+    return n;
+}
+
 // The line and column reached after the bytes given so far, both from 1; the column counts
 // characters (the bytes that begin a UTF-8 sequence, or stand alone). LF, CR LF and a lone CR
 // each end one line. The text may come in pieces: a CR at the end of one piece and an LF at
@@ -68,7 +84,7 @@ public:
             } else {
                 afterCr_ = false;
                 // Continuation bytes belong to the character their sequence began.
-                if ((c & 0xC0) != 0x80)
+                if (startsCharacter(c))
                     ++column_;
             }
         }
