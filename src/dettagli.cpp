@@ -127,17 +127,28 @@ QString tipo(const json::Value &v)
 
 namespace {
 
+constexpr double kRadianti = std::numbers::pi / 180.0;
+
+// A point of a path, with the cosine of its latitude, which the distances to the points on
+// either side of it both take.
+struct PuntoConCoseno {
+    std::pair<double, double> latLon;
+    double cosLat;
+};
+
+PuntoConCoseno conCoseno(std::pair<double, double> p)
+{
+    return {p, std::cos(p.first * kRadianti)};
+}
+
 // Haversine distance in metres between two finite (lat, lon) pairs in degrees.
-double distanzaTra(std::pair<double, double> p, std::pair<double, double> q)
+double distanzaTra(const PuntoConCoseno &p, const PuntoConCoseno &q)
 {
     constexpr double kRaggioTerra = 6371000.0;
-    constexpr double kRadianti = std::numbers::pi / 180.0;
-    const double fi1 = p.first * kRadianti;
-    const double fi2 = q.first * kRadianti;
-    const double sinMezzoDfi = std::sin((q.first - p.first) * kRadianti / 2);
-    const double sinMezzoDlambda = std::sin((q.second - p.second) * kRadianti / 2);
-    const double h = sinMezzoDfi * sinMezzoDfi +
-                     std::cos(fi1) * std::cos(fi2) * sinMezzoDlambda * sinMezzoDlambda;
+    const double sinMezzoDfi = std::sin((q.latLon.first - p.latLon.first) * kRadianti / 2);
+    const double sinMezzoDlambda = std::sin((q.latLon.second - p.latLon.second) * kRadianti / 2);
+    const double h =
+        sinMezzoDfi * sinMezzoDfi + p.cosLat * q.cosLat * sinMezzoDlambda * sinMezzoDlambda;
     return 2 * kRaggioTerra * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
@@ -149,22 +160,22 @@ std::optional<double> distanza(const json::Value &a, const json::Value &b)
     const auto q = latLon(b);
     if (!p || !q)
         return std::nullopt;
-    return distanzaTra(*p, *q);
+    return distanzaTra(conCoseno(*p), conCoseno(*q));
 }
 
 std::optional<double> lunghezza(const json::Value &punti, std::size_t primo, std::size_t ultimo)
 {
-    std::optional<std::pair<double, double>> precedente;
+    std::optional<PuntoConCoseno> precedente;
     double somma = 0;
     for (std::size_t i = primo; i <= ultimo && i < punti.size(); ++i) {
         const std::optional<std::pair<double, double>> punto =
             coordinate(punti.numberAt(i, "lat"), punti.numberAt(i, "lon"));
         if (!punto)
             return std::nullopt;
-        if (precedente) {
-            somma += distanzaTra(*precedente, *punto);
-        }
-        precedente = punto;
+        const PuntoConCoseno questo = conCoseno(*punto);
+        if (precedente)
+            somma += distanzaTra(*precedente, questo);
+        precedente = questo;
     }
     return somma;
 }
