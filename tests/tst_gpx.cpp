@@ -477,16 +477,18 @@ void tst_Gpx::refusalsAlike_data()
 void tst_Gpx::refusalsAlike()
 {
     QFETCH(QByteArray, content);
-    auto alike = [](const QByteArray &text) { return readersPart(text).isEmpty(); };
     int refused = 0;
     for (qsizetype n = 0; n < content.size(); ++n) {
-        QVERIFY2(alike(content.left(n)), qPrintable(QStringLiteral("cut at %1").arg(n)));
+        const QString cut = readersPart(content.left(n));
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut at %1: %2").arg(n).arg(cut)));
         for (const char wrong : {'<', '&', '\x01', '\xC3', '>'}) {
             QByteArray changed = content;
             changed[n] = wrong;
-            QVERIFY2(alike(changed), qPrintable(QStringLiteral("byte %1 at %2")
-                                                    .arg(int(static_cast<unsigned char>(wrong)))
-                                                    .arg(n)));
+            const QString apart = readersPart(changed);
+            QVERIFY2(apart.isEmpty(), qPrintable(QStringLiteral("byte %1 at %2: %3")
+                                                     .arg(int(static_cast<unsigned char>(wrong)))
+                                                     .arg(n)
+                                                     .arg(apart)));
             refused += !gpx::select(changed).wellFormed;
         }
     }

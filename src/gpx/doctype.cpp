@@ -84,11 +84,12 @@ int XMLCALL doctypeNotStandalone(void *data)
 
 } // namespace
 
-std::optional<std::size_t> plainDoctypeEnd(std::string_view text)
+DoctypeEnd plainDoctypeEnd(std::string_view text, bool whole)
 {
+    DoctypeEnd result;
     XML_Parser parser = XML_ParserCreateNS(nullptr, kSeparator);
     if (!parser)
-        return std::nullopt;
+        return result;
     Doctype d;
     d.parser = parser;
     XML_SetUserData(parser, &d);
@@ -101,18 +102,23 @@ std::optional<std::size_t> plainDoctypeEnd(std::string_view text)
     XML_SetDefaultHandler(parser, doctypeToken);
     // Pieces that grow, so that a short declaration costs little before a long body, and a
     // long one is not read again token by token.
+    bool failed = false;
     std::size_t piece = std::size_t{1} << 16;
     for (std::size_t from = 0; from < text.size() && !d.end && !d.changesBody; piece *= 2) {
         const std::size_t n = std::min({piece, kExpatPiece, text.size() - from});
-        const bool last = from + n == text.size();
-        if (XML_Parse(parser, text.data() + from, static_cast<int>(n), last) != XML_STATUS_OK)
+        const bool last = whole && from + n == text.size();
+        if (XML_Parse(parser, text.data() + from, static_cast<int>(n), last) != XML_STATUS_OK) {
+            failed = true;
             break;
+        }
         from += n;
     }
     XML_ParserFree(parser);
     if (d.changesBody)
-        return std::nullopt;
-    return d.end;
+        return result;
+    result.end = d.end;
+    result.unfinished = !whole && !failed && !d.end;
+    return result;
 }
 
 } // namespace gpx

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,10 +43,14 @@ constexpr std::optional<PointElement::Kind> pointKind(std::string_view local) no
 // declaration of the encoding, the elements open there with their namespace declarations, or
 // a root already closed), so that `context` followed by the text from `from` is well-formed
 // exactly when the whole text is, with the same first error.
+// `from` is an offset in the file; `line` and `column` say where it stands as expat counts:
+// the line from 1, the characters before it on its line (bytes, in ISO-8859-1).
 struct Resume {
     std::size_t from = 0;
     std::string context;
     bool latin1 = false; // each byte one character; else UTF-8
+    std::int64_t line = 1;
+    std::int64_t column = 0;
 };
 
 } // namespace gpx

@@ -3,6 +3,7 @@
 #include "encodings.h"
 #include "entities.h"
 #include "expatbase.h"
+#include "stream.h"
 #include "utf8.h"
 
 #include <expat.h>
@@ -216,19 +217,83 @@ struct Outcome {
     Refusal refusal; // when not well-formed
 };
 
-// What expat is given: the text of a file from `from` on, after `context` (empty, or markup
-// that puts expat in the state the text before `from` leaves it in). Places are said in the
-// whole text.
+// What expat is given: the file that `stream` reads, from offset `from` on, after `context`
+// (empty, or markup that puts expat in the state the text before `from` leaves it in).
+// Places are said in the whole file.
 struct Input {
-    std::string_view whole;
+    io::Stream &stream;
     std::size_t from = 0;
     std::string_view context;
-
-    std::string_view text() const { return whole.substr(from); }
 };
 
-// Why a parse that `parser` stopped refused the text.
-Refusal refusal(const Parse &p, XML_Parser parser, const Input &in, const char *encoding)
+bool isSpaceOnly(std::string_view s)
+{
+    return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// Whether the file holds nothing but white space from `at` on.
+bool spaceOnlyFrom(io::Stream &stream, std::size_t at)
+{
+    if (!stream.restartAt(at))
+        return false;
+    for (;;) {
+        if (!isSpaceOnly(stream.held()))
+            return false;
+        if (stream.atEnd())
+            return true;
+        if (!stream.more(stream.end()))
+            return false;
+    }
+}
+
+// Whether the first byte of the file before `limit` that begins no UTF-8 sequence (a
+// sequence cut by `limit` counting as none) stands at `offset`: then its line and column.
+// The file is read again from its start, only for an error that such a byte may explain.
+std::optional<text::LineColumn> notUtf8At(io::Stream &stream, std::size_t offset, std::size_t limit)
+{
+    if (!stream.restartAt(0))
+        return std::nullopt;
+    text::LineColumn place;
+    std::size_t i = 0; // where the next sequence starts, in the file
+    for (;;) {
+        const std::string_view held = stream.held();
+        const bool complete = stream.atEnd() || stream.end() >= limit; // all up to limit held
+        const std::string_view t = held.substr(0, std::min(stream.end(), limit) - stream.start());
+        const std::size_t from = i - stream.start();
+        std::size_t k = from;
+        for (std::size_t n = 0; k < t.size() && (n = text::utf8SequenceLength(t, k)) != 0;)
+            k += n;
+        place.advance(t.substr(from, k - from));
+        i = stream.start() + k;
+        // A sequence cut by the end of the held bytes may go on in the next piece.
+        if (k < t.size() && (complete || t.size() - k >= 4))
+            return i == offset ? std::optional(place) : std::nullopt;
+        if (k >= t.size() && complete)
+            return std::nullopt;
+        if (!stream.more(i))
+            return std::nullopt;
+    }
+}
+
+// The start tag at offset `at` of the file, up to its ">".
+std::string tagAt(io::Stream &stream, std::size_t at)
+{
+    std::string tag;
+    if (!stream.restartAt(at))
+        return tag;
+    for (;;) {
+        const std::string_view held = stream.held();
+        const std::size_t close = held.find('>');
+        tag.append(held.substr(0, close == std::string_view::npos ? held.size() : close + 1));
+        if (close != std::string_view::npos || stream.atEnd() || !stream.more(stream.end()))
+            return tag;
+    }
+}
+
+// Why a parse that `parser` stopped refused the text; `spaceOnly` whether all it was given
+// of the file was white space, `given` the offset up to which it was given.
+Refusal refusal(const Parse &p, XML_Parser parser, const Input &in, const char *encoding,
+                bool spaceOnly, std::size_t given)
 {
     Refusal r;
     const XML_Error code = XML_GetErrorCode(parser);
@@ -237,16 +302,17 @@ Refusal refusal(const Parse &p, XML_Parser parser, const Input &in, const char *
         r.kind = Refusal::Kind::EntitiesTooLarge;
         return r;
     }
-    if (in.whole.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    const XML_Index index = XML_GetCurrentByteIndex(parser);
+    const std::size_t stopped =
+        index < 0 ? in.context.size() + (given - in.from) : static_cast<std::size_t>(index);
+    const std::size_t offset =
+        in.from + (stopped > in.context.size() ? stopped - in.context.size() : 0);
+    const auto line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser));
+    const auto column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser)) + 1;
+    if (in.from == 0 && spaceOnly && spaceOnlyFrom(in.stream, given)) {
         r.kind = Refusal::Kind::Empty;
         return r;
     }
-    const std::string_view text = in.text();
-    const XML_Index at = XML_GetCurrentByteIndex(parser);
-    const std::size_t given =
-        at < 0 ? in.context.size() + text.size() : static_cast<std::size_t>(at);
-    const std::size_t offset =
-        in.from + (given > in.context.size() ? given - in.context.size() : 0);
     // A byte that is not UTF-8 where expat reads UTF-8: said as a byte, with its place. Only
     // the bytes up to the error's place are looked at, and only for such errors.
     const bool utf8 =
@@ -257,41 +323,38 @@ Refusal refusal(const Parse &p, XML_Parser parser, const Input &in, const char *
                         return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
                     }));
     if (utf8) {
-        const std::string_view upTo = in.whole.substr(0, offset + 4);
-        std::size_t i = 0;
-        while (i < upTo.size()) {
-            const std::size_t n = text::utf8SequenceLength(upTo, i);
-            if (n == 0)
-                break;
-            i += n;
-        }
-        if (i == offset && i < upTo.size()) {
-            const text::LineColumn place = text::lineColumnAt(in.whole, offset);
+        if (const std::optional<text::LineColumn> place =
+                notUtf8At(in.stream, offset, offset + 4)) {
             r.kind = Refusal::Kind::NotUtf8;
-            r.line = place.line();
-            r.column = place.column();
+            r.line = place->line();
+            r.column = place->column();
             r.byte = offset;
             return r;
         }
     }
     r.kind = Refusal::Kind::NotWellFormed;
-    r.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser));
-    r.column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser)) + 1;
+    r.line = line;
+    r.column = column;
     r.byte = offset;
     r.elementSeen = p.rootSeen;
     if (code == XML_ERROR_UNKNOWN_ENCODING)
         r.name = p.unknownEncoding;
     else if (code == XML_ERROR_UNBOUND_PREFIX)
-        r.name = unboundPrefix(in.whole, offset, p.prefixes);
+        r.name = unboundPrefix(tagAt(in.stream, offset), 0, p.prefixes);
     return r;
 }
 
 // One parse, with `encoding` (none: as the text says) overriding the declaration.
 Outcome parseOnce(Parse &p, const Input &in, const char *encoding, bool mayCount)
 {
+    io::Stream &stream = in.stream;
+    Outcome o;
+    if ((stream.start() > in.from || stream.end() < in.from) && !stream.restartAt(in.from)) {
+        o.refusal.kind = Refusal::Kind::Unreadable;
+        return o;
+    }
     XML_Parser parser = XML_ParserCreateNS(encoding, kSeparator);
     if (!parser) {
-        Outcome o;
         o.refusal.kind = Refusal::Kind::NoMemory;
         o.refusal.expatCode = XML_ERROR_NO_MEMORY;
         return o;
@@ -307,23 +370,48 @@ Outcome parseOnce(Parse &p, const Input &in, const char *encoding, bool mayCount
     if (p.trackPrefixes)
         XML_SetNamespaceDeclHandler(parser, startNamespace, endNamespace);
     XML_SetUnknownEncodingHandler(parser, unknownEncoding, &p);
-    const std::string_view text = in.text();
     XML_Status status =
         in.context.empty()
             ? XML_STATUS_OK
             : XML_Parse(parser, in.context.data(), static_cast<int>(in.context.size()), XML_FALSE);
-    for (std::size_t from = 0; status == XML_STATUS_OK;) {
-        const std::size_t n = std::min(kExpatPiece, text.size() - from);
-        const bool last = from + n == text.size();
-        status = XML_Parse(parser, text.data() + from, static_cast<int>(n), last);
-        from += n;
-        if (last)
+    // The file goes to expat piece by piece as the stream reads it. Expat judges a name cut
+    // by the end of a piece after the root differently from the whole name, so each piece
+    // but the last ends just after a ">", where no name can be cut.
+    std::size_t at = in.from;     // the next byte to give
+    std::size_t looked = in.from; // where the search for a ">" goes on
+    bool spaceOnly = true;
+    bool readFailed = false;
+    while (status == XML_STATUS_OK) {
+        const std::string_view held = stream.held();
+        const bool last = stream.atEnd();
+        std::string_view piece = held.substr(at - stream.start());
+        if (!last) {
+            const std::size_t close = held.substr(looked - stream.start()).rfind('>');
+            piece = piece.substr(0, close == std::string_view::npos ? 0 : looked - at + close + 1);
+            looked = stream.end();
+        }
+        spaceOnly = spaceOnly && isSpaceOnly(piece);
+        for (std::size_t from = 0; status == XML_STATUS_OK;) {
+            const std::size_t n = std::min(kExpatPiece, piece.size() - from);
+            const bool end = from + n == piece.size();
+            status = XML_Parse(parser, piece.data() + from, static_cast<int>(n), last && end);
+            from += n;
+            if (end)
+                break;
+        }
+        at += piece.size();
+        if (status != XML_STATUS_OK || last)
             break;
+        if (!stream.more(at)) {
+            readFailed = true;
+            break;
+        }
     }
-    Outcome o;
-    o.wellFormed = status == XML_STATUS_OK && !p.entities.past();
-    if (!o.wellFormed)
-        o.refusal = refusal(p, parser, in, encoding);
+    o.wellFormed = status == XML_STATUS_OK && !p.entities.past() && !readFailed;
+    if (readFailed)
+        o.refusal.kind = Refusal::Kind::Unreadable;
+    else if (!o.wellFormed)
+        o.refusal = refusal(p, parser, in, encoding, spaceOnly, at);
     XML_ParserFree(parser);
     p.parser = nullptr;
     return o;
@@ -367,32 +455,56 @@ std::optional<Refusal> parseText(const Input &text, const char *encoding, const 
 
 Refusal notInItsEncoding()
 {
-    Refusal r;
-    r.kind = Refusal::Kind::NotInItsEncoding;
-    return r;
+    return refusalOf(Refusal::Kind::NotInItsEncoding);
+}
+
+// The whole file, for the encodings that are decoded before expat reads them.
+std::optional<std::string> wholeFile(io::Stream &stream)
+{
+    std::string bytes;
+    if (!stream.restartAt(0))
+        return std::nullopt;
+    for (;;) {
+        bytes.append(stream.held());
+        if (stream.atEnd())
+            return bytes;
+        if (!stream.more(stream.end()))
+            return std::nullopt;
+    }
 }
 
 } // namespace
 
-std::optional<Refusal> parseWithExpat(QByteArrayView bytes,
+std::optional<Refusal> parseWithExpat(io::Stream &stream,
                                       const std::function<void(const PointElement &)> &found,
                                       const std::function<void()> &restart)
 {
     const Sink sink{found, restart};
-    const std::string_view text(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    if (!stream.restartAt(0))
+        return refusalOf(Refusal::Kind::Unreadable);
+    while (stream.held().size() < 4 && !stream.atEnd()) {
+        if (!stream.more(0))
+            return refusalOf(Refusal::Kind::Unreadable);
+    }
     // UTF-32, which expat does not read, is decoded first; the declaration may name only an
     // encoding that reads the bytes as the same text.
-    if (const std::optional<QStringConverter::Encoding> shown = utf32(bytes)) {
-        const std::optional<std::string> utf8 = decoded(bytes, QStringDecoder(*shown));
+    const std::string_view head = stream.held();
+    if (const std::optional<QStringConverter::Encoding> shown =
+            utf32(QByteArrayView(head.data(), static_cast<qsizetype>(head.size())))) {
+        const std::optional<std::string> bytes = wholeFile(stream);
+        if (!bytes)
+            return refusalOf(Refusal::Kind::Unreadable);
+        const std::optional<std::string> utf8 = decoded(*bytes, QStringDecoder(*shown));
         if (!utf8)
             return notInItsEncoding();
         Parse p;
-        if (std::optional<Refusal> refused = parseText({*utf8, 0, {}}, "UTF-8", sink, p))
+        io::Stream text(*utf8);
+        if (std::optional<Refusal> refused = parseText({text, 0, {}}, "UTF-8", sink, p))
             return refused;
         if (!p.declaredEncoding.empty()) {
             QStringDecoder declared(p.declaredEncoding.c_str());
             const std::optional<std::string> again =
-                declared.isValid() ? decoded(bytes, std::move(declared)) : std::nullopt;
+                declared.isValid() ? decoded(*bytes, std::move(declared)) : std::nullopt;
             if (again != utf8)
                 return notInItsEncoding();
         }
@@ -401,52 +513,44 @@ std::optional<Refusal> parseWithExpat(QByteArrayView bytes,
     // A first parse that stops at an encoding of several bytes per character stops at the
     // declaration, before any element.
     Parse p;
-    std::optional<Refusal> refused = parseText({text, 0, {}}, nullptr, sink, p);
+    std::optional<Refusal> refused = parseText({stream, 0, {}}, nullptr, sink, p);
     if (!refused || !p.needsDecoding)
         return refused;
+    const std::optional<std::string> bytes = wholeFile(stream);
+    if (!bytes)
+        return refusalOf(Refusal::Kind::Unreadable);
     const std::optional<std::string> utf8 =
-        decoded(bytes, QStringDecoder(p.unknownEncoding.c_str()));
+        decoded(*bytes, QStringDecoder(p.unknownEncoding.c_str()));
     if (!utf8)
         return notInItsEncoding();
     Parse again;
-    return parseText({*utf8, 0, {}}, "UTF-8", sink, again);
+    io::Stream text(*utf8);
+    return parseText({text, 0, {}}, "UTF-8", sink, again);
 }
 
-Continuation continueWithExpat(QByteArrayView bytes, const Resume &resume,
+Continuation continueWithExpat(io::Stream &stream, const Resume &resume,
                                const std::function<void(const PointElement &)> &found)
 {
-    const std::string_view whole(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    // The line and the column where the text is taken over, as expat counts them: LF, CR LF
-    // and a lone CR each end a line; the column counts characters, or bytes in ISO-8859-1.
-    // The scanner never stops between the CR and the LF of a line end.
-    const std::string_view before = whole.substr(0, resume.from);
-    text::LineColumn place;
-    place.advance(before);
-    const std::size_t line = static_cast<std::size_t>(place.line());
-    std::size_t column = static_cast<std::size_t>(place.column() - 1);
-    if (resume.latin1) {
-        const std::size_t lineEnd = before.find_last_of("\r\n");
-        column = before.size() - (lineEnd == std::string_view::npos ? 0 : lineEnd + 1);
-    }
     // The lines and columns before the text are made of white space after the context, which
     // changes nothing where it stands. The context is written on the first line, in ASCII,
     // and never longer than the markup it stands for, so on the first line too it takes no
     // more columns than the text before the place (where expat counts a byte-order mark as
     // a character).
+    auto column = static_cast<std::size_t>(resume.column);
     std::string context = resume.context;
-    if (line == 1) {
+    if (resume.line == 1) {
         if (column < context.size())
             return {};
         column -= context.size();
     }
-    context.append(line - 1, '\n');
+    context.append(static_cast<std::size_t>(resume.line - 1), '\n');
     context.append(column, ' ');
     // No entity is declared in a text the scanner read, so nothing is walked again.
     const std::function<void()> never = [] {};
     Parse p;
     Continuation c;
     if (std::optional<Refusal> refused =
-            parseText({whole, resume.from, context}, nullptr, {found, never}, p)) {
+            parseText({stream, resume.from, context}, nullptr, {found, never}, p)) {
         c.verdict = Continuation::Verdict::Refused;
         c.refusal = std::move(*refused);
     } else {

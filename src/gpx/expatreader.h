@@ -3,19 +3,18 @@
 
 #include "elements.h"
 #include "refusal.h"
-
-#include <QByteArrayView>
+#include "stream.h"
 
 #include <functional>
 #include <optional>
 
 namespace gpx {
 
-// Parses `bytes` as XML, calling `found` for each point element below the root in document
-// order; `restart` drops what `found` was given, when the text is walked again from its start.
-// Gives why and where when the text is not well-formed, or when its entities would expand
-// past kMaxEntityExpansion characters; none when it is well-formed.
-std::optional<Refusal> parseWithExpat(QByteArrayView bytes,
+// Parses the file that `stream` reads, from its start, as XML, calling `found` for each point
+// element below the root in document order; `restart` drops what `found` was given, when the text
+// is walked again from its start. Gives why and where when the text is not well-formed, or when its
+// entities would expand past kMaxEntityExpansion characters; none when it is well-formed.
+std::optional<Refusal> parseWithExpat(io::Stream &stream,
                                       const std::function<void(const PointElement &)> &found,
                                       const std::function<void()> &restart);
 
@@ -31,8 +30,8 @@ struct Continuation {
 };
 
 // Reads on where the fast scanner stopped, with `resume`, calling `found` for the point
-// elements from there.
-Continuation continueWithExpat(QByteArrayView bytes, const Resume &resume,
+// elements from there; `stream` holds the file from there on.
+Continuation continueWithExpat(io::Stream &stream, const Resume &resume,
                                const std::function<void(const PointElement &)> &found);
 
 } // namespace gpx

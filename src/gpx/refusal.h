@@ -36,4 +36,12 @@ struct Refusal {
     bool operator==(const Refusal &) const = default;
 };
 
+// A refusal of a kind that says nothing more.
+inline Refusal refusalOf(Refusal::Kind kind)
+{
+    Refusal r;
+    r.kind = kind;
+    return r;
+}
+
 } // namespace gpx

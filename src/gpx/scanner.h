@@ -17,6 +17,7 @@
 #pragma once
 
 #include "elements.h"
+#include "stream.h"
 
 #include <functional>
 #include <optional>
@@ -24,10 +25,13 @@
 
 namespace gpx {
 
-// Walks `text`, calling `found` for each such element in document order. Gives false when
-// the text is outside the subset or not well-formed; `found` may have been called by then.
-// Then, when asked, `resume` tells where a full parser can take over.
-bool scan(std::string_view text, const std::function<void(const PointElement &)> &found,
+// Walks the file that `stream` reads from its start, calling `found` for each such element
+// in document order. Gives false when the text is outside the subset or not well-formed, or
+// could not be read; `found` may have been called by then. Then, when asked, `resume` tells
+// where a full parser can take over, and `stream` still holds the file from there.
+bool scan(io::Stream &stream, const std::function<void(const PointElement &)> &found,
           std::optional<Resume> *resume = nullptr);
+// The same for bytes in memory.
+bool scan(std::string_view text, const std::function<void(const PointElement &)> &found);
 
 } // namespace gpx

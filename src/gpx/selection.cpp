@@ -2,7 +2,6 @@
 
 #include "coordinate.h"
 #include "expatreader.h"
-#include "filebytes.h"
 #include "scanner.h"
 
 #include <utility>
@@ -91,47 +90,55 @@ Selection refused(Refusal why)
 
 } // namespace
 
-Selection select(QByteArrayView bytes, Reader reader)
+Selection select(io::Stream &stream, Reader reader)
 {
-    const std::string_view text(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    if (reader == Reader::Fast) {
-        Collector fast;
-        const auto toFast = [&fast](const PointElement &e) { fast.element(e); };
-        std::optional<Resume> resume;
-        if (scan(text, toFast, &resume))
-            return std::move(fast).result();
-        // Expat reads on from where the scanner stopped, with the points the scanner found
-        // before that place, rather than read the file again from the start.
-        if (resume) {
-            Continuation rest = continueWithExpat(bytes, *resume, toFast);
-            switch (rest.verdict) {
-            case Continuation::Verdict::WellFormed:
+    Selection s = [&] {
+        if (reader == Reader::Fast) {
+            Collector fast;
+            const auto toFast = [&fast](const PointElement &e) { fast.element(e); };
+            std::optional<Resume> resume;
+            if (scan(stream, toFast, &resume))
                 return std::move(fast).result();
-            case Continuation::Verdict::Refused:
-                return refused(std::move(rest.refusal));
-            case Continuation::Verdict::Undecided:
-                break;
+            // Expat reads on from where the scanner stopped, with the points the scanner
+            // found before that place, rather than read the file again from the start.
+            if (resume && stream.ok()) {
+                Continuation rest = continueWithExpat(stream, *resume, toFast);
+                switch (rest.verdict) {
+                case Continuation::Verdict::WellFormed:
+                    return std::move(fast).result();
+                case Continuation::Verdict::Refused:
+                    return refused(std::move(rest.refusal));
+                case Continuation::Verdict::Undecided:
+                    break;
+                }
             }
         }
-    }
-    // Everything the fast scanner does not take is read by expat, which decides.
-    Collector full;
-    if (std::optional<Refusal> why = parseWithExpat(
-            bytes, [&full](const PointElement &e) { full.element(e); },
-            [&full] { full = Collector(); }))
-        return refused(std::move(*why));
-    return std::move(full).result();
+        // Everything the fast scanner does not take is read by expat, which decides.
+        Collector full;
+        if (std::optional<Refusal> why = parseWithExpat(
+                stream, [&full](const PointElement &e) { full.element(e); },
+                [&full] { full = Collector(); }))
+            return refused(std::move(*why));
+        return std::move(full).result();
+    }();
+    // A file that could not be read to its end, or changed while it was read, is refused
+    // whatever its bytes said.
+    if (!stream.ok() || stream.changed())
+        return refused(refusalOf(Refusal::Kind::Unreadable));
+    return s;
 }
 
-Selection selectFile(const QString &path)
+Selection select(QByteArrayView bytes, Reader reader, std::size_t piece)
 {
-    const io::FileBytes file(path);
-    const std::optional<QByteArray> bytes = file.bytes();
-    if (bytes)
-        return select(*bytes);
-    Refusal unreadable;
-    unreadable.kind = Refusal::Kind::Unreadable;
-    return refused(std::move(unreadable));
+    io::Stream stream(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())),
+                      piece);
+    return select(stream, reader);
+}
+
+Selection selectFile(const QString &path, std::size_t piece)
+{
+    io::Stream stream(path, piece);
+    return select(stream);
 }
 
 } // namespace gpx

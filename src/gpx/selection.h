@@ -11,6 +11,7 @@
 
 #include "elements.h"
 #include "refusal.h"
+#include "stream.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -62,11 +63,15 @@ struct Selection {
 // Fast tries the scanner first; Full uses expat alone.
 enum class Reader { Fast, Full };
 
-// The selection of a file's bytes.
-Selection select(QByteArrayView bytes, Reader reader = Reader::Fast);
+// The selection of the file that `stream` reads from its start. Not well-formed, and
+// refused as unreadable, when it could not be read to its end or changed while it was read.
+Selection select(io::Stream &stream, Reader reader = Reader::Fast);
 
-// The selection of the file at `path`, read once; not well-formed, and refused as
-// unreadable, when it could not be read.
-Selection selectFile(const QString &path);
+// The selection of bytes in memory, served `piece` bytes at a time as a file would be.
+Selection select(QByteArrayView bytes, Reader reader = Reader::Fast,
+                 std::size_t piece = io::Stream::kPiece);
+
+// The selection of the file at `path`, read once front to back, `piece` bytes at a time.
+Selection selectFile(const QString &path, std::size_t piece = io::Stream::kPiece);
 
 } // namespace gpx
