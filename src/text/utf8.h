@@ -7,6 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace text {
 
@@ -69,7 +74,12 @@ class LineColumn
 public:
     constexpr void advance(std::string_view piece) noexcept
     {
-        for (const char ch : piece) {
+        std::size_t from = 0;
+#if defined(__SSE2__)
+        if (!std::is_constant_evaluated())
+            from = advanceBlocks(piece);
+#endif
+        for (const char ch : piece.substr(from)) {
             const auto c = static_cast<unsigned char>(ch);
             if (c == '\n') {
                 if (!afterCr_) {
@@ -89,10 +99,48 @@ public:
             }
         }
     }
-    constexpr std::int64_t line() const noexcept { return line_; }
-    constexpr std::int64_t column() const noexcept { return column_; }
+    constexpr std::int64_t line() const noexcept
+    {
+        return line_;
+    }
+    constexpr std::int64_t column() const noexcept
+    {
+        return column_;
+    }
 
 private:
+#if defined(__SSE2__)
+    // The same count sixteen bytes at a time, as far as whole blocks go: the line ends by
+    // their masks (an LF right after a CR ends no line of its own), the column from the
+    // characters after the last of them. Gives how far it went.
+    std::size_t advanceBlocks(std::string_view piece) noexcept
+    {
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+        const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+        const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+        std::size_t at = 0;
+        for (; piece.size() - at >= 16; at += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(piece.data() + at));
+            const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+            const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+            const auto starts = ~static_cast<unsigned>(_mm_movemask_epi8(
+                                    _mm_cmpeq_epi8(_mm_and_si128(v, top), continuation))) &
+                                0xFFFFu;
+            const unsigned ends = lfs | crs;
+            if (ends == 0) {
+                column_ += __builtin_popcount(starts);
+            } else {
+                const unsigned joined = (crs << 1) | (afterCr_ ? 1u : 0u);
+                line_ += __builtin_popcount(crs) + __builtin_popcount(lfs & ~joined);
+                const int last = 31 - __builtin_clz(ends);
+                column_ = 1 + __builtin_popcount(starts & ~((2u << last) - 1));
+            }
+            afterCr_ = (crs & 0x8000u) != 0;
+        }
+        return at;
+    }
+#endif
+
     std::int64_t line_ = 1;
     std::int64_t column_ = 1;
     bool afterCr_ = false;
