@@ -4,7 +4,9 @@
 #include "gpxreaders.h"
 #include "scanner.h"
 
+#include <QFile>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -47,6 +49,8 @@ private slots:
     void refusalsAlike();
     void entityBound_data();
     void entityBound();
+    void changedWhileRead_data();
+    void changedWhileRead();
 };
 
 void tst_Gpx::counts_data()
@@ -593,6 +597,50 @@ void tst_Gpx::entityBound()
     if (!valid)
         QCOMPARE(s.refusal.kind, gpx::Refusal::Kind::EntitiesTooLarge);
     QCOMPARE(readersPart(content), QString());
+}
+
+void tst_Gpx::changedWhileRead_data()
+{
+    QTest::addColumn<int>("keep"); // bytes of the file kept after its first piece is read
+    QTest::addColumn<QByteArray>("added");
+    QTest::newRow("grown") << -1 << QByteArray("<!-- more -->");
+    QTest::newRow("cut short") << 40 << QByteArray();
+    QTest::newRow("cut short and grown again") << 40 << QByteArray(200, ' ');
+}
+
+// A file written while it is read is refused as one that could not be read, whatever the
+// bytes the reads saw: its first piece is read, then it changes.
+void tst_Gpx::changedWhileRead()
+{
+    QFETCH(int, keep);
+    QFETCH(QByteArray, added);
+    QByteArray points;
+    for (int i = 0; i < 20; ++i)
+        points += "<trkpt lat=\"45." + QByteArray::number(i) + "\" lon=\"9.1\"/>\n";
+    const QByteArray text =
+        "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">\n" + points + "</gpx>\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("traccia.gpx");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+    QVERIFY(file.flush());
+    io::Stream stream(path, 16);
+    QVERIFY(stream.ok());
+    if (keep >= 0)
+        QVERIFY(file.resize(keep));
+    QVERIFY(file.seek(file.size()));
+    QCOMPARE(file.write(added), added.size());
+    QVERIFY(file.flush());
+    for (const gpx::Reader reader : {gpx::Reader::Fast, gpx::Reader::Full}) {
+        QVERIFY(stream.restartAt(0));
+        const gpx::Selection s = gpx::select(stream, reader);
+        QVERIFY(!s.wellFormed);
+        QCOMPARE(s.refusal.kind, gpx::Refusal::Kind::Unreadable);
+        QVERIFY(s.points.empty());
+    }
+    // Read again from its start, the file as it is now is read.
+    QCOMPARE(gpx::selectFile(path).wellFormed, keep < 0);
 }
 
 QTEST_MAIN(tst_Gpx)

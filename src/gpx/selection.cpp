@@ -92,6 +92,8 @@ Selection refused(Refusal why)
 
 Selection select(io::Stream &stream, Reader reader)
 {
+    if (stream.start() != 0)
+        stream.restartAt(0);
     Selection s = [&] {
         if (reader == Reader::Fast) {
             Collector fast;
