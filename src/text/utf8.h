@@ -123,21 +123,35 @@ private:
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(piece.data() + at));
             const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
             const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-            const auto starts = ~static_cast<unsigned>(_mm_movemask_epi8(
-                                    _mm_cmpeq_epi8(_mm_and_si128(v, top), continuation))) &
-                                0xFFFFu;
+            // In ASCII every byte begins a character.
+            const unsigned starts =
+                _mm_movemask_epi8(v) == 0
+                    ? 0xFFFFu
+                    : ~static_cast<unsigned>(
+                          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), continuation))) &
+                          0xFFFFu;
             const unsigned ends = lfs | crs;
             if (ends == 0) {
-                column_ += __builtin_popcount(starts);
+                column_ += bits(starts);
             } else {
                 const unsigned joined = (crs << 1) | (afterCr_ ? 1u : 0u);
-                line_ += __builtin_popcount(crs) + __builtin_popcount(lfs & ~joined);
+                line_ += bits(crs) + bits(lfs & ~joined);
                 const int last = 31 - __builtin_clz(ends);
-                column_ = 1 + __builtin_popcount(starts & ~((2u << last) - 1));
+                column_ = 1 + bits(starts & ~((2u << last) - 1));
             }
             afterCr_ = (crs & 0x8000u) != 0;
         }
         return at;
+    }
+
+    // The bits set in a mask of sixteen, without a library call where the processor has no
+    // instruction for it.
+    static int bits(unsigned x) noexcept
+    {
+        x = x - ((x >> 1) & 0x5555u);
+        x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+        x = (x + (x >> 4)) & 0x0F0Fu;
+        return static_cast<int>((x + (x >> 8)) & 0x1Fu);
     }
 #endif
 
