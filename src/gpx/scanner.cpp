@@ -272,7 +272,7 @@ private:
                                                          : dropped.size() - lineEnd - 1;
     }
 
-    // Copies into names_ the names that the open elements and the bindings pushed since the
+    // Copies into kept_ the names that the open elements and the bindings pushed since the
     // last copy view in the held bytes.
     void keepNames()
     {
