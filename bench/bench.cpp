@@ -5,7 +5,9 @@
 //     --large            roadbooks of 5,000,000 points as well
 //     --gpx M,M...       GPX files of M points (default 500000,1000000)
 //     --only SET         roadbooks, gpx or hostile (may be repeated; default all three)
-//     --rounds R         rounds of each roadbook row (default 10)
+//     --rounds R         rounds of each roadbook and GPX row, each click and yardstick in a
+//                        fresh process; the median of the per-round ratios, with their spread
+//                        (default 10 for roadbooks, 1 for GPX files)
 //     --cap SECONDS      kill a hostile click that takes longer (default 20)
 //   sentrova_bench --phases N          only where the time of a deviation goes, step by step
 //   sentrova_bench --sketch N          only the time of the success box's sketch at N points
@@ -73,9 +75,10 @@ struct Options {
     std::vector<int> roadbookPoints;
     std::vector<int> gpxPoints = {500000, 1000000};
     bool roadbooks = true, gpx = true, hostile = true;
-    int phases = 0;  // points of the step-by-step table, none when 0
-    int sketch = 0;  // points of the sketch's table, none when 0
-    int rounds = 10; // rounds of each roadbook row
+    int phases = 0;    // points of the step-by-step table, none when 0
+    int sketch = 0;    // points of the sketch's table, none when 0
+    int rounds = 10;   // rounds of each roadbook row
+    int gpxRounds = 1; // rounds of each GPX row
     double cap = 20;
 };
 
@@ -111,16 +114,6 @@ std::string millis(const std::optional<drive::Outcome> &o, double cap)
     if (!o)
         return "killed or failed (cap " + std::to_string(static_cast<int>(cap)) + " s)";
     return std::to_string(static_cast<long>(o->seconds * 1000 + 0.5)) + " ms";
-}
-
-// "226 MB (2.9x)": the peak against the input's size.
-std::string rss(const std::optional<drive::Outcome> &o, double mb)
-{
-    if (!o)
-        return "-";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f MB (%.1fx)", o->peakMb, o->peakMb / mb);
-    return buf;
 }
 
 std::string ratio(const std::optional<drive::Outcome> &ours,
@@ -476,7 +469,7 @@ void sketchRows(int n, const QTemporaryDir &dir)
 void refusedGpxRows(const QString &rb, const QTemporaryDir &dir, bool haveReference)
 {
     constexpr int kRefusedPoints = 36000; // about 10 MB in every form
-    std::printf("\n## Refused GPX files of about 10 MB; target: ratio <= 1\n\n");
+    std::printf("\n## Refused GPX files of about 10 MB; target: ratio <= 0.1\n\n");
     std::printf("| refusal | GPX form | size | Sentrova | one expat parse | ratio | box | "
                 "targets |\n|---|---|---|---|---|---|---|---|\n");
     const struct {
@@ -511,12 +504,13 @@ void refusedGpxRows(const QString &rb, const QTemporaryDir &dir, bool haveRefere
                         theirs ? millis(theirs, kLargeCap).c_str() : "-",
                         ratio(ours, theirs).c_str(),
                         ours ? qPrintable(ours->title + QStringLiteral(": ") + ours->text) : "-",
-                        targets(ours, theirs, 1.0, 1e9).c_str());
+                        targets(ours, theirs, 0.1, 1e9).c_str());
             std::fflush(stdout);
         }
     }
 }
 
+// The median of `v`, and its smallest and largest values.
 void gpxRows(const Options &opt, const QTemporaryDir &dir)
 {
     const bool haveReference = QFileInfo::exists(sibling("reference_expat"));
@@ -524,29 +518,56 @@ void gpxRows(const Options &opt, const QTemporaryDir &dir)
         std::printf("(expat reference skipped: libexpat1-dev was not installed at build)\n");
     const QString rb = dir.filePath(QStringLiteral("rally.json"));
     save(rb, shapes::roadbook(kGpxRoadbookPoints));
-    std::printf("\n## GPX files, deviation of a %d-point roadbook; target: ratio <= 0.4, peak RSS "
-                "<= 1.3 x GPX size + 80 MB\n\n",
-                kGpxRoadbookPoints);
-    std::printf("| points | GPX form | size | Sentrova | one expat parse | ratio | peak RSS | "
-                "targets |\n|---|---|---|---|---|---|---|---|\n");
+    std::printf("\n## GPX files, deviation of a %d-point roadbook, %d rounds; targets: ratio <= "
+                "0.2, slowest click <= 1.5 x fastest (or within expat's spread), peak RSS <= 0.3 "
+                "x GPX size + 80 MB\n\n",
+                kGpxRoadbookPoints, opt.gpxRounds);
+    std::printf("| points | GPX form | size | Sentrova [min-max] | one expat parse [min-max] | "
+                "ratio [min-max] | slowest / fastest | peak RSS | targets |\n"
+                "|---|---|---|---|---|---|---|---|---|\n");
     for (const int m : opt.gpxPoints) {
         for (const shapes::GpxFormInfo &form : shapes::gpxForms()) {
             const QString gpx = dir.filePath(QStringLiteral("track.gpx"));
             save(gpx, shapes::exporterGpx(m, form.form));
             const double mb = megabytes(gpx);
-            const std::optional<drive::Outcome> ours =
-                click(drive::Operation::Deviation, rb, gpx,
-                      shapes::deviationSpan(kGpxRoadbookPoints), kLargeCap);
-            const std::optional<drive::Outcome> theirs =
-                haveReference ? reference("reference_expat", {gpx}, kLargeCap) : std::nullopt;
-            failures += !ours || (haveReference && !theirs);
-            QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
+            std::vector<double> ours, theirs, ratios;
+            double peak = 0;
+            bool failed = false;
+            for (int round = 0; round < opt.gpxRounds; ++round) {
+                const std::optional<drive::Outcome> o =
+                    click(drive::Operation::Deviation, rb, gpx,
+                          shapes::deviationSpan(kGpxRoadbookPoints), kLargeCap);
+                const std::optional<drive::Outcome> t =
+                    haveReference ? reference("reference_expat", {gpx}, kLargeCap) : std::nullopt;
+                QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
+                failed = failed || !o || (haveReference && !t);
+                if (o) {
+                    ours.push_back(o->seconds);
+                    peak = std::max(peak, o->peakMb);
+                }
+                if (t)
+                    theirs.push_back(t->seconds);
+                if (o && t)
+                    ratios.push_back(o->seconds / t->seconds);
+            }
+            failures += failed;
             QFile::remove(gpx);
-            std::printf("| %d | %s | %.1f MB | %s | %s | %s | %s | %s |\n", m, form.name, mb,
-                        millis(ours, kLargeCap).c_str(),
-                        theirs ? millis(theirs, kLargeCap).c_str() : "-",
-                        ratio(ours, theirs).c_str(), rss(ours, mb).c_str(),
-                        targets(ours, theirs, 0.4, 1.3 * mb + 80).c_str());
+            const Spread s = spread(ours), e = spread(theirs), r = spread(ratios);
+            const double cliff = s.low > 0 ? s.high / s.low : 0;
+            const double expatCliff = e.low > 0 ? e.high / e.low : 0;
+            const bool timeMet = !ratios.empty() && r.median <= 0.2;
+            const bool cliffMet = cliff <= std::max(1.5, expatCliff);
+            const bool memoryMet = peak <= 0.3 * mb + 80;
+            std::printf("| %d | %s | %.1f MB | %.0f ms [%.0f-%.0f] | %.0f ms [%.0f-%.0f] | %.2f "
+                        "[%.2f-%.2f] | %.2f (expat %.2f) | %.0f MB (%.2fx) | %s%s%s |\n",
+                        m, form.name, mb, s.median * 1000, s.low * 1000, s.high * 1000,
+                        e.median * 1000, e.low * 1000, e.high * 1000, r.median, r.low, r.high,
+                        cliff, expatCliff, peak, peak / mb,
+                        failed    ? "FAILED, "
+                        : timeMet ? "time met, "
+                                  : "time MISSED, ",
+                        cliffMet ? "no cliff met, " : "no cliff MISSED, ",
+                        memoryMet ? "memory met" : "memory MISSED");
             std::fflush(stdout);
         }
     }
@@ -636,7 +657,7 @@ std::optional<Options> parseOptions(int argc, char **argv)
         } else if (a == "--sketch" && hasValue) {
             opt.sketch = std::atoi(argv[++i]);
         } else if (a == "--rounds" && hasValue) {
-            opt.rounds = std::max(1, std::atoi(argv[++i]));
+            opt.rounds = opt.gpxRounds = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--cap" && hasValue) {
             opt.cap = std::atof(argv[++i]);
         } else if (a == "--only" && hasValue) {

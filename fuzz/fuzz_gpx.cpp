@@ -1,30 +1,41 @@
 // The GPX selection on any bytes: no crash, the points read never outnumber the selected
-// elements, and the fast scanner gives exactly what expat alone gives, counts and the words
-// of a refusal included.
+// elements, and the fast scanner gives exactly what expat alone gives, whatever the size of
+// the pieces the bytes come in: the verdict, the facts of a refusal and its words, the counts
+// and the points, bit for bit.
+#include "dettagli.h"
 #include "selection.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool same(const gpx::Selection &a, const gpx::Selection &b)
+{
+    return a.wellFormed == b.wellFormed && a.refusal == b.refusal &&
+           dettagli::erroreGpx(a.refusal) == dettagli::erroreGpx(b.refusal) &&
+           a.elements == b.elements && a.unreadableCoordinates == b.unreadableCoordinates &&
+           a.points.size() == b.points.size() &&
+           (a.points.empty() || std::memcmp(a.points.data(), b.points.data(),
+                                            a.points.size() * sizeof(gpx::Point)) == 0) &&
+           (!a.wellFormed || a.counts == b.counts);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const gpx::Selection fast = gpx::select(bytes, gpx::Reader::Fast);
+    const QByteArrayView bytes(data, static_cast<qsizetype>(size));
     const gpx::Selection full = gpx::select(bytes, gpx::Reader::Full);
-    if (fast.wellFormed != full.wellFormed || fast.error != full.error ||
-        fast.elements != full.elements ||
-        fast.unreadableCoordinates != full.unreadableCoordinates ||
-        !identical(fast.points, full.points))
+    if (!same(gpx::select(bytes, gpx::Reader::Fast), full))
         std::abort();
-    if (fast.wellFormed && !(fast.counts == full.counts))
+    // Pieces so small that tokens, line ends and characters are cut; expat reads a token
+    // given in part again with each piece, so only for inputs of moderate size.
+    if (size <= 65536 && (!same(gpx::select(bytes, gpx::Reader::Fast, 61), full) ||
+                          !same(gpx::select(bytes, gpx::Reader::Full, 61), full)))
         std::abort();
-    if (fast.points.size() > fast.elements)
+    if (full.points.size() > full.elements)
         std::abort();
-    for (std::size_t i = 0; i < fast.points.size(); ++i) {
-        const json::Value &p = fast.points.at(i);
-        if (p.size() != 2 || p.keyAt(0) != "lat" || p.keyAt(1) != "lon" ||
-            !p.valueAt(0).isDouble() || !p.valueAt(1).isDouble())
-            std::abort();
-    }
     return 0;
 }

@@ -135,17 +135,28 @@ QString tipo(json::Value::Type t)
 
 namespace {
 
+constexpr double kRadianti = std::numbers::pi / 180.0;
+
+// A point of a path, with the cosine of its latitude, which the distances to the points on
+// either side of it both take.
+struct PuntoConCoseno {
+    std::pair<double, double> latLon;
+    double cosLat;
+};
+
+PuntoConCoseno conCoseno(std::pair<double, double> p)
+{
+    return {p, std::cos(p.first * kRadianti)};
+}
+
 // Haversine distance in metres between two finite (lat, lon) pairs in degrees.
-double distanzaTra(std::pair<double, double> p, std::pair<double, double> q)
+double distanzaTra(const PuntoConCoseno &p, const PuntoConCoseno &q)
 {
     constexpr double kRaggioTerra = 6371000.0;
-    constexpr double kRadianti = std::numbers::pi / 180.0;
-    const double fi1 = p.first * kRadianti;
-    const double fi2 = q.first * kRadianti;
-    const double sinMezzoDfi = std::sin((q.first - p.first) * kRadianti / 2);
-    const double sinMezzoDlambda = std::sin((q.second - p.second) * kRadianti / 2);
-    const double h = sinMezzoDfi * sinMezzoDfi +
-                     std::cos(fi1) * std::cos(fi2) * sinMezzoDlambda * sinMezzoDlambda;
+    const double sinMezzoDfi = std::sin((q.latLon.first - p.latLon.first) * kRadianti / 2);
+    const double sinMezzoDlambda = std::sin((q.latLon.second - p.latLon.second) * kRadianti / 2);
+    const double h =
+        sinMezzoDfi * sinMezzoDfi + p.cosLat * q.cosLat * sinMezzoDlambda * sinMezzoDlambda;
     return 2 * kRaggioTerra * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
@@ -157,7 +168,7 @@ std::optional<double> distanza(const json::Value &a, const json::Value &b)
     const auto q = latLon(b);
     if (!p || !q)
         return std::nullopt;
-    return distanzaTra(*p, *q);
+    return distanzaTra(conCoseno(*p), conCoseno(*q));
 }
 
 std::optional<std::pair<double, double>> coordinateDelPunto(const json::Value &punti, std::size_t i)
@@ -167,16 +178,16 @@ std::optional<std::pair<double, double>> coordinateDelPunto(const json::Value &p
 
 std::optional<double> lunghezza(const json::Value &punti, std::size_t primo, std::size_t ultimo)
 {
-    std::optional<std::pair<double, double>> precedente;
+    std::optional<PuntoConCoseno> precedente;
     double somma = 0;
     for (std::size_t i = primo; i <= ultimo && i < punti.size(); ++i) {
         const std::optional<std::pair<double, double>> punto = coordinateDelPunto(punti, i);
         if (!punto)
             return std::nullopt;
-        if (precedente) {
-            somma += distanzaTra(*precedente, *punto);
-        }
-        precedente = punto;
+        const PuntoConCoseno questo = conCoseno(*punto);
+        if (precedente)
+            somma += distanzaTra(*precedente, questo);
+        precedente = questo;
     }
     return somma;
 }
@@ -242,23 +253,18 @@ QString testoPosizione(std::int64_t riga, std::int64_t colonna)
     return QStringLiteral("Riga %1, colonna %2").arg(numero(riga), numero(colonna));
 }
 
-std::optional<std::size_t> primoByteNonUtf8(std::string_view testo)
+QString byteNonUtf8(std::string_view testo, std::size_t offset)
 {
-    for (std::size_t i = 0; i < testo.size();) {
-        const std::size_t n = text::utf8SequenceLength(testo, i);
-        if (n == 0)
-            return i;
-        i += n;
-    }
-    return std::nullopt;
+    const text::LineColumn a = text::lineColumnAt(testo, offset);
+    return byteNonUtf8(a.line(), a.column(), offset);
 }
 
-QString byteNonUtf8(std::string_view testo, std::size_t offset)
+QString byteNonUtf8(std::int64_t riga, std::int64_t colonna, std::size_t offset)
 {
     const auto o = static_cast<std::int64_t>(offset);
     return QStringLiteral("%1: il file contiene byte che non sono UTF-8, il primo all'offset %2 "
                           "(il %3° byte del file).")
-        .arg(posizione(testo, offset), numero(o), numero(o + 1));
+        .arg(testoPosizione(riga, colonna), numero(o), numero(o + 1));
 }
 
 QString erroreJson(std::string_view testo, const json::ParseError &errore)

@@ -18,6 +18,11 @@
 #include <string_view>
 #include <utility>
 
+namespace gpx {
+struct Counts;
+struct Refusal;
+} // namespace gpx
+
 namespace dettagli {
 
 // A count or position in the Italian form: 1.001.
@@ -73,11 +78,11 @@ QString testoPosizione(std::int64_t riga, std::int64_t colonna);
 // "Riga L, colonna C" of a byte offset in a UTF-8 text, both from 1, the column in
 // characters. LF, CR LF and a lone CR each end a line.
 QString posizione(std::string_view testo, std::size_t offset);
-// The offset of the first byte that does not belong to a well-formed UTF-8 sequence.
-std::optional<std::size_t> primoByteNonUtf8(std::string_view testo);
 // What to say of a text whose first byte that is not UTF-8 stands at `offset`: where, and the
 // offset counted both from 0, for programs, and from 1, for people.
 QString byteNonUtf8(std::string_view testo, std::size_t offset);
+// The same, with the byte's line and column already known.
+QString byteNonUtf8(std::int64_t riga, std::int64_t colonna, std::size_t offset);
 
 // Why a JSON text did not read, where the reader says it stopped.
 QString erroreJson(std::string_view testo, const json::ParseError &errore);
@@ -92,5 +97,11 @@ QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure 
 QString fileIlleggibile();
 // "Il file è vuoto." when the text holds nothing but white space.
 std::optional<QString> fileVuoto(std::string_view testo);
+
+// Why the GPX layer refused a file, where it says it stopped (parole_gpx.cpp).
+QString erroreGpx(const gpx::Refusal &rifiuto);
+// Why a well-formed GPX file gives fewer than two track points, from the points it holds by
+// kind (parole_gpx.cpp).
+QString senzaTracciaGpx(const gpx::Counts &conteggi);
 
 } // namespace dettagli

@@ -171,7 +171,7 @@ public:
 private:
     struct GpxLetto {
         QString percorso;
-        gpx::Selection selezione;
+        json::Value punti; // as leggi_punti_gpx gives them
     };
     bool ricorda_gpx = false;
     std::optional<GpxLetto> gpx_letto;

@@ -130,6 +130,24 @@ MainWindow::GpxDelClic::~GpxDelClic()
     finestra_.gpx_letto.reset();
 }
 
+namespace {
+
+// The track points of a selection as the track's points: objects of `lat` and `lon`, in that
+// order, shown over the pairs themselves, which the list keeps; none when a coordinate did not
+// read. The one place where the GPX layer's points meet the JSON layer.
+json::Value puntiDellaSelezione(gpx::Selection &&selezione)
+{
+    if (!selezione.wellFormed || selezione.unreadableCoordinates)
+        return json::Value::array();
+    static_assert(sizeof(gpx::Point) == 2 * sizeof(double));
+    auto punti = std::make_shared<const std::vector<gpx::Point>>(std::move(selezione.points));
+    const double *primo = punti->empty() ? nullptr : &punti->front().lat;
+    const std::size_t quanti = punti->size();
+    return json::Value::pairArray(std::move(punti), primo, quanti, "lat", "lon");
+}
+
+} // namespace
+
 bool MainWindow::controlla_gpx_valido(const QString &percorso)
 {
     if (!fileRegolare(percorso)) {
@@ -138,28 +156,24 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
     }
     gpx::Selection selezione = gpx::selectFile(percorso);
     if (!selezione.wellFormed) {
-        avviso(QStringLiteral("File GPX non valido"), selezione.error);
+        avviso(QStringLiteral("File GPX non valido"), dettagli::erroreGpx(selezione.refusal));
         return false;
     }
     if (selezione.elements < 2) {
         avviso(QStringLiteral("GPX non valido o senza punti traccia"),
-               gpx::noTrackReason(selezione.counts));
+               dettagli::senzaTracciaGpx(selezione.counts));
         return false;
     }
     if (ricorda_gpx)
-        gpx_letto = GpxLetto{percorso, std::move(selezione)};
+        gpx_letto = GpxLetto{percorso, puntiDellaSelezione(std::move(selezione))};
     return true;
 }
 
 json::Value MainWindow::leggi_punti_gpx(const QString &percorso) const
 {
-    std::optional<gpx::Selection> letta;
-    if (!gpx_letto || gpx_letto->percorso != percorso)
-        letta = gpx::selectFile(percorso);
-    const gpx::Selection &selezione = letta ? *letta : gpx_letto->selezione;
-    if (!selezione.wellFormed || selezione.unreadableCoordinates)
-        return json::Value::array();
-    return selezione.points;
+    if (gpx_letto && gpx_letto->percorso == percorso)
+        return gpx_letto->punti;
+    return puntiDellaSelezione(gpx::selectFile(percorso));
 }
 
 QString MainWindow::percorso_risultato(const QString &percorso_roadbook, const QString &prefisso,

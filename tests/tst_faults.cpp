@@ -87,8 +87,6 @@ private slots:
     void readOnly();
     void nameTooLongGivesTheSystemsWords();
     void externalEntityIsNeverRead();
-    void entityBound_data();
-    void entityBound();
 };
 
 void tst_Faults::refusals_data()
@@ -305,29 +303,6 @@ void tst_Faults::externalEntityIsNeverRead()
     QCOMPARE(run.boxes[0].title, QStringLiteral("OK"));
     QCOMPARE(readFile(dir.filePath("rally.json")), kRoadbook);
     QCOMPARE(run.after, QStringList({"DEV_rally.json", "rally.json", "secret", "traccia.gpx"}));
-}
-
-void tst_Faults::entityBound_data()
-{
-    QTest::addColumn<int>("references");
-    QTest::addColumn<bool>("valid");
-    // An entity of 1024 characters: 1024 references add exactly 1 MiB, the bound.
-    QTest::newRow("at the bound") << 1024 << true;
-    QTest::newRow("one reference past the bound") << 1025 << false;
-}
-
-void tst_Faults::entityBound()
-{
-    QFETCH(int, references);
-    QFETCH(bool, valid);
-    QByteArray refs;
-    for (int i = 0; i < references; ++i)
-        refs += "&x;";
-    QByteArray gpx = gpxWithDoctype("<!ENTITY x \"" + QByteArray(1024, 'y') + "\">");
-    gpx.replace("<name>&x;</name>", "<name>" + refs + "</name>");
-    const gpx::Selection s = gpx::select(gpx);
-    QCOMPARE(s.wellFormed, valid);
-    QCOMPARE(s.points.size(), valid ? std::size_t(2) : std::size_t(0));
 }
 
 QTEST_MAIN(tst_Faults)

@@ -14,6 +14,8 @@ private slots:
     void lineColumn();
     void piecesCountAsOne_data();
     void piecesCountAsOne();
+    void blocksCountAsBytes_data();
+    void blocksCountAsBytes();
 };
 
 void tst_Text::lineColumn_data()
@@ -67,6 +69,40 @@ void tst_Text::piecesCountAsOne()
         two.advance(whole.substr(cut));
         QCOMPARE(two.line(), one.line());
         QCOMPARE(two.column(), one.column());
+    }
+}
+
+void tst_Text::blocksCountAsBytes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("cr ending a block, lf starting the next")
+        << QByteArray(15, 'a') + "\r\n" + QByteArray(20, 'b');
+    QTest::newRow("crlf inside a block") << QByteArray(5, 'a') + "\r\n" + QByteArray(30, 'b');
+    QTest::newRow("lone cr and cr cr across blocks")
+        << QByteArray(15, 'a') + "\r\r" + QByteArray(14, 'b') + "\rz" + QByteArray(16, 'c');
+    QTest::newRow("lf after cr at a block's last byte")
+        << QByteArray(31, 'a') + "\r\nb" + QByteArray(16, 'c');
+    QTest::newRow("several line ends in one block")
+        << QByteArray("a\nb\r\nc\rd\n\ne\r\r\nfgh\n").repeated(5);
+    QTest::newRow("multi-byte characters over block ends, no line end")
+        << QByteArray("x\xC3\xA8\xE2\x82\xAC\xF0\x9F\x98\x80").repeated(9);
+    QTest::newRow("multi-byte characters after the last line end")
+        << QByteArray("ab\n\xC3\xA8\xE2\x82\xAC\r\n\xF0\x9F\x98\x80yz").repeated(7);
+}
+
+// Sixteen bytes at a time, the count is the one a byte at a time gives.
+void tst_Text::blocksCountAsBytes()
+{
+    QFETCH(QByteArray, text);
+    const std::string_view whole(text.constData(), text.size());
+    for (std::size_t skip = 0; skip < 16; ++skip) {
+        text::LineColumn blocks, bytes;
+        blocks.advance(whole.substr(0, skip));
+        blocks.advance(whole.substr(skip));
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            bytes.advance(whole.substr(i, 1));
+        QCOMPARE(blocks.line(), bytes.line());
+        QCOMPARE(blocks.column(), bytes.column());
     }
 }
 

@@ -1,10 +1,13 @@
 #include "scanner.h"
 
-#include "expatreader.h"
+#include "doctype.h"
+#include "stream.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -139,51 +142,169 @@ constexpr std::size_t kFew = 8;
 class Scanner
 {
 public:
-    Scanner(std::string_view text, const std::function<void(const PointElement &)> &found)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), found_(found)
-    {}
+    Scanner(io::Stream &stream, const std::function<void(const PointElement &)> &found)
+        : stream_(stream), found_(found)
+    {
+        view();
+        p_ = begin_;
+    }
 
     bool run()
     {
+        // The byte-order mark, the XML declaration and the markup tested at "<" are all
+        // judged with this much ahead of them, unless the file ends first.
+        if (!ahead())
+            return false;
         const bool bom = startsWith(kByteOrderMark);
         if (bom)
             p_ += kByteOrderMark.size();
-        if (startsWith("<?xml") && end_ - p_ > 5 && isSpace(p_[5]) && !declaration(bom))
+        if (startsWith("<?xml") && end_ - p_ > 5 && isSpace(p_[5]) &&
+            !attempt([&] { return declaration(bom); }))
             return false;
-        bool rootSeen = false;
         bool afterMarkup = false;
-        while (p_ < end_) {
+        while (p_ < end_ || !stream_.atEnd()) {
+            if (!ahead())
+                return false;
+            if (p_ == end_)
+                break;
             // Every token before this one was read and is well-formed: the state here is
-            // where a full parser could take over.
-            if (resume_ && (!open_.empty() || rootClosed_))
-                resumeAt_ = p_;
+            // where a full parser could take over, unless a run of text or white space
+            // goes on here from the piece before.
+            if (resume_ && !split_ && (!open_.empty() || rootClosed_))
+                resumeAt_ = offset(p_);
+            split_ = false;
             afterMarkup = *p_ == '<';
             if (!afterMarkup) {
                 if (open_.empty()) {
                     // Outside the root element only white space may stand.
                     if (!skipSpace())
                         return false;
-                } else if (!text()) {
+                    split_ = p_ == end_ && !stream_.atEnd();
+                } else if (!attempt([&] { return text(); })) {
                     return false;
                 }
                 continue;
             }
-            if (!markup(rootSeen))
+            if (!attempt([&] { return markup(); }))
                 return false;
         }
         // After complete markup nothing is pending; text at the end is taken over from its
         // start, where a line end may still be joined.
         if (resume_ && afterMarkup && (!open_.empty() || rootClosed_))
-            resumeAt_ = p_;
-        return rootSeen && open_.empty();
+            resumeAt_ = offset(p_);
+        return rootSeen_ && open_.empty() && stream_.ok();
     }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Bytes held ahead of a token before it is read, where the file goes on so far.
+    static constexpr std::ptrdiff_t kAhead = 64;
+
+    // The held bytes, after the stream read on.
+    void view() noexcept
+    {
+        const std::string_view held = stream_.held();
+        begin_ = held.data();
+        end_ = held.data() + held.size();
+    }
+
+    std::size_t offset(const char *at) const noexcept
+    {
+        return stream_.start() + static_cast<std::size_t>(at - begin_);
+    }
+
+    // Reads on, keeping the bytes from `keep` (held), at least `atLeast` more. The names
+    // that open elements and bindings view in the held bytes are copied first, since the
+    // bytes move; each is copied once. The place where a full parser can take over must
+    // stay held, or it is forgotten.
+    bool refill(const char *keep, std::size_t atLeast = 0)
+    {
+        keepNames();
+        const std::size_t keepAt = offset(keep);
+        const std::size_t from = offset(p_);
+        if (resumeAt_ && *resumeAt_ < keepAt)
+            resumeAt_.reset();
+        passed(std::string_view(begin_, static_cast<std::size_t>(keep - begin_)));
+        const bool read = stream_.more(keepAt, atLeast);
+        view();
+        p_ = begin_ + (from - stream_.start());
+        return read;
+    }
+
+    // At least kAhead bytes held from p_, or all that the file still has.
+    bool ahead()
+    {
+        while (end_ - p_ < kAhead && !stream_.atEnd()) {
+            if (!refill(p_))
+                return false;
+        }
+        return stream_.ok();
+    }
+
+    // Reads one token with `read`: when it fails close to the end of what is held and the
+    // file goes on, the token may only be cut short, so it is read again from its start
+    // with twice as much held, until it is read or fails with room to spare.
+    template <typename Read> bool attempt(Read read)
+    {
+        const std::size_t start = offset(p_);
+        for (;;) {
+            needMore_ = false;
+            if (read())
+                return true;
+            const std::ptrdiff_t lookahead =
+                16 + (open_.empty() ? 0 : static_cast<std::ptrdiff_t>(open_.back().qname.size()));
+            if (stream_.atEnd() || (!needMore_ && end_ - p_ > lookahead))
+                return false;
+            p_ = begin_ + (start - stream_.start());
+            const char *keep = keepFromStart_ ? begin_ : p_;
+            if (!refill(keep, 2 * static_cast<std::size_t>(end_ - keep)))
+                return false;
+        }
+    }
+
+    // The bytes dropped from the front, counted for the line and the column of the place
+    // where a full parser takes over.
+    void passed(std::string_view dropped) noexcept
+    {
+        lineColumn_.advance(dropped);
+        const std::size_t lineEnd = dropped.find_last_of("\r\n");
+        bytesInLine_ = lineEnd == std::string_view::npos ? bytesInLine_ + dropped.size()
+                                                         : dropped.size() - lineEnd - 1;
+    }
+
+    // Copies into kept_ the names that the open elements and the bindings pushed since the
+    // last copy view in the held bytes.
+    void keepNames()
+    {
+        auto inHeld = [this](std::string_view v) {
+            return !v.empty() && v.data() >= begin_ && v.data() < end_;
+        };
+        auto keep = [&](std::string_view &v) {
+            if (inHeld(v))
+                v = kept_.emplace_back(v);
+        };
+        for (std::size_t i = keptOpen_; i < open_.size(); ++i)
+            keep(open_[i].qname);
+        keptOpen_ = open_.size();
+        for (std::size_t i = keptBindings_; i < bindings_.size(); ++i) {
+            Binding &b = bindings_[i];
+            const std::string_view before = b.prefix;
+            keep(b.prefix);
+            keep(b.uri);
+            // The index's key for the prefix views the first binding's text.
+            const auto it = innermost_.find(before);
+            if (it != innermost_.end() && inHeld(it->first)) {
+                auto node = innermost_.extract(it);
+                node.key() = b.prefix;
+                innermost_.insert(std::move(node));
+            }
+        }
+        keptBindings_ = bindings_.size();
+    }
 
     // At "<": the comment, CDATA section, instruction, document type declaration or tag it
     // opens. A declaration out of place and a second root element are not followed.
-    bool markup(bool &rootSeen)
+    bool markup()
     {
         const char next = end_ - p_ > 1 ? p_[1] : '\0';
         if (next == '!') {
@@ -191,7 +312,7 @@ private:
                 return comment();
             if (startsWith("<![CDATA["))
                 return !open_.empty() && cdata();
-            if (!rootSeen && !doctypeSeen_ && startsWith("<!DOCTYPE"))
+            if (!rootSeen_ && !doctypeSeen_ && startsWith("<!DOCTYPE"))
                 return doctype();
             return false;
         }
@@ -199,10 +320,12 @@ private:
             return instruction();
         if (next == '/')
             return endTag();
-        if (rootSeen && open_.empty())
+        if (rootSeen_ && open_.empty())
             return false;
-        rootSeen = true;
-        return startTag();
+        if (!startTag())
+            return false;
+        rootSeen_ = true;
+        return true;
     }
 
     struct Binding {
@@ -234,11 +357,21 @@ private:
                qname.substr(0, 5) == "xmlns";
     }
 
-    const char *begin_;
-    const char *p_;
-    const char *end_;
-    bool resume_ = false; // whether to keep where a full parser could take over
-    const char *resumeAt_ = nullptr;
+    io::Stream &stream_;
+    const char *begin_ = nullptr; // the held bytes
+    const char *p_ = nullptr;
+    const char *end_ = nullptr;
+    bool resume_ = false;                 // whether to keep where a full parser could take over
+    std::optional<std::size_t> resumeAt_; // that place, as an offset in the file
+    bool split_ = false;    // a run of text or white space was cut by the end of the held bytes
+    bool needMore_ = false; // a token cannot be judged without more of the file
+    bool keepFromStart_ = false;   // the token needs the file from its start held
+    text::LineColumn lineColumn_;  // of the bytes dropped so far
+    std::size_t bytesInLine_ = 0;  // of them, after the last line end
+    std::deque<std::string> kept_; // names copied out of the held bytes, which move
+    std::size_t keptOpen_ = 0;     // open elements and bindings whose names are copied
+    std::size_t keptBindings_ = 0;
+    bool rootSeen_ = false;
     bool rootClosed_ = false;
     bool doctypeSeen_ = false;
     const std::function<void(const PointElement &)> &found_;
@@ -285,32 +418,15 @@ private:
     }
 
     // The length of the UTF-8 sequence of an XML character that starts with byte `c` (from
-    // 0x80 up) at p_, or 0 when the bytes there are not one.
+    // 0x80 up) at p_, or 0 when the bytes there are not one: U+FFFE and U+FFFF are no XML
+    // characters.
     std::size_t utf8Length(unsigned c) const noexcept
     {
-        auto at = [&](std::ptrdiff_t k) -> unsigned {
-            return p_ + k < end_ ? static_cast<unsigned char>(p_[k]) : 0u;
-        };
-        auto cont = [&](std::ptrdiff_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
-            return at(k) >= lo && at(k) <= hi;
-        };
-        std::size_t len = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = cont(1) ? 2 : 0;
-        else if (c == 0xE0)
-            len = cont(1, 0xA0) && cont(2) ? 3 : 0;
-        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE)
-            len = cont(1) && cont(2) ? 3 : 0;
-        else if (c == 0xEF) // U+FFFE and U+FFFF are not XML characters
-            len = cont(1) && cont(2) && !(at(1) == 0xBF && at(2) >= 0xBE) ? 3 : 0;
-        else if (c == 0xED)
-            len = cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-        else if (c == 0xF0)
-            len = cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-        else if (c >= 0xF1 && c <= 0xF3)
-            len = cont(1) && cont(2) && cont(3) ? 4 : 0;
-        else if (c == 0xF4)
-            len = cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+        const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
+        const std::size_t len = text::utf8SequenceLength(rest, 0);
+        if (c == 0xEF && len == 3 && static_cast<unsigned char>(p_[1]) == 0xBF &&
+            static_cast<unsigned char>(p_[2]) >= 0xBE)
+            return 0;
         return len;
     }
 
@@ -441,17 +557,23 @@ private:
         return true;
     }
 
-    // A document type declaration is judged by expat, with the text before it; one that
-    // changes nothing in the elements is passed over.
+    // A document type declaration is judged by expat, with the text before it: the file from
+    // its start must be held.
     bool doctype()
     {
-        const std::optional<std::size_t> end =
-            plainDoctypeEnd(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)));
-        if (!end || *end <= static_cast<std::size_t>(p_ - begin_) ||
-            *end > static_cast<std::size_t>(end_ - begin_))
+        if (stream_.start() != 0)
             return false;
-        p_ = begin_ + *end;
+        const std::string_view held(begin_, static_cast<std::size_t>(end_ - begin_));
+        const DoctypeEnd end = plainDoctypeEnd(held, stream_.atEnd());
+        if (end.unfinished) {
+            needMore_ = keepFromStart_ = true;
+            return false;
+        }
+        if (!end.end || *end.end <= static_cast<std::size_t>(p_ - begin_) || *end.end > held.size())
+            return false;
+        p_ = begin_ + *end.end;
         doctypeSeen_ = true;
+        keepFromStart_ = false;
         return true;
     }
 
@@ -491,8 +613,15 @@ private:
     // Character data inside the root, up to the next markup.
     bool text() noexcept
     {
+        // Where the file goes on, the run stops short of the last bytes held, which may
+        // begin a "]]>" that goes on after them; it then goes on after the next read.
+        const char *stop = stream_.atEnd() ? end_ : end_ - 2;
         for (;;) {
-            p_ = plainTextEnd(p_, end_);
+            p_ = plainTextEnd(p_, stop);
+            if (p_ >= stop && stop != end_) {
+                split_ = true;
+                break;
+            }
             if (p_ == end_ || *p_ == '<')
                 break;
             if (*p_ == '&') {
@@ -568,6 +697,7 @@ private:
                 innermost_[b.prefix] = b.shadowed;
             bindings_.pop_back();
         }
+        keptBindings_ = std::min(keptBindings_, bindings_.size());
     }
 
     const Binding *lookup(std::string_view prefix) const noexcept
@@ -733,14 +863,11 @@ private:
         const std::string_view uri = b ? b->uri : std::string_view();
         if (open_.empty())
             return true;
-        PointElement e{PointElement::Kind::TrackPoint, uri, std::nullopt, std::nullopt};
-        if (same(local, "rtept")) {
-            e.kind = PointElement::Kind::RoutePoint;
-        } else if (same(local, "wpt")) {
-            e.kind = PointElement::Kind::Waypoint;
-        } else if (!same(local, "trkpt")) {
+        const std::optional<PointElement::Kind> kind = pointKind(local);
+        if (!kind)
             return true;
-        } else {
+        PointElement e{*kind, uri, std::nullopt, std::nullopt};
+        if (*kind == PointElement::Kind::TrackPoint) {
             // A coordinate is read with the white space around it, so the tabs and line ends
             // that normalisation would turn into spaces change nothing; references do.
             for (const Attribute &a : attributes_) {
@@ -796,6 +923,7 @@ private:
         ++p_;
         unbind(open_.back().bindings);
         open_.pop_back();
+        keptOpen_ = std::min(keptOpen_, open_.size());
         rootClosed_ = open_.empty();
         return true;
     }
@@ -805,10 +933,23 @@ public:
     // puts a full parser in the same state there; none when it never stood there.
     std::optional<Resume> resume() const
     {
-        if (!resumeAt_)
+        if (!resumeAt_ || *resumeAt_ < stream_.start())
             return std::nullopt;
         Resume r;
-        r.from = static_cast<std::size_t>(resumeAt_ - begin_);
+        r.from = *resumeAt_;
+        // The line and the column there, as expat counts them: the column in characters, or
+        // in bytes in ISO-8859-1. The place is never between the CR and the LF of a line end.
+        const std::string_view before(begin_, r.from - stream_.start());
+        text::LineColumn at = lineColumn_;
+        at.advance(before);
+        r.line = at.line();
+        r.column = at.column() - 1;
+        if (latin1_) {
+            const std::size_t lineEnd = before.find_last_of("\r\n");
+            r.column = static_cast<std::int64_t>(lineEnd == std::string_view::npos
+                                                     ? bytesInLine_ + before.size()
+                                                     : before.size() - lineEnd - 1);
+        }
         if (latin1_)
             r.context = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
         if (open_.empty())
@@ -841,16 +982,22 @@ public:
 
 } // namespace
 
-bool scan(std::string_view text, const std::function<void(const PointElement &)> &found,
+bool scan(io::Stream &stream, const std::function<void(const PointElement &)> &found,
           std::optional<Resume> *resume)
 {
-    Scanner scanner(text, found);
+    Scanner scanner(stream, found);
     if (resume)
         scanner.keepResume();
     const bool taken = scanner.run();
     if (!taken && resume)
         *resume = scanner.resume();
     return taken;
+}
+
+bool scan(std::string_view text, const std::function<void(const PointElement &)> &found)
+{
+    io::Stream stream(text);
+    return scan(stream, found);
 }
 
 } // namespace gpx

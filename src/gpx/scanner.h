@@ -16,40 +16,22 @@
 // accepts.
 #pragma once
 
+#include "elements.h"
+#include "stream.h"
+
 #include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace gpx {
 
-inline constexpr std::string_view kGpx10 = "http://www.topografix.com/GPX/1/0";
-inline constexpr std::string_view kGpx11 = "http://www.topografix.com/GPX/1/1";
-
-// An element below the root that a GPX file may hold points in.
-struct PointElement {
-    enum class Kind { TrackPoint, RoutePoint, Waypoint };
-    Kind kind;
-    std::string_view uri;                // its namespace, empty for none
-    std::optional<std::string_view> lat; // of a track point: the attribute's text, when present
-    std::optional<std::string_view> lon;
-};
-
-// Where a full parser can take over from the scanner: the text before `from` is well-formed
-// as far as it goes, and `context` is markup that leaves a parser in the same state (the XML
-// declaration of the encoding, the elements open there with their namespace declarations, or
-// a root already closed), so that `context` followed by the text from `from` is well-formed
-// exactly when the whole text is, with the same first error.
-struct Resume {
-    std::size_t from = 0;
-    std::string context;
-    bool latin1 = false; // each byte one character; else UTF-8
-};
-
-// Walks `text`, calling `found` for each such element in document order. Gives false when
-// the text is outside the subset or not well-formed; `found` may have been called by then.
-// Then, when asked, `resume` tells where a full parser can take over.
-bool scan(std::string_view text, const std::function<void(const PointElement &)> &found,
+// Walks the file that `stream` reads from its start, calling `found` for each such element
+// in document order. Gives false when the text is outside the subset or not well-formed, or
+// could not be read; `found` may have been called by then. Then, when asked, `resume` tells
+// where a full parser can take over, and `stream` still holds the file from there.
+bool scan(io::Stream &stream, const std::function<void(const PointElement &)> &found,
           std::optional<Resume> *resume = nullptr);
+// The same for bytes in memory.
+bool scan(std::string_view text, const std::function<void(const PointElement &)> &found);
 
 } // namespace gpx

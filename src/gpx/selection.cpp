@@ -1,11 +1,8 @@
 #include "selection.h"
 
 #include "coordinate.h"
-#include "dettagli.h"
 #include "expatreader.h"
-#include "filebytes.h"
-
-#include <QStringList>
+#include "scanner.h"
 
 #include <utility>
 
@@ -45,12 +42,6 @@ namespace {
 class Collector
 {
 public:
-    Collector()
-    {
-        model_.set("lat", 0.0);
-        model_.set("lon", 0.0);
-    }
-
     void element(const PointElement &e)
     {
         const Counts::Candidate candidate = counts_.add(e.kind, e.uri);
@@ -65,11 +56,7 @@ public:
             set.unreadable = true;
             return;
         }
-        // Copies of one model point share its keys, and each takes a single allocation.
-        json::Value point = model_;
-        point.setValueAt(0, *lat);
-        point.setValueAt(1, *lon);
-        set.points.push_back(std::move(point));
+        set.points.push_back({*lat, *lon});
     }
 
     Selection result() &&
@@ -86,88 +73,74 @@ public:
 
 private:
     struct Set {
-        json::Value points = json::Value::array();
+        std::vector<Point> points;
         bool unreadable = false;
     };
-    json::Value model_ = json::Value::object();
     Counts counts_;
     Set gpx11_;
     Set noNamespace_;
 };
 
-Selection refused(QString error)
+Selection refused(Refusal why)
 {
     Selection s;
-    s.error = std::move(error);
+    s.refusal = std::move(why);
     return s;
 }
 
 } // namespace
 
-Selection select(const QByteArray &bytes, Reader reader)
+Selection select(io::Stream &stream, Reader reader)
 {
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (reader == Reader::Fast) {
-        Collector fast;
-        const auto toFast = [&fast](const PointElement &e) { fast.element(e); };
-        std::optional<Resume> resume;
-        if (scan(text, toFast, &resume))
-            return std::move(fast).result();
-        // Expat reads on from where the scanner stopped, with the points the scanner found
-        // before that place, rather than read the file again from the start.
-        if (resume) {
-            if (std::optional<std::optional<QString>> rest =
-                    continueWithExpat(bytes, *resume, toFast)) {
-                if (*rest)
-                    return refused(std::move(**rest));
+    if (stream.start() != 0)
+        stream.restartAt(0);
+    Selection s = [&] {
+        if (reader == Reader::Fast) {
+            Collector fast;
+            const auto toFast = [&fast](const PointElement &e) { fast.element(e); };
+            std::optional<Resume> resume;
+            if (scan(stream, toFast, &resume))
                 return std::move(fast).result();
+            // Expat reads on from where the scanner stopped, with the points the scanner
+            // found before that place, rather than read the file again from the start.
+            if (resume && stream.ok()) {
+                Continuation rest = continueWithExpat(stream, *resume, toFast);
+                switch (rest.verdict) {
+                case Continuation::Verdict::WellFormed:
+                    return std::move(fast).result();
+                case Continuation::Verdict::Refused:
+                    return refused(std::move(rest.refusal));
+                case Continuation::Verdict::Undecided:
+                    break;
+                }
             }
         }
-    }
-    // Everything the fast scanner does not take is read by expat, which decides.
-    Collector full;
-    if (std::optional<QString> error = parseWithExpat(
-            bytes, [&full](const PointElement &e) { full.element(e); },
-            [&full] { full = Collector(); }))
-        return refused(std::move(*error));
-    return std::move(full).result();
+        // Everything the fast scanner does not take is read by expat, which decides.
+        Collector full;
+        if (std::optional<Refusal> why = parseWithExpat(
+                stream, [&full](const PointElement &e) { full.element(e); },
+                [&full] { full = Collector(); }))
+            return refused(std::move(*why));
+        return std::move(full).result();
+    }();
+    // A file that could not be read to its end, or changed while it was read, is refused
+    // whatever its bytes said.
+    if (!stream.ok() || stream.changed())
+        return refused(refusalOf(Refusal::Kind::Unreadable));
+    return s;
 }
 
-Selection selectFile(const QString &path)
+Selection select(QByteArrayView bytes, Reader reader, std::size_t piece)
 {
-    const io::FileBytes file(path);
-    const std::optional<QByteArray> bytes = file.bytes();
-    return bytes ? select(*bytes) : refused(dettagli::fileIlleggibile());
+    io::Stream stream(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())),
+                      piece);
+    return select(stream, reader);
 }
 
-QString noTrackReason(const Counts &c)
+Selection selectFile(const QString &path, std::size_t piece)
 {
-    auto many = [](std::size_t n, const char *one, const char *more) {
-        return dettagli::conteggio(static_cast<std::int64_t>(n), one, more);
-    };
-    if (c.selected() == 1)
-        return QStringLiteral("Il file ha un solo punto traccia (trkpt): ne servono almeno 2.");
-    if (c.trkptGpx10 > 0)
-        return QStringLiteral("Il file è un GPX 1.0 (con %1), un formato che Sentrova non legge: "
-                              "esportalo di nuovo come GPX 1.1.")
-            .arg(many(c.trkptGpx10, "punto traccia", "punti traccia"));
-    if (c.rtept > 0 || c.wpt > 0) {
-        QStringList parts;
-        if (c.rtept > 0)
-            parts << QStringLiteral("un percorso (%1)")
-                         .arg(many(c.rtept, "punto rtept", "punti rtept"));
-        if (c.wpt > 0)
-            parts << (c.rtept > 0 ? QString() : QStringLiteral("solo ")) +
-                         many(c.wpt, "waypoint (wpt)", "waypoint (wpt)");
-        return QStringLiteral("Il file contiene %1, non una traccia: esportalo come traccia.")
-            .arg(parts.join(QStringLiteral(" e ")));
-    }
-    if (c.trkptOther > 0)
-        return QStringLiteral("Il file ha %1 nello spazio dei nomi «%2», che Sentrova non legge: "
-                              "esportalo come GPX 1.1.")
-            .arg(many(c.trkptOther, "punto traccia", "punti traccia"),
-                 QString::fromStdString(c.otherNamespace));
-    return QStringLiteral("Il file non contiene punti traccia (trkpt).");
+    io::Stream stream(path, piece);
+    return select(stream);
 }
 
 } // namespace gpx

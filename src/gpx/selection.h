@@ -9,14 +9,16 @@
 // which decides whether the text is well-formed. Both give the same selection for every text.
 #pragma once
 
-#include "json.h"
-#include "scanner.h"
+#include "elements.h"
+#include "refusal.h"
+#include "stream.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace gpx {
 
@@ -41,26 +43,35 @@ struct Counts {
     bool operator==(const Counts &) const = default;
 };
 
+// A track point's coordinates, in degrees, as the file spells them.
+struct Point {
+    double lat;
+    double lon;
+};
+
 struct Selection {
     bool wellFormed = false;  // well-formed XML, within the bound on entities
     std::size_t elements = 0; // the track points selected, with coordinates or not
-    json::Value points = json::Value::array();
+    // The selected points that have both coordinates, in document order; none once one of
+    // them has a coordinate that does not read as a number.
+    std::vector<Point> points;
     bool unreadableCoordinates = false; // a lat or lon that does not read as a number
     Counts counts;
-    QString error; // when not well-formed: where and why, for the box's details
+    Refusal refusal; // when not well-formed: why and where
 };
 
 // Fast tries the scanner first; Full uses expat alone.
 enum class Reader { Fast, Full };
 
-// The selection of a file's bytes.
-Selection select(const QByteArray &bytes, Reader reader = Reader::Fast);
+// The selection of the file that `stream` reads from its start. Not well-formed, and
+// refused as unreadable, when it could not be read to its end or changed while it was read.
+Selection select(io::Stream &stream, Reader reader = Reader::Fast);
 
-// The selection of the file at `path`, read once; not well-formed, and saying so, when it
-// could not be read.
-Selection selectFile(const QString &path);
+// The selection of bytes in memory, served `piece` bytes at a time as a file would be.
+Selection select(QByteArrayView bytes, Reader reader = Reader::Fast,
+                 std::size_t piece = io::Stream::kPiece);
 
-// Why a well-formed file gives fewer than two track points, for the box's details.
-QString noTrackReason(const Counts &counts);
+// The selection of the file at `path`, read once front to back, `piece` bytes at a time.
+Selection selectFile(const QString &path, std::size_t piece = io::Stream::kPiece);
 
 } // namespace gpx

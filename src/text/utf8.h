@@ -7,6 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace text {
 
@@ -44,6 +49,22 @@ constexpr std::size_t utf8SequenceLength(std::string_view text, std::size_t at) 
     return 0;
 }
 
+// Whether byte `c` begins a character of UTF-8 text, or stands alone: every byte but the
+// continuation bytes of a sequence.
+constexpr bool startsCharacter(unsigned char c) noexcept
+{
+    return (c & 0xC0) != 0x80;
+}
+
+// The characters of a UTF-8 text, each counted at the byte that begins it.
+constexpr std::size_t characters(std::string_view utf8) noexcept
+{
+    std::size_t n = 0;
+    for (const char c : utf8)
+        n += startsCharacter(static_cast<unsigned char>(c));
+    return n;
+}
+
 // The line and column reached after the bytes given so far, both from 1; the column counts
 // characters (the bytes that begin a UTF-8 sequence, or stand alone). LF, CR LF and a lone CR
 // each end one line. The text may come in pieces: a CR at the end of one piece and an LF at
@@ -53,7 +74,12 @@ class LineColumn
 public:
     constexpr void advance(std::string_view piece) noexcept
     {
-        for (const char ch : piece) {
+        std::size_t from = 0;
+#if defined(__SSE2__)
+        if (!std::is_constant_evaluated())
+            from = advanceBlocks(piece);
+#endif
+        for (const char ch : piece.substr(from)) {
             const auto c = static_cast<unsigned char>(ch);
             if (c == '\n') {
                 if (!afterCr_) {
@@ -68,15 +94,67 @@ public:
             } else {
                 afterCr_ = false;
                 // Continuation bytes belong to the character their sequence began.
-                if ((c & 0xC0) != 0x80)
+                if (startsCharacter(c))
                     ++column_;
             }
         }
     }
-    constexpr std::int64_t line() const noexcept { return line_; }
-    constexpr std::int64_t column() const noexcept { return column_; }
+    constexpr std::int64_t line() const noexcept
+    {
+        return line_;
+    }
+    constexpr std::int64_t column() const noexcept
+    {
+        return column_;
+    }
 
 private:
+#if defined(__SSE2__)
+    // The same count sixteen bytes at a time, as far as whole blocks go: the line ends by
+    // their masks (an LF right after a CR ends no line of its own), the column from the
+    // characters after the last of them. Gives how far it went.
+    std::size_t advanceBlocks(std::string_view piece) noexcept
+    {
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+        const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+        const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+        std::size_t at = 0;
+        for (; piece.size() - at >= 16; at += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(piece.data() + at));
+            const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+            const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+            // In ASCII every byte begins a character.
+            const unsigned starts =
+                _mm_movemask_epi8(v) == 0
+                    ? 0xFFFFu
+                    : ~static_cast<unsigned>(
+                          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), continuation))) &
+                          0xFFFFu;
+            const unsigned ends = lfs | crs;
+            if (ends == 0) {
+                column_ += bits(starts);
+            } else {
+                const unsigned joined = (crs << 1) | (afterCr_ ? 1u : 0u);
+                line_ += bits(crs) + bits(lfs & ~joined);
+                const int last = 31 - __builtin_clz(ends);
+                column_ = 1 + bits(starts & ~((2u << last) - 1));
+            }
+            afterCr_ = (crs & 0x8000u) != 0;
+        }
+        return at;
+    }
+
+    // The bits set in a mask of sixteen, without a library call where the processor has no
+    // instruction for it.
+    static int bits(unsigned x) noexcept
+    {
+        x = x - ((x >> 1) & 0x5555u);
+        x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+        x = (x + (x >> 4)) & 0x0F0Fu;
+        return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+    }
+#endif
+
     std::int64_t line_ = 1;
     std::int64_t column_ = 1;
     bool afterCr_ = false;
