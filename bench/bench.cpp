@@ -25,7 +25,7 @@
 #include "drive.h"
 #include "shapes.h"
 
-#include "filebytes.h"
+#include "io/filebytes.h"
 #include "schizzo.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 // cadence on every point, as fitness watches write them.
 #pragma once
 
-#include "json.h"
+#include "json/json.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,7 +3,7 @@
 // the pieces the bytes come in: the verdict, the facts of a refusal and its words, the counts
 // and the points, bit for bit.
 #include "dettagli.h"
-#include "selection.h"
+#include "gpx/selection.h"
 
 #include <cstdint>
 #include <cstdlib>

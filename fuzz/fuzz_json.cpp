@@ -2,7 +2,7 @@
 // text or not. Whatever it accepts, the writer writes, the reader reads back to the same value,
 // and the writer writes again identically. The bytes taken as pairs of doubles make a pair
 // array that the one-line writer writes as it writes the same pairs made into objects.
-#include "json.h"
+#include "json/json.h"
 
 #include <algorithm>
 #include <array>

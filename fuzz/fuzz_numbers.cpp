@@ -1,8 +1,8 @@
-#include "coordinate.h"
+#include "gpx/coordinate.h"
 // The note-number reader and the coordinate reader on any text, against the forms they
 // must accept: [+-]?[0-9]+ for note numbers, and for coordinates an optional sign, digits
 // with an optional point (one digit at least), an optional exponent, white space around.
-#include "json.h"
+#include "json/json.h"
 
 #include <charconv>
 #include <cmath>

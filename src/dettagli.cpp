@@ -1,6 +1,6 @@
 #include "dettagli.h"
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 // has them, so that the user can search for them.
 #pragma once
 
-#include "json.h"
-#include "resultfile.h"
+#include "roadbook/resultfile.h"
+#include "json/json.h"
 
 #include <QString>
 

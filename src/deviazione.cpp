@@ -2,9 +2,9 @@
 // replaced by the GPX track, and the notes are brought into line with the new track.
 #include "dettagli.h"
 #include "mainwindow.h"
-#include "roadbook.h"
+#include "roadbook/roadbook.h"
+#include "roadbook/splice.h"
 #include "schizzo.h"
-#include "splice.h"
 
 #include <QLineEdit>
 

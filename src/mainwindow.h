@@ -17,11 +17,11 @@
 // window's design names; all others are the program's own helpers and test seams.
 #pragma once
 
-#include "json.h"
-#include "resultfile.h"
+#include "gpx/selection.h"
 #include "riquadro.h"
-#include "roadbook.h"
-#include "selection.h"
+#include "roadbook/resultfile.h"
+#include "roadbook/roadbook.h"
+#include "json/json.h"
 
 #include <QString>
 #include <QWidget>

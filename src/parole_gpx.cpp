@@ -1,9 +1,9 @@
 // The words of the GPX layer's facts: why a file was refused, and why it gives no track.
 #include "dettagli.h"
 
-#include "entities.h"
-#include "refusal.h"
-#include "selection.h"
+#include "gpx/entities.h"
+#include "gpx/refusal.h"
+#include "gpx/selection.h"
 
 #include <QStringList>
 

@@ -2,9 +2,9 @@
 // new final note, modelled on the last note, is added at the new end.
 #include "dettagli.h"
 #include "mainwindow.h"
-#include "roadbook.h"
+#include "roadbook/roadbook.h"
+#include "roadbook/splice.h"
 #include "schizzo.h"
-#include "splice.h"
 
 #include <QLineEdit>
 

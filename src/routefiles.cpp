@@ -2,11 +2,11 @@
 // reading a GPX track, and writing the result roadbook. The roadbook's rules are those of
 // src/roadbook/; the members here word them and show what the design has them show.
 #include "dettagli.h"
-#include "filebytes.h"
+#include "gpx/selection.h"
+#include "io/filebytes.h"
 #include "mainwindow.h"
-#include "resultfile.h"
-#include "roadbook.h"
-#include "selection.h"
+#include "roadbook/resultfile.h"
+#include "roadbook/roadbook.h"
 
 #include <QFileInfo>
 

@@ -23,8 +23,8 @@
 // sketch.
 #pragma once
 
-#include "json.h"
 #include "riquadro.h"
+#include "json/json.h"
 
 #include <QImage>
 #include <QString>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "dettagli.h"
-#include "selection.h"
+#include "gpx/selection.h"
 
 #include <QStringList>
 

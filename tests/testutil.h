@@ -1,8 +1,8 @@
 // Helpers shared by the tests: closing modal boxes, capturing standard output, fixtures.
 #pragma once
 
-#include "json.h"
 #include "mainwindow.h"
+#include "json/json.h"
 
 #include <QApplication>
 #include <QDir>

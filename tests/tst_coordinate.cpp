@@ -1,5 +1,5 @@
 // How the `lat` and `lon` attributes of a GPX file must be spelt.
-#include "coordinate.h"
+#include "gpx/coordinate.h"
 
 #include <QTest>
 

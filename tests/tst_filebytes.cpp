@@ -1,4 +1,4 @@
-#include "filebytes.h"
+#include "io/filebytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>

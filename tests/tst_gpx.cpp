@@ -1,8 +1,8 @@
 // The GPX layer on its own: the points of a file by kind as each pass counts them, the fast
 // scanner against expat alone on every text (cut short or changed anywhere), and the bound on
 // entities.
+#include "gpx/scanner.h"
 #include "gpxreaders.h"
-#include "scanner.h"
 
 #include <QFile>
 #include <QStringEncoder>

@@ -1,5 +1,5 @@
-#include "json.h"
 #include "testutil.h"
+#include "json/json.h"
 
 #include <QTest>
 

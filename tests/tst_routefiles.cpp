@@ -1,6 +1,6 @@
 #include "gpxreaders.h"
 #include "mainwindow.h"
-#include "roadbook.h"
+#include "roadbook/roadbook.h"
 #include "testutil.h"
 
 #include <QTemporaryDir>

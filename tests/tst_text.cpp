@@ -1,5 +1,5 @@
 // The byte rules of UTF-8 text that both file layers share.
-#include "utf8.h"
+#include "text/utf8.h"
 
 #include <QTest>
 

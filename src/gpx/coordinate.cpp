@@ -1,7 +1,7 @@
 // The coordinate grammar of GPX files.
-#include "coordinate.h"
+#include "gpx/coordinate.h"
 
-#include "json.h"
+#include "json/json.h"
 
 namespace gpx {
 

@@ -1,6 +1,6 @@
-#include "doctype.h"
+#include "gpx/doctype.h"
 
-#include "expatbase.h"
+#include "gpx/expatbase.h"
 
 #include <expat.h>
 

@@ -1,4 +1,4 @@
-#include "encodings.h"
+#include "gpx/encodings.h"
 
 #include <QStringEncoder>
 

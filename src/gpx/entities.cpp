@@ -1,6 +1,6 @@
-#include "entities.h"
+#include "gpx/entities.h"
 
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace gpx {
 

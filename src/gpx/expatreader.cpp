@@ -1,10 +1,10 @@
-#include "expatreader.h"
+#include "gpx/expatreader.h"
 
-#include "encodings.h"
-#include "entities.h"
-#include "expatbase.h"
-#include "stream.h"
-#include "utf8.h"
+#include "gpx/encodings.h"
+#include "gpx/entities.h"
+#include "gpx/expatbase.h"
+#include "io/stream.h"
+#include "text/utf8.h"
 
 #include <expat.h>
 

@@ -1,9 +1,9 @@
 // The full XML parser of the GPX layer: expat, namespace-aware, within the bound on entities.
 #pragma once
 
-#include "elements.h"
-#include "refusal.h"
-#include "stream.h"
+#include "gpx/elements.h"
+#include "gpx/refusal.h"
+#include "io/stream.h"
 
 #include <functional>
 #include <optional>

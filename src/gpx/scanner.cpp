@@ -1,8 +1,8 @@
-#include "scanner.h"
+#include "gpx/scanner.h"
 
-#include "doctype.h"
-#include "stream.h"
-#include "utf8.h"
+#include "gpx/doctype.h"
+#include "io/stream.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <array>

@@ -16,8 +16,8 @@
 // accepts.
 #pragma once
 
-#include "elements.h"
-#include "stream.h"
+#include "gpx/elements.h"
+#include "io/stream.h"
 
 #include <functional>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "selection.h"
+#include "gpx/selection.h"
 
-#include "coordinate.h"
-#include "expatreader.h"
-#include "scanner.h"
+#include "gpx/coordinate.h"
+#include "gpx/expatreader.h"
+#include "gpx/scanner.h"
 
 #include <utility>
 

@@ -9,9 +9,9 @@
 // which decides whether the text is well-formed. Both give the same selection for every text.
 #pragma once
 
-#include "elements.h"
-#include "refusal.h"
-#include "stream.h"
+#include "gpx/elements.h"
+#include "gpx/refusal.h"
+#include "io/stream.h"
 
 #include <QByteArrayView>
 #include <QString>

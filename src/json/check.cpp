@@ -3,7 +3,7 @@
 // depth gives the shape that the next is first compared with, numbers apart; the quick check
 // takes the plain elements roadbooks are made of; the full check (the reader's own descent,
 // with nothing read) takes the rest, and its verdicts serve the containers inside.
-#include "parser.h"
+#include "json/parser.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 // is one block (header, then members), which keeps a small track point to one allocation.
 #pragma once
 
-#include "value.h"
+#include "json/value.h"
 
 #include <cstring>
 #include <limits>

@@ -7,7 +7,7 @@
 // writer.h   the result-file layout and one-line text for diagnostics
 #pragma once
 
-#include "numbers.h"
-#include "reader.h"
-#include "value.h"
-#include "writer.h"
+#include "json/numbers.h"
+#include "json/reader.h"
+#include "json/value.h"
+#include "json/writer.h"

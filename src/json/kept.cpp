@@ -1,9 +1,9 @@
 // Kept text (kept.h): the rounded form of a long number, reading kept text and its escaped
 // strings back into values, and the walk that finds a member's number in kept text.
-#include "kept.h"
+#include "json/kept.h"
 
-#include "numbers.h"
-#include "parser.h"
+#include "json/numbers.h"
+#include "json/parser.h"
 
 #include <cmath>
 #include <cstring>

@@ -17,8 +17,8 @@
 //   kRelaidTokens: some tokens must be written anew.
 #pragma once
 
-#include "heap.h"
-#include "numbers.h"
+#include "json/heap.h"
+#include "json/numbers.h"
 
 #include <array>
 #include <bit>

@@ -2,9 +2,9 @@
 //
 // Integers beyond int64 are kept as their signed decimal digits and added digit by digit:
 // roadbooks carry few of them, so simple schoolbook arithmetic on text is enough.
-#include "numbers.h"
+#include "json/numbers.h"
 
-#include "heap.h"
+#include "json/heap.h"
 
 #include <algorithm>
 #include <charconv>

@@ -12,7 +12,7 @@
 //   depend on the locale.
 #pragma once
 
-#include "value.h"
+#include "json/value.h"
 
 #include <bit>
 #include <cstddef>

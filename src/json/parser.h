@@ -8,12 +8,12 @@
 // kept text back.
 #pragma once
 
-#include "reader.h"
+#include "json/reader.h"
 
-#include "heap.h"
-#include "kept.h"
-#include "numbers.h"
-#include "utf8.h"
+#include "text/utf8.h"
+#include "json/heap.h"
+#include "json/kept.h"
+#include "json/numbers.h"
 
 #include <array>
 #include <bit>

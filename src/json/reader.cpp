@@ -7,7 +7,7 @@
 // verdicts found by that one check serve the arrays inside it, so that no text is checked
 // twice however deep the element. Member names are found by a scan in small objects and in
 // a hash past a few members, so no object costs a comparison of each name with every other.
-#include "parser.h"
+#include "json/parser.h"
 
 #include <algorithm>
 #include <charconv>

@@ -16,7 +16,7 @@
 //   the stack.
 #pragma once
 
-#include "value.h"
+#include "json/value.h"
 
 #include <cstddef>
 #include <cstdint>

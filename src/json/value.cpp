@@ -3,11 +3,11 @@
 // A value is a tag and one word: scalars inline, everything else a pointer to a reference
 // counted heap part (heap.h). A change to a shared part first makes the part this value's
 // own, so no copy ever sees it.
-#include "value.h"
+#include "json/value.h"
 
-#include "heap.h"
-#include "kept.h"
-#include "numbers.h"
+#include "json/heap.h"
+#include "json/kept.h"
+#include "json/numbers.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,11 +4,11 @@
 // small appends to a std::string cost more than the formatting itself. With a sink, the buffer
 // is handed over whenever it passes a chunk, so it stays small. Kept text (kept.h) is copied
 // whole, line by line or token by token, whichever its verdict allows.
-#include "writer.h"
+#include "json/writer.h"
 
-#include "heap.h"
-#include "kept.h"
-#include "numbers.h"
+#include "json/heap.h"
+#include "json/kept.h"
+#include "json/numbers.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 //   so that a large document is never held twice in memory.
 #pragma once
 
-#include "value.h"
+#include "json/value.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "resultfile.h"
+#include "roadbook/resultfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // roadbook's name, written whole or not at all. The roadbook itself is never written.
 #pragma once
 
-#include "json.h"
+#include "json/json.h"
 
 #include <QString>
 

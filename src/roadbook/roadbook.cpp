@@ -1,4 +1,4 @@
-#include "roadbook.h"
+#include "roadbook/roadbook.h"
 
 namespace roadbook {
 

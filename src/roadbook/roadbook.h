@@ -7,7 +7,7 @@
 // operations is in splice.h, the result file in resultfile.h.
 #pragma once
 
-#include "json.h"
+#include "json/json.h"
 
 #include <cstddef>
 #include <cstdint>

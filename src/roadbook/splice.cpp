@@ -1,6 +1,6 @@
-#include "splice.h"
+#include "roadbook/splice.h"
 
-#include "roadbook.h"
+#include "roadbook/roadbook.h"
 
 namespace roadbook {
 

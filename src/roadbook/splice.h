@@ -8,7 +8,7 @@
 // (its distance `km` among them) is carried through unchanged.
 #pragma once
 
-#include "json.h"
+#include "json/json.h"
 
 #include <cstddef>
 #include <cstdint>
