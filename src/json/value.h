@@ -18,6 +18,9 @@
 //   until they are asked for.
 // - An array may show a list of pairs of doubles as objects of two number members (pairArray),
 //   without making those objects: a GPX track of millions of points costs its pairs alone.
+// - An array may be spliced: the ranges of other arrays one after another, held by their
+//   shared parts and not copied (spliced), so that a deviation of a million-point track costs
+//   no second copy of its points. It takes its own elements when it is first changed.
 // - Single-threaded: reference counts are plain integers.
 #pragma once
 
@@ -233,8 +236,8 @@ private:
         tag_ = Tag::Null;
     }
     detail::ArrRep *mutableArray();
-    // Appends the elements [from, to) of the flat array `in` to the flat array `to`.
-    static void appendFlat(detail::ArrRep &to, const detail::ArrRep &in, std::size_t from,
+    // Appends the elements [from, end) of the flat array `in` to the flat array `rep`.
+    static void appendFlat(detail::ArrRep &rep, const detail::ArrRep &in, std::size_t from,
                            std::size_t end);
     detail::ObjRep *&mutableObject();
 
