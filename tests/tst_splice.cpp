@@ -111,6 +111,14 @@ void compareEverywhere(const json::Value &spliced, const json::Value &expected)
 
 } // namespace
 
+// Stops the test at the first difference, which the comparison has reported.
+#define COMPARE_EVERYWHERE(spliced, expected)                                                      \
+    do {                                                                                           \
+        compareEverywhere(spliced, expected);                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
 Q_DECLARE_METATYPE(Cuts)
 
 class tst_Splice : public QObject
@@ -164,9 +172,9 @@ void tst_Splice::splicedAsAppended()
     const json::Value expected = appended(*sources, cuts);
     if (sourcesDropped)
         sources = std::make_unique<Sources>(); // the originals are freed; the splice holds them
-    compareEverywhere(spliced, expected);
+    COMPARE_EVERYWHERE(spliced, expected);
     // Twice: an element read by at() may stay read where no other copy sees it.
-    compareEverywhere(spliced, expected);
+    COMPARE_EVERYWHERE(spliced, expected);
 
     // A splice of a splice, and appends from one.
     const std::size_t n = expected.size();
@@ -176,11 +184,11 @@ void tst_Splice::splicedAsAppended()
     twiceExpected.append(expected, n / 2, n);
     twiceExpected.append(expected, 0, n / 2 + 1);
     twiceExpected.append(expected, 1, 2);
-    compareEverywhere(twice, twiceExpected);
+    COMPARE_EVERYWHERE(twice, twiceExpected);
     json::Value fromSplice = json::Value::array(), fromExpected = json::Value::array();
     fromSplice.append(spliced, 1, n);
     fromExpected.append(expected, 1, n);
-    compareEverywhere(fromSplice, fromExpected);
+    COMPARE_EVERYWHERE(fromSplice, fromExpected);
 
     // Changes: a copy takes its own elements, and neither the splice nor its sources move.
     for (int change = 0; change < 3; ++change) {
@@ -195,9 +203,9 @@ void tst_Splice::splicedAsAppended()
                 v->append(sources->pairs, 0, 1);
             }
         }
-        compareEverywhere(changed, changedExpected);
-        compareEverywhere(spliced, expected);
-        compareEverywhere(twice, twiceExpected);
+        COMPARE_EVERYWHERE(changed, changedExpected);
+        COMPARE_EVERYWHERE(spliced, expected);
+        COMPARE_EVERYWHERE(twice, twiceExpected);
     }
     if (!sourcesDropped)
         QCOMPARE(json::writeCompact(json::Value(sources->keptDocument)), before);
