@@ -1,7 +1,9 @@
 // The JSON reader on any bytes. It refuses the same bytes with the same error whether it keeps
 // text or not. Whatever it accepts, the writer writes, the reader reads back to the same value,
 // and the writer writes again identically. The bytes taken as pairs of doubles make a pair
-// array that the one-line writer writes as it writes the same pairs made into objects.
+// array that the one-line writer writes as it writes the same pairs made into objects. Ranges
+// that the bytes choose of the value read, its kept form and the pair array, spliced, are what
+// the same ranges appended one by one are.
 #include "json/json.h"
 
 #include <algorithm>
@@ -10,12 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
-void pairsAsObjects(const std::uint8_t *data, std::size_t size)
+json::Value pairsAsObjects(const std::uint8_t *data, std::size_t size)
 {
     auto pairs =
         std::make_shared<std::vector<json::Value::Pair>>(std::min<std::size_t>(size / 16, 16));
@@ -33,13 +37,58 @@ void pairsAsObjects(const std::uint8_t *data, std::size_t size)
     // is left to the tests, since a pretty write costs a buffer of a megabyte per input.
     if (json::writeCompact(compact) != json::writeCompact(objects) || !identical(compact, objects))
         std::abort();
+    return compact;
+}
+
+// Up to four ranges, each of one of `sources`, with ends the first bytes choose: past the
+// ends of the arrays and empty ones among them.
+void splicedAsAppended(const std::array<const json::Value *, 3> &sources, const std::uint8_t *data,
+                       std::size_t size)
+{
+    std::vector<json::Value::Range> ranges;
+    json::Value appended = json::Value::array();
+    for (std::size_t at = 0; at + 3 <= std::min<std::size_t>(size, 12); at += 3) {
+        const json::Value &source = *sources[data[at] % sources.size()];
+        const std::size_t from = data[at + 1] % (source.size() + 2);
+        const std::size_t to = data[at + 2] % (source.size() + 2);
+        ranges.push_back({source, from, to});
+        appended.append(source, from, to);
+    }
+    const json::Value spliced = json::Value::spliced(ranges);
+    // A splice of the splice, against the same of the appends.
+    const std::size_t half = spliced.size() / 2;
+    const json::Value twice =
+        json::Value::spliced({{spliced, half, spliced.size()}, {spliced, 0, half + 1}});
+    json::Value twiceAppended = json::Value::array();
+    twiceAppended.append(appended, half, appended.size());
+    twiceAppended.append(appended, 0, half + 1);
+    for (const auto &[a, b] : {std::pair(&spliced, &appended), std::pair(&twice, &twiceAppended)}) {
+        if (a->size() != b->size() || !identical(*a, *b) ||
+            json::writeCompact(*a) != json::writeCompact(*b))
+            std::abort();
+        for (std::size_t i = 0; i < a->size(); ++i) {
+            const std::optional<double> x = a->numberAt(i, "lat"), y = b->numberAt(i, "lat");
+            if (!identical(a->at(i), b->at(i)) || x.has_value() != y.has_value() ||
+                (x && std::memcmp(&*x, &*y, sizeof(double)) != 0))
+                std::abort();
+        }
+    }
+    if (json::write(spliced) != json::write(appended))
+        std::abort();
+    // A change makes the splice's own elements, and leaves the sources and the splice of it.
+    json::Value changed = spliced;
+    changed.push_back(json::Value(true));
+    appended.push_back(json::Value(true));
+    if (json::writeCompact(changed) != json::writeCompact(appended) ||
+        json::writeCompact(twice) != json::writeCompact(twiceAppended))
+        std::abort();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    pairsAsObjects(data, size);
+    const json::Value pairs = pairsAsObjects(data, size);
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     json::ParseError error, keptError;
     const std::optional<json::Value> first = json::parse(text, &error);
@@ -77,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!kept || json::write(*kept) != written || json::write(*kept, "\r\n") != crlf ||
             !identical(*kept, *first))
             std::abort();
+        if (source.data() == written->data())
+            splicedAsAppended({&*first, &*kept, &pairs}, data, size);
     }
     return 0;
 }

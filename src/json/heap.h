@@ -8,6 +8,7 @@
 
 #include "json/value.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -103,11 +104,26 @@ struct PairsRep {
     KeyRef names[2];
 };
 
+struct ArrRep;
+
+// A piece of a spliced array: the elements [from, to) of a flat array (one that holds its own
+// items), which the piece keeps a reference to, standing from `start` on in the splice.
+struct Piece {
+    ArrRep *array;
+    std::size_t from;
+    std::size_t to;
+    std::size_t start;
+};
+
+// An array is flat, its elements in `items`, or spliced: `items` empty, and its elements the
+// pieces' ranges one after another, so that a track made of ranges of other tracks costs no
+// copy of their elements. A spliced array becomes flat before any change.
 struct ArrRep {
     std::uint32_t refs = 1;
     std::vector<Value> items;
-    SourceRep *source = nullptr; // holds the text of the Raw items, when there are any
-    PairsRep *pairs = nullptr;   // holds the pairs of the Pair items, when there are any
+    SourceRep *source = nullptr;          // holds the text of the Raw items, when there are any
+    PairsRep *pairs = nullptr;            // holds the pairs of the Pair items, when there are any
+    std::vector<Piece> *pieces = nullptr; // a spliced array's pieces, none empty, in order
 
     ArrRep() = default;
     ArrRep(std::vector<Value> values, SourceRep *text, PairsRep *pairList)
@@ -126,8 +142,75 @@ struct ArrRep {
             delete source;
         if (pairs && --pairs->refs == 0)
             delete pairs;
+        if (pieces) {
+            for (const Piece &piece : *pieces) {
+                if (--piece.array->refs == 0)
+                    delete piece.array;
+            }
+            delete pieces;
+        }
+    }
+
+    std::size_t size() const noexcept
+    {
+        if (!pieces)
+            return items.size();
+        const Piece &last = pieces->back();
+        return last.start + (last.to - last.from);
+    }
+
+    // The flat array that holds element i (below size()), and the element's index there.
+    std::pair<ArrRep *, std::size_t> locate(std::size_t i) const noexcept
+    {
+        if (!pieces)
+            return {const_cast<ArrRep *>(this), i};
+        auto after = std::upper_bound(pieces->begin(), pieces->end(), i,
+                                      [](std::size_t at, const Piece &p) { return at < p.start; });
+        const Piece &piece = *(after - 1);
+        return {piece.array, piece.from + (i - piece.start)};
+    }
+
+    // Calls f(element, flat array that holds it) for each element in order while f gives true;
+    // gives whether it went to the end.
+    template <class F> bool all(F f) const
+    {
+        if (!pieces)
+            return allOf(*this, 0, items.size(), f);
+        for (const Piece &piece : *pieces) {
+            if (!allOf(*piece.array, piece.from, piece.to, f))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    template <class F> static bool allOf(const ArrRep &flat, std::size_t from, std::size_t to, F &f)
+    {
+        for (std::size_t i = from; i < to; ++i) {
+            if (!f(flat.items[i], flat))
+                return false;
+        }
+        return true;
     }
 };
+
+// Calls f(flat array, from, to) for each range of a flat array that stands in the elements
+// [from, to) of `array`, in order: the one range itself when `array` is flat.
+template <class F> void eachFlatRange(const ArrRep &array, std::size_t from, std::size_t to, F &&f)
+{
+    if (from >= to)
+        return;
+    if (!array.pieces) {
+        f(array, from, to);
+        return;
+    }
+    for (const Piece &piece : *array.pieces) {
+        const std::size_t end = piece.start + (piece.to - piece.from);
+        if (end > from && piece.start < to)
+            f(*piece.array, piece.from + (std::max(from, piece.start) - piece.start),
+              piece.from + (std::min(to, end) - piece.start));
+    }
+}
 
 struct Member {
     KeyRef key;

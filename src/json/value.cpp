@@ -20,6 +20,7 @@
 namespace json {
 
 using detail::ArrRep;
+using detail::eachFlatRange;
 using detail::Member;
 using detail::newObj;
 using detail::newStr;
@@ -206,7 +207,7 @@ std::string_view Value::bigDigits() const noexcept
 std::size_t Value::size() const noexcept
 {
     if (tag_ == Tag::Array)
-        return a_->items.size();
+        return a_->size();
     if (tag_ == Tag::Object)
         return o_->size;
     return 0;
@@ -214,30 +215,32 @@ std::size_t Value::size() const noexcept
 
 Value Value::at(std::size_t i) const
 {
-    if (tag_ != Tag::Array || i >= a_->items.size())
+    if (tag_ != Tag::Array || i >= a_->size())
         return Value();
-    Value &item = a_->items[i];
+    const auto [flat, at] = a_->locate(i);
+    Value &item = flat->items[at];
     if (item.tag_ == Tag::Pair)
-        return item.materialized(*a_);
+        return item.materialized(*flat);
     if (item.tag_ != Tag::Raw)
         return item;
     // The notes of a roadbook are looked at by several steps of an operation, so an element
     // read from its text stays read, but only in an array part that this copy holds alone:
     // no other copy ever sees a change.
-    Value read = item.materialized(*a_);
-    if (a_->refs == 1)
+    Value read = item.materialized(*flat);
+    if (a_->refs == 1 && flat->refs == 1)
         item = read;
     return read;
 }
 
 std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
 {
-    if (tag_ != Tag::Array || i >= a_->items.size())
+    if (tag_ != Tag::Array || i >= a_->size())
         return std::nullopt;
-    const Value &item = a_->items[i];
+    const auto [flat, at] = a_->locate(i);
+    const Value &item = flat->items[at];
     if (item.tag_ == Tag::Pair) {
         for (int k = 0; k < 2; ++k) {
-            if (a_->pairs->names[k].view() == key)
+            if (flat->pairs->names[k].view() == key)
                 return item.pair()[k];
         }
         return std::nullopt;
@@ -255,38 +258,81 @@ void Value::append(const Value &array, std::size_t from, std::size_t to)
 {
     if (tag_ != Tag::Array || array.tag_ != Tag::Array)
         return;
-    to = std::min(to, array.a_->items.size());
+    to = std::min(to, array.a_->size());
     if (from >= to)
         return;
     const Value keep = array; // stays alive even when it is this very array
     ArrRep *rep = mutableArray();
-    SourceRep *source = keep.a_->source;
-    PairsRep *pairs = keep.a_->pairs;
+    rep->items.reserve(rep->items.size() + (to - from));
+    eachFlatRange(*keep.a_, from, to, [rep](const ArrRep &flat, std::size_t b, std::size_t e) {
+        appendFlat(*rep, flat, b, e);
+    });
+}
+
+void Value::appendFlat(ArrRep &rep, const ArrRep &in, std::size_t from, std::size_t end)
+{
+    SourceRep *source = in.source;
+    PairsRep *pairs = in.pairs;
     // One text and one list of pairs per array: elements of another text are read into
     // values, and pairs of another list made into objects.
-    const bool keepText = !source || !rep->source || rep->source == source;
-    const bool keepPairs = !pairs || !rep->pairs || rep->pairs == pairs;
-    if (source && !rep->source) {
-        rep->source = source;
+    const bool keepText = !source || !rep.source || rep.source == source;
+    const bool keepPairs = !pairs || !rep.pairs || rep.pairs == pairs;
+    if (source && !rep.source) {
+        rep.source = source;
         ++source->refs;
     }
-    if (pairs && !rep->pairs) {
-        rep->pairs = pairs;
+    if (pairs && !rep.pairs) {
+        rep.pairs = pairs;
         ++pairs->refs;
     }
-    const auto &items = keep.a_->items;
-    rep->items.reserve(rep->items.size() + (to - from));
-    for (std::size_t i = from; i < to; ++i) {
+    const auto &items = in.items;
+    for (std::size_t i = from; i < end; ++i) {
         if ((items[i].tag_ == Tag::Raw && !keepText) || (items[i].tag_ == Tag::Pair && !keepPairs))
-            rep->items.push_back(items[i].materialized(*keep.a_));
+            rep.items.push_back(items[i].materialized(in));
         else
-            rep->items.push_back(items[i]);
+            rep.items.push_back(items[i]);
     }
+}
+
+Value Value::spliced(std::span<const Range> ranges)
+{
+    std::vector<detail::Piece> pieces;
+    std::size_t size = 0;
+    auto add = [&pieces, &size](const ArrRep &in, std::size_t from, std::size_t to) {
+        auto *flat = const_cast<ArrRep *>(&in); // a piece only reads it, and copies on change
+        if (!pieces.empty() && pieces.back().array == flat && pieces.back().to == from)
+            pieces.back().to = to; // goes on where the last piece ends
+        else
+            pieces.push_back({flat, from, to, size});
+        size += to - from;
+    };
+    for (const Range &range : ranges) {
+        if (range.array.tag_ == Tag::Array)
+            eachFlatRange(*range.array.a_, range.from, std::min(range.to, range.array.a_->size()),
+                          add);
+    }
+    for (const detail::Piece &piece : pieces)
+        ++piece.array->refs;
+    if (pieces.size() == 1 && pieces[0].from == 0 && pieces[0].to == pieces[0].array->items.size())
+        return Value(Tag::Array, pieces[0].array); // the whole of one array: that array, shared
+    Value v = array();
+    if (!pieces.empty())
+        v.a_->pieces = new std::vector<detail::Piece>(std::move(pieces));
+    return v;
 }
 
 ArrRep *Value::mutableArray()
 {
-    if (a_->refs > 1) {
+    if (a_->pieces) {
+        // A spliced array takes its own elements once, as appends would have made them.
+        auto *flat = new ArrRep();
+        flat->items.reserve(a_->size());
+        for (const detail::Piece &piece : *a_->pieces)
+            appendFlat(*flat, *piece.array, piece.from, piece.to);
+        if (--a_->refs == 0)
+            delete a_;
+        a_ = flat;
+    } else if (a_->refs > 1) {
         auto *copy = new ArrRep(a_->items, a_->source, a_->pairs);
         --a_->refs;
         a_ = copy;
@@ -371,12 +417,16 @@ namespace {} // namespace
 bool identicalArrays(const ArrRep &a, const ArrRep &b) noexcept
 {
     using Tag = Value::Tag;
-    return std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end(),
-                      [&a, &b](const Value &x, const Value &y) {
-                          if (x.tag_ == Tag::Pair || y.tag_ == Tag::Pair)
-                              return identical(x.materialized(a), y.materialized(b));
-                          return identical(x, y);
-                      });
+    if (a.size() != b.size())
+        return false;
+    std::size_t i = 0;
+    return a.all([&b, &i](const Value &x, const ArrRep &inA) {
+        const auto [inB, at] = b.locate(i++);
+        const Value &y = inB->items[at];
+        if (x.tag_ == Tag::Pair || y.tag_ == Tag::Pair)
+            return identical(x.materialized(inA), y.materialized(*inB));
+        return identical(x, y);
+    });
 }
 
 namespace {

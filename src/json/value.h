@@ -18,14 +18,19 @@
 //   until they are asked for.
 // - An array may show a list of pairs of doubles as objects of two number members (pairArray),
 //   without making those objects: a GPX track of millions of points costs its pairs alone.
+// - An array may be spliced: the ranges of other arrays one after another, held by their
+//   shared parts and not copied (spliced), so that a deviation of a million-point track costs
+//   no second copy of its points. It takes its own elements when it is first changed.
 // - Single-threaded: reference counts are plain integers.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,6 +157,21 @@ public:
     // Appends the elements [from, to) of another array, keeping their text where they have one;
     // the range is cut at the end of that array.
     void append(const Value &array, std::size_t from, std::size_t to);
+    // The elements [from, to) of an array, the range cut at the end of that array.
+    struct Range {
+        const Value &array;
+        std::size_t from;
+        std::size_t to;
+    };
+    // The ranges' elements one after another, as an empty array given append() of each range
+    // would hold them, in time and memory of the number of ranges: the elements are not
+    // copied, the new array shares the arrays they stand in as a copy does, and it takes its
+    // own elements once, when it is first changed. A range of no array adds nothing.
+    static Value spliced(std::span<const Range> ranges);
+    static Value spliced(std::initializer_list<Range> ranges)
+    {
+        return spliced(std::span<const Range>(ranges.begin(), ranges.size()));
+    }
 
     // Objects. find gives null when there is no such member or this is no object; keyAt gives
     // "" and valueAt a null value past the last member or when this is no object.
@@ -216,6 +236,9 @@ private:
         tag_ = Tag::Null;
     }
     detail::ArrRep *mutableArray();
+    // Appends the elements [from, end) of the flat array `in` to the flat array `rep`.
+    static void appendFlat(detail::ArrRep &rep, const detail::ArrRep &in, std::size_t from,
+                           std::size_t end);
     detail::ObjRep *&mutableObject();
 
     Tag tag_;

@@ -225,22 +225,24 @@ struct Writer {
             kept(v.rawText(), depth, v.rawDepth() == detail::kPlainTokens);
     }
 
+    // A spliced array is written piece by piece, each element with the array that holds it.
     void array(const detail::ArrRep &a, int depth)
     {
-        const std::vector<Value> &items = a.items;
-        if (items.empty()) {
+        if (a.size() == 0) {
             p = put(p, "[]");
             return;
         }
         *p++ = '[';
-        for (std::size_t i = 0; i < items.size() && ok; ++i) {
-            separator(i, depth);
-            if (items[i].tag_ == Value::Tag::Pair)
-                pair(items[i].pair(), *a.pairs, depth + 1);
+        std::size_t i = 0;
+        a.all([this, &i, depth](const Value &item, const detail::ArrRep &in) {
+            separator(i++, depth);
+            if (item.tag_ == Value::Tag::Pair)
+                pair(item.pair(), *in.pairs, depth + 1);
             else
-                value(items[i], depth + 1);
+                value(item, depth + 1);
             maybeFlush();
-        }
+            return ok;
+        });
         close(depth, ']');
     }
 
@@ -481,8 +483,7 @@ bool encodable(const Value &value) noexcept
     case Value::Tag::String:
         return !value.s_->loneSurrogate;
     case Value::Tag::Array:
-        return std::all_of(value.a_->items.begin(), value.a_->items.end(),
-                           [](const Value &v) { return encodable(v); });
+        return value.a_->all([](const Value &v, const detail::ArrRep &) { return encodable(v); });
     case Value::Tag::Object: {
         Member *m = value.o_->items();
         for (std::uint32_t i = 0; i < value.o_->size; ++i) {

@@ -13,12 +13,8 @@ bool between(const json::Value &num, const json::Value &start, const json::Value
 json::Value deviationTrack(const json::Value &track, const json::Value &points,
                            std::size_t idxStart, std::size_t idxFinal)
 {
-    json::Value spliced = json::Value::array();
-    spliced.reserve(track.size() - (idxFinal - idxStart + 1) + points.size());
-    spliced.append(track, 0, idxStart);
-    spliced.append(points, 0, points.size());
-    spliced.append(track, idxFinal + 1, track.size());
-    return spliced;
+    return json::Value::spliced(
+        {{track, 0, idxStart}, {points, 0, points.size()}, {track, idxFinal + 1, track.size()}});
 }
 
 namespace {
@@ -110,12 +106,8 @@ std::optional<NumberSpan> movedNotes(const json::Value &document, const json::Va
 
 json::Value extensionTrack(const json::Value &track, const json::Value &points)
 {
-    json::Value extended = json::Value::array();
-    extended.reserve(track.size() + points.size() - 1);
-    extended.append(track, 0, track.size());
     // The first GPX point is where the track already ends.
-    extended.append(points, 1, points.size());
-    return extended;
+    return json::Value::spliced({{track, 0, track.size()}, {points, 1, points.size()}});
 }
 
 std::optional<json::Value> lastNote(const json::Value &document)
