@@ -4,7 +4,7 @@
 //
 // The parts: reader.cpp reads values by a recursive descent over the text, and with `out`
 // null the same descent only checks; check.cpp judges the array elements that may be kept
-// as text (the verdicts, the shape of the last element and the quick check); kept.cpp reads
+// as text (the verdicts and the shape of the last element); kept.cpp reads
 // kept text back.
 #pragma once
 
@@ -70,34 +70,43 @@ private:
 using detail::KeyCache;
 
 // What checking an element's text tells: whether it may be kept as text, and whether the
-// writer may then copy it as it stands.
+// writer may then copy it as it stands. Its white space and its tokens are judged apart, so
+// that an element's layout is known whatever its numbers (the shape of the last element
+// keeps the one and takes the other from each element compared with it).
 struct Form {
     // For reading into values, where nothing is kept and nothing needs checking.
-    static constexpr Form unchecked() noexcept { return {false, false, false, false}; }
+    static constexpr Form unchecked() noexcept { return {false, false, false, false, false}; }
 
     // Its tokens say exactly what reading them would: no repeated member name, no escaped
     // name (repeats could not be told apart), no unpaired surrogate. The writer then writes
     // it by copying tokens in its own layout, formatting again only numbers that are not
     // in their shortest form and strings with escapes.
     bool keep = true;
-    // Each of its tokens stands as the writer writes it: numbers in the writer's form and
-    // strings without escapes.
-    bool plain = true;
+    // Its strings have no escapes.
+    bool plainStrings = true;
+    // Its numbers stand in the writer's form.
+    bool plainNumbers = true;
     // Its white space is the writer's but for the indentation and the line ends ("\r\n"
     // or "\n"): each item on a line of its own, one space after each colon, none elsewhere.
     // With plain tokens the writer then copies it line by line.
     bool lines = true;
-    // It also stands exactly as the writer writes it at its depth, white space and all.
-    bool exact = true;
+    // Its white space is exactly the writer's at its depth.
+    bool exactSpace = true;
+
+    // Each of its tokens stands as the writer writes it.
+    bool plain() const noexcept { return plainStrings && plainNumbers; }
+    // It stands exactly as the writer writes it at its depth, white space and all.
+    bool exact() const noexcept { return exactSpace && plain(); }
 
     // What a text is like that holds an element of this form: each holds only when it holds
     // for both.
     void meet(const Form &inner) noexcept
     {
         keep = keep && inner.keep;
-        plain = plain && inner.plain;
+        plainStrings = plainStrings && inner.plainStrings;
+        plainNumbers = plainNumbers && inner.plainNumbers;
         lines = lines && inner.lines;
-        exact = exact && inner.exact;
+        exactSpace = exactSpace && inner.exactSpace;
     }
 };
 
@@ -139,9 +148,9 @@ struct Parser {
     std::vector<Verdict> verdicts;       // of the elements inside the one being read, in order
     std::size_t nextVerdict = 0;
 
-    // The last element that passed the quick check, as its bytes but for its numbers: a
-    // track's points differ from one another in their numbers only, so the next element is
-    // first compared with it. Its text lives in the text being read.
+    // The last element kept at a depth, as its bytes but for its numbers: a track's points
+    // differ from one another in their numbers only, so the next element is first compared
+    // with it. Its text lives in the text being read.
     struct Shape {
         static constexpr int kNumbers = 8;
         const char *text = nullptr; // null when there is none
@@ -150,8 +159,13 @@ struct Parser {
         int numbers = 0;
         std::uint32_t numberAt[kNumbers]; // offsets of its numbers, and of their ends
         std::uint32_t numberEnd[kNumbers];
-        bool lines = false, exact = false; // its form, less what its numbers say
+        Form form; // its form, less what its numbers say
     } shape;
+    // While the full check goes through an element that may become the shape: where it
+    // starts (null when none does), and its numbers, counted past kNumbers.
+    const char *shapeFrom = nullptr;
+    int shapeNumbers = 0;
+    std::uint32_t shapeNumberAt[Shape::kNumbers], shapeNumberEnd[Shape::kNumbers];
 
     // An array of more elements than this, alone on the stack, takes the stack's storage.
     static constexpr std::size_t kTakeOver = 4096;
@@ -232,10 +246,10 @@ struct Parser {
     // when `indent` is negative), and notes whether it was just that.
     void gap(int indent, Form &form) noexcept
     {
-        if (form.exact) {
+        if (form.exactSpace) {
             const char *from = p;
-            form.exact = layout(indent);
-            if (!form.exact)
+            form.exactSpace = layout(indent);
+            if (!form.exactSpace)
                 form.lines = form.lines && lineBreak(from, indent);
         } else if (form.lines) {
             form.lines = skipLineBreak(indent);
@@ -425,7 +439,7 @@ struct Parser {
         if (escaped) {
             scratch.append(text);
             text = scratch;
-            form.plain = form.exact = false;
+            form.plainStrings = false;
             form.keep = form.keep && role != Role::Name;
         }
         // A value that holds an unpaired surrogate cannot be written: not kept.
@@ -511,26 +525,19 @@ struct Parser {
     static int keptAs(const Form &f, int depth) noexcept;
 
     // Checks the container at p, an element of an array at `depth`, and notes its verdict.
-    // The verdicts of the containers inside it are only needed when it cannot be kept. The
-    // quick check is not tried again on the elements inside: the one that failed it went at
-    // least as deep, and each of a deep chain's levels would try it again.
+    // The verdicts of the containers inside it are only needed when it cannot be kept.
     bool checkElement(int depth, Form &form);
 
-    // Whether the element at p, in an array at `depth`, has the bytes of the last one that
-    // passed the quick check at that depth, but for its numbers, each a whole number token
-    // where that one had one. The quick check would then go the same way through it, and
-    // find the same form but for what the numbers say; this tells the form without it, and
-    // gives false, with p and `form` untouched, at the first difference.
-    bool sameShape(int depth, Form &form) noexcept;
+    // Makes the element at `start`, just checked at `depth` and kept, the shape that the
+    // next elements are compared with.
+    void noteShape(const char *start, int depth) noexcept;
 
-    // The check of an element, at p in an array at `depth`, for the elements that most
-    // roadbooks are made of: containers of plain ASCII strings, numbers and words, a few
-    // levels deep, whose names do not repeat. It finds what the full check would find for
-    // them, in one pass over local state. It gives false, with p and `form` untouched, at
-    // anything else (an escape, a byte beyond ASCII, a large object, deeper nesting, a
-    // repeated name, an error), and the full check then reads the element from its start, so
-    // each verdict and each error stays the full check's own.
-    bool quickCheck(int depth, Form &form) noexcept;
+    // Whether the element at p, in an array at `depth`, has the bytes of the last one kept
+    // at that depth, but for its numbers, each a whole number token where that one had one.
+    // The full check would then go the same way through it, and find the same form but for
+    // what the numbers say; this tells the form without it, and gives false, with p and
+    // `form` untouched, at the first difference.
+    bool sameShape(int depth, Form &form) noexcept;
 
     void assembleArray(Value *out, std::size_t base, bool usedSource);
 
