@@ -13,6 +13,7 @@
 #include "heap.h"
 #include "kept.h"
 #include "numbers.h"
+#include "stage1.h"
 #include "utf8.h"
 
 #include <array>
@@ -133,12 +134,14 @@ struct Verdict {
 };
 struct Parser {
     Parser(std::string_view text, SourceRep *source)
-        : p(text.data()), end(text.data() + text.size()), source(source)
+        : begin(text.data()), p(text.data()), end(text.data() + text.size()), source(source)
     {}
 
+    const char *begin;
     const char *p;
     const char *end;
-    SourceRep *source; // when set, elements may be kept as their text in it
+    const detail::TextIndex *index = nullptr; // what the first stage found in the text, if run
+    SourceRep *source;                        // when set, elements may be kept as their text in it
     ParseError::Code error = ParseError::Code::None;
     KeyCache keys;
     std::vector<Member> members;         // members of the objects being read, innermost last
@@ -181,11 +184,11 @@ struct Parser {
         return false;
     }
 
-    // The bytes that stand for themselves in a string: ASCII but controls, '"' and '\\'.
+    // The ASCII bytes that stand for themselves in a string: all but those that end a run.
     static constexpr std::array<bool, 256> kStringPlain = [] {
         std::array<bool, 256> t{};
-        for (int c = 0x20; c < 0x80; ++c)
-            t[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+        for (int c = 0; c < 0x80; ++c)
+            t[static_cast<std::size_t>(c)] = !detail::endsPlainRun(static_cast<unsigned char>(c));
         return t;
     }();
 
@@ -409,7 +412,7 @@ struct Parser {
         bool escaped = false, lone = false;
         scratch.clear();
         for (;;) {
-            p = plainRun(p, end);
+            p = runEnd(p);
             if (p == end)
                 return fail(ParseError::Code::UnterminatedString);
             auto c = static_cast<unsigned char>(*p);
@@ -474,12 +477,21 @@ struct Parser {
         return q;
     }
 
-    // At the opening quote of a string that is all plain ASCII, as names and most values
-    // are, when only checking: takes it whole, as string() would, without the work that
+    // The end of the run of plain bytes in a string from q: where the first stage's index
+    // says, the string's well-formed characters beyond ASCII included, or else by plainRun.
+    const char *runEnd(const char *q) const noexcept
+    {
+        if (index)
+            return begin + index->next(static_cast<std::size_t>(q - begin));
+        return plainRun(q, end);
+    }
+
+    // At the opening quote of a string without escapes and controls, as names and most
+    // values are, when only checking: takes it whole, as string() would, without the work that
     // escapes and other bytes need. Else leaves p where it is, for string().
     bool plainString(std::string_view &name) noexcept
     {
-        const char *q = plainRun(p + 1, end);
+        const char *q = runEnd(p + 1);
         if (q == end || *q != '"')
             return false;
         name = std::string_view(p + 1, static_cast<std::size_t>(q - p - 1));
