@@ -1,8 +1,11 @@
 // The JSON reader on any bytes. It refuses the same bytes with the same error whether it keeps
 // text or not. Whatever it accepts, the writer writes, the reader reads back to the same value,
 // and the writer writes again identically. The bytes taken as pairs of doubles make a pair
-// array that the one-line writer writes as it writes the same pairs made into objects.
+// array that the one-line writer writes as it writes the same pairs made into objects. Each
+// path of the first stage finds what the scalar one finds, and the reader refuses on the
+// scalar path what it refuses on the widest one, with the same error.
 #include "json.h"
+#include "stage1.h"
 
 #include <algorithm>
 #include <array>
@@ -35,6 +38,20 @@ void pairsAsObjects(const std::uint8_t *data, std::size_t size)
         std::abort();
 }
 
+void samePaths(std::string_view text)
+{
+    using json::detail::Stage1Path;
+    json::detail::TextIndex scalar, other;
+    scalar.build(text, Stage1Path::Scalar);
+    for (const Stage1Path path : {Stage1Path::Sse2, Stage1Path::Avx2}) {
+        if (!json::detail::stage1PathAvailable(path))
+            continue;
+        other.build(text, path);
+        if (other.bits() != scalar.bits() || other.badUtf8() != scalar.badUtf8())
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -49,6 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         json::parseKeepingText(std::string(text), &keptError);
     if (first.has_value() != keptInput.has_value() ||
         (!first && (error.code != keptError.code || error.offset != keptError.offset)))
+        std::abort();
+    samePaths(text);
+    const json::detail::Stage1Path widest = json::detail::stage1Path();
+    json::detail::stage1Path() = json::detail::Stage1Path::Scalar;
+    json::ParseError scalarError;
+    const bool scalarRead = json::parseKeepingText(std::string(text), &scalarError).has_value();
+    json::detail::stage1Path() = widest;
+    if (scalarRead != first.has_value() ||
+        (!first && (error.code != scalarError.code || error.offset != scalarError.offset)))
         std::abort();
     if (!first)
         return 0;

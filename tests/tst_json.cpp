@@ -1,4 +1,5 @@
 #include "json.h"
+#include "stage1.h"
 #include "testutil.h"
 
 #include <QTest>
@@ -147,6 +148,28 @@ void tst_Json::reader_data()
         Code::ExpectedCommaOrBrace, 18);
     row("bare minus in an element shaped as the one before", R"([{"a": 1}, {"a": -}])",
         Code::InvalidValue, 18);
+    // Strings whose characters beyond ASCII run over the first stage's blocks of 16, 32 and
+    // 64 bytes: the descent takes them whole, and stops at the first ill-formed byte.
+    const std::string accents = [] {
+        std::string s;
+        for (int k = 0; k < 40; ++k)
+            s += "\xC3\xA9"; // é
+        return s;
+    }();
+    row("well-formed characters across blocks", "[\"" + accents + "\",{\"" + accents + "\": 1}]");
+    row("ill-formed byte after characters across blocks", "[\"" + accents + "\xC3(\"]",
+        Code::InvalidUtf8, 82);
+    row("sequence cut by the closing quote after blocks", "[\"x" + accents + "\xE2\x82\"]",
+        Code::InvalidUtf8, 83);
+    row("ill-formed byte in a name after blocks", "{\"" + accents + "\xFF\": 1}", Code::InvalidUtf8,
+        82);
+    row("ill-formed byte after an escape", "[\"a\\n\x80\"]", Code::InvalidUtf8, 5);
+    row("control character before an ill-formed byte", "[\"" + accents + "\x01\xFF\"]",
+        Code::ControlCharacter, 82);
+    row("ill-formed byte outside strings", "[\"" + accents + "\", \xC3\xA9]", Code::InvalidValue,
+        85);
+    row("ill-formed byte in a later string of a kept element",
+        "[{\"a\": \"" + accents + "\"}, {\"a\": \"" + accents + "\xC0\"}]", Code::InvalidUtf8, 179);
     // The same faults of numbers with more text after them, where a number's digits are
     // found many bytes at a time.
     const std::string more(40, ' ');
@@ -163,15 +186,25 @@ void tst_Json::reader()
     QFETCH(int, code);
     QFETCH(int, offset);
     // Reading into values and keeping the text of elements find the same error at the same
-    // byte.
-    for (const bool keep : {false, true}) {
-        json::ParseError error;
-        const std::optional<json::Value> v =
-            keep ? json::parseKeepingText(text, &error) : json::parse(text, &error);
-        QCOMPARE(v.has_value(), code == static_cast<int>(json::ParseError::Code::None));
-        QCOMPARE(static_cast<int>(error.code), code);
-        QCOMPARE(static_cast<int>(error.offset), offset);
+    // byte, whichever path the first stage takes.
+    using json::detail::Stage1Path;
+    const Stage1Path chosen = json::detail::stage1Path();
+    for (const Stage1Path path : {Stage1Path::Scalar, Stage1Path::Sse2, Stage1Path::Avx2}) {
+        if (!json::detail::stage1PathAvailable(path))
+            continue;
+        json::detail::stage1Path() = path;
+        for (const bool keep : {false, true}) {
+            json::ParseError error;
+            const std::optional<json::Value> v =
+                keep ? json::parseKeepingText(text, &error) : json::parse(text, &error);
+            json::detail::stage1Path() = chosen;
+            QCOMPARE(v.has_value(), code == static_cast<int>(json::ParseError::Code::None));
+            QCOMPARE(static_cast<int>(error.code), code);
+            QCOMPARE(static_cast<int>(error.offset), offset);
+            json::detail::stage1Path() = path;
+        }
     }
+    json::detail::stage1Path() = chosen;
 }
 
 void tst_Json::numberLayout_data()

@@ -1,0 +1,85 @@
+// The first stage of the JSON reader: on every path the processor has, it finds the bytes that
+// end a run of plain bytes in a string, the first ill-formed UTF-8 byte and the end of the
+// text, wherever they fall in its blocks of 16, 32 and 64 bytes.
+#include "stage1.h"
+
+#include <QTest>
+
+#include <string>
+
+Q_DECLARE_METATYPE(std::string)
+
+class tst_JsonStages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void index_data();
+    void index();
+};
+
+void tst_JsonStages::index_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<int>("bad"); // the first ill-formed UTF-8 byte, -1 when none
+
+    // Each kind of byte at each edge of the blocks, in a text of ASCII letters that runs on
+    // past the last edge.
+    struct Kind {
+        const char *name;
+        std::string bytes;
+        int bad; // where in `bytes` the first ill-formed byte is, -1 when none
+    };
+    const Kind kinds[] = {
+        {"quote", "\"", -1},
+        {"backslash", "\\", -1},
+        {"NUL", std::string(1, '\0'), -1},
+        {"last control 0x1F", "\x1F", -1},
+        {"space, the first plain byte", " ", -1},
+        {"DEL, taken as a control by a signed compare", "\x7F", -1},
+        {"two-byte character", "\xC3\xA9", -1},
+        {"four-byte character", "\xF0\x9F\x98\x80", -1},
+        {"lone continuation byte", "\x80", 0},
+        {"byte 0xFF", "\xFF", 0},
+        {"ill-formed byte after a character", "\xC3\xA9\xFF", 2},
+        {"cut sequence before a quote", "\xE2\x82\"", 0},
+    };
+    for (const int at : {0, 1, 15, 16, 30, 31, 32, 62, 63, 64, 65, 127}) {
+        for (const Kind &kind : kinds) {
+            std::string text(140, 'a');
+            text.replace(static_cast<std::size_t>(at), kind.bytes.size(), kind.bytes);
+            const QByteArray name = QByteArray(kind.name) + " at " + QByteArray::number(at);
+            QTest::newRow(name.constData()) << text << (kind.bad < 0 ? -1 : at + kind.bad);
+        }
+    }
+    QTest::newRow("empty text") << std::string() << -1;
+    QTest::newRow("sequence cut by the end of the text") << std::string(63, 'a') + "\xE2\x82" << 63;
+    QTest::newRow("ill-formed byte after one") << std::string("\xFF\xFF") << 0;
+}
+
+void tst_JsonStages::index()
+{
+    using json::detail::Stage1Path;
+    QFETCH(std::string, text);
+    QFETCH(int, bad);
+    const std::size_t badAt = bad < 0 ? text.size() : static_cast<std::size_t>(bad);
+    for (const Stage1Path path : {Stage1Path::Scalar, Stage1Path::Sse2, Stage1Path::Avx2}) {
+        if (!json::detail::stage1PathAvailable(path))
+            continue;
+        json::detail::TextIndex index;
+        index.build(text, path);
+        QCOMPARE(index.badUtf8(), badAt);
+        // Every byte found, and no other: from each byte, the next one found is the next one
+        // that ends a run, the ill-formed byte or the end.
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            std::size_t want = at;
+            while (want < text.size() && want != badAt &&
+                   !json::detail::endsPlainRun(static_cast<unsigned char>(text[want])))
+                ++want;
+            QCOMPARE(index.next(at), want);
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_JsonStages)
+#include "tst_jsonstages.moc"
