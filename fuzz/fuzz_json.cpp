@@ -6,6 +6,7 @@
 // scalar path what it refuses on the widest one, with the same error.
 #include "json.h"
 #include "stage1.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -41,14 +42,27 @@ void pairsAsObjects(const std::uint8_t *data, std::size_t size)
 void samePaths(std::string_view text)
 {
     using json::detail::Stage1Path;
-    json::detail::TextIndex scalar, other;
-    scalar.build(text, Stage1Path::Scalar);
+    using json::detail::TextIndex;
+    auto scalar = std::make_unique<TextIndex>(), other = std::make_unique<TextIndex>();
     for (const Stage1Path path : {Stage1Path::Sse2, Stage1Path::Avx2}) {
         if (!json::detail::stage1PathAvailable(path))
             continue;
-        other.build(text, path);
-        if (other.bits() != scalar.bits() || other.badUtf8() != scalar.badUtf8())
-            std::abort();
+        // Window after window, each from where the one before stops, past the byte there.
+        for (std::size_t from = 0; from < text.size();) {
+            scalar->build(text, from, Stage1Path::Scalar);
+            other->build(text, from, path);
+            const std::size_t words = (scalar->stop() - from) / 64 + 1;
+            if (other->stop() != scalar->stop() ||
+                !std::equal(scalar->bits(), scalar->bits() + words, other->bits()))
+                std::abort();
+            const std::size_t stop = scalar->stop();
+            if (stop == text.size())
+                break;
+            const std::size_t length = text::utf8SequenceLength(text, stop);
+            if (length == 0)
+                break;
+            from = stop + length;
+        }
     }
 }
 

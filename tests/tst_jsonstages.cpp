@@ -1,10 +1,12 @@
 // The first stage of the JSON reader: on every path the processor has, it finds the bytes that
 // end a run of plain bytes in a string, the first ill-formed UTF-8 byte and the end of the
-// text, wherever they fall in its blocks of 16, 32 and 64 bytes.
+// text, wherever they fall in its blocks of 16, 32 and 64 bytes and its windows.
+#include "json.h"
 #include "stage1.h"
 
 #include <QTest>
 
+#include <memory>
 #include <string>
 
 Q_DECLARE_METATYPE(std::string)
@@ -16,6 +18,7 @@ class tst_JsonStages : public QObject
 private slots:
     void index_data();
     void index();
+    void windowEnds();
 };
 
 void tst_JsonStages::index_data()
@@ -66,18 +69,52 @@ void tst_JsonStages::index()
     for (const Stage1Path path : {Stage1Path::Scalar, Stage1Path::Sse2, Stage1Path::Avx2}) {
         if (!json::detail::stage1PathAvailable(path))
             continue;
-        json::detail::TextIndex index;
-        index.build(text, path);
-        QCOMPARE(index.badUtf8(), badAt);
+        auto index = std::make_unique<json::detail::TextIndex>();
+        index->build(text, 0, path);
+        QCOMPARE(index->stop(), badAt);
         // Every byte found, and no other: from each byte, the next one found is the next one
-        // that ends a run, the ill-formed byte or the end.
-        for (std::size_t at = 0; at <= text.size(); ++at) {
+        // that ends a run, or the ill-formed byte or the end where the window stops.
+        for (std::size_t at = 0; at <= badAt; ++at) {
             std::size_t want = at;
-            while (want < text.size() && want != badAt &&
+            while (want < badAt &&
                    !json::detail::endsPlainRun(static_cast<unsigned char>(text[want])))
                 ++want;
-            QCOMPARE(index.next(at), want);
+            QCOMPARE(index->next(at), want);
         }
+    }
+}
+
+void tst_JsonStages::windowEnds()
+{
+    using json::detail::Stage1Path;
+    using json::detail::TextIndex;
+    // A character cut by the end of a window: the window stops before it, and the next one,
+    // from it, takes it whole.
+    std::string text(TextIndex::kWindow - 1, 'a');
+    text += "\xC3\xA9\"";
+    for (const Stage1Path path : {Stage1Path::Scalar, Stage1Path::Sse2, Stage1Path::Avx2}) {
+        if (!json::detail::stage1PathAvailable(path))
+            continue;
+        auto index = std::make_unique<TextIndex>();
+        index->build(text, 0, path);
+        QCOMPARE(index->stop(), TextIndex::kWindow - 1);
+        QCOMPARE(index->next(100), TextIndex::kWindow - 1);
+        index->build(text, TextIndex::kWindow - 1, path);
+        QVERIFY(index->covers(TextIndex::kWindow - 1));
+        QCOMPARE(index->next(TextIndex::kWindow - 1), TextIndex::kWindow + 1);
+        QCOMPARE(index->stop(), text.size());
+    }
+    // And a string across windows reads whole on each path.
+    const std::string json = "[\"" + text + "]";
+    const Stage1Path chosen = json::detail::stage1Path();
+    for (const Stage1Path path : {Stage1Path::Scalar, Stage1Path::Sse2, Stage1Path::Avx2}) {
+        if (!json::detail::stage1PathAvailable(path))
+            continue;
+        json::detail::stage1Path() = path;
+        const std::optional<json::Value> v = json::parse(json);
+        json::detail::stage1Path() = chosen;
+        QVERIFY(v.has_value());
+        QCOMPARE(v->at(0).asString().size(), text.size() - 1);
     }
 }
 

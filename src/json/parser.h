@@ -140,8 +140,10 @@ struct Parser {
     const char *begin;
     const char *p;
     const char *end;
-    const detail::TextIndex *index = nullptr; // what the first stage found in the text, if run
-    SourceRep *source;                        // when set, elements may be kept as their text in it
+    // What the first stage found in the window of the text that the descent is in; none
+    // for the texts of kept elements, read again without it.
+    std::unique_ptr<detail::TextIndex> index;
+    SourceRep *source; // when set, elements may be kept as their text in it
     ParseError::Code error = ParseError::Code::None;
     KeyCache keys;
     std::vector<Member> members;         // members of the objects being read, innermost last
@@ -477,13 +479,18 @@ struct Parser {
         return q;
     }
 
-    // The end of the run of plain bytes in a string from q: where the first stage's index
-    // says, the string's well-formed characters beyond ASCII included, or else by plainRun.
-    const char *runEnd(const char *q) const noexcept
+    // The end of the run of plain bytes in a string from q, a byte where a UTF-8 sequence
+    // starts: where the first stage's index says, the string's well-formed characters beyond
+    // ASCII included, or else by plainRun.
+    const char *runEnd(const char *q) noexcept
     {
-        if (index)
-            return begin + index->next(static_cast<std::size_t>(q - begin));
-        return plainRun(q, end);
+        if (!index)
+            return plainRun(q, end);
+        const auto at = static_cast<std::size_t>(q - begin);
+        if (!index->covers(at))
+            index->build(std::string_view(begin, static_cast<std::size_t>(end - begin)), at,
+                         detail::stage1Path());
+        return begin + index->next(at);
     }
 
     // At the opening quote of a string without escapes and controls, as names and most

@@ -258,10 +258,7 @@ constexpr std::size_t kSizedFrom = std::size_t{4} << 20;
 std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseError *error)
 {
     Parser parser(text, source);
-    // The first stage, over the whole text; its storage serves the next text too.
-    static detail::TextIndex index;
-    index.build(text, detail::stage1Path());
-    parser.index = &index;
+    parser.index = std::make_unique<detail::TextIndex>();
     // The stack of array elements is sized once from the text, for as many elements as a
     // track of short points would hold, rather than grown (and copied) as a track's elements
     // arrive; the track then takes the storage. Memory reserved and never reached costs

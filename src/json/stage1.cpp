@@ -1,10 +1,11 @@
-// The first stage: 64 bytes at a time, each block's bytes that end a run taken as one mask,
-// in one, four or two steps by path, and the UTF-8 walk taking a block of ASCII in one step
-// and any other block by the scalar rule.
+// The first stage: a window 64 bytes at a time, each block's bytes that end a run taken as
+// one mask, in one, four or two steps by path, and the UTF-8 walk taking a block of ASCII in
+// one step and any other block by the scalar rule.
 #include "stage1.h"
 
 #include "utf8.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -80,11 +81,11 @@ __attribute__((target("avx2"))) Block avx2Block(const unsigned char *q) noexcept
 }
 #endif
 
-// The UTF-8 walk from the start of the text, a block at a time, until the first ill-formed
-// byte.
+// The UTF-8 walk over a window, a block at a time, until the first ill-formed byte.
 struct Utf8Walk {
     std::string_view text;
-    std::size_t at = 0;         // the start of the next sequence
+    std::size_t at;             // the start of the next sequence
+    std::size_t last;           // the start of the last sequence taken
     std::size_t bad = SIZE_MAX; // the first ill-formed byte, once found
 
     void block(std::size_t blockEnd, bool ascii) noexcept
@@ -92,8 +93,9 @@ struct Utf8Walk {
         if (bad != SIZE_MAX)
             return;
         if (ascii) {
-            // No sequence runs into a block of ASCII: its continuation bytes would be in it.
-            at = blockEnd;
+            // No sequence runs into a block of ASCII (its continuation bytes would be in it),
+            // but one may run past the end of the text's last window into no block at all.
+            at = std::max(at, blockEnd);
             return;
         }
         while (at < blockEnd) {
@@ -106,6 +108,7 @@ struct Utf8Walk {
                 bad = at;
                 return;
             }
+            last = at;
             at += length;
         }
     }
@@ -163,27 +166,26 @@ bool stage1PathAvailable(Stage1Path path) noexcept
     return false;
 }
 
-void TextIndex::build(std::string_view text, Stage1Path path)
+void TextIndex::build(std::string_view text, std::size_t from, Stage1Path path)
 {
     if (!stage1PathAvailable(path))
         path = Stage1Path::Scalar;
     const BlockFn blockOf = blockFor(path);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t size = text.size();
-    found_.resize(size / 64 + 1);
-    Utf8Walk walk{text};
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data()) + from;
+    const std::size_t size = std::min(text.size() - from, kWindow);
+    Utf8Walk walk{text, from, from};
     std::size_t w = 0;
     for (; 64 * w + 64 <= size; ++w) {
         const Block b = blockOf(bytes + 64 * w);
         found_[w] = b.ends;
-        walk.block(64 * w + 64, b.ascii);
+        walk.block(from + 64 * w + 64, b.ascii);
     }
     const Block last = scalarBlock(bytes + 64 * w, size - 64 * w);
     found_[w] = last.ends;
-    walk.block(size, last.ascii);
-    found_[size / 64] |= std::uint64_t{1} << (size % 64);
-    badUtf8_ = walk.bad == SIZE_MAX ? size : walk.bad;
-    found_[badUtf8_ / 64] |= std::uint64_t{1} << (badUtf8_ % 64);
+    walk.block(from + size, last.ascii);
+    from_ = from;
+    stop_ = walk.bad != SIZE_MAX ? walk.bad : walk.at > from + size ? walk.last : from + size;
+    found_[(stop_ - from) / 64] |= std::uint64_t{1} << ((stop_ - from) % 64);
 }
 
 } // namespace json::detail
