@@ -44,8 +44,8 @@ void samePaths(std::string_view text)
     using json::detail::Stage1Path;
     using json::detail::TextIndex;
     auto scalar = std::make_unique<TextIndex>(), other = std::make_unique<TextIndex>();
-    for (const Stage1Path path : {Stage1Path::Sse2, Stage1Path::Avx2}) {
-        if (!json::detail::stage1PathAvailable(path))
+    for (const Stage1Path path : json::detail::stage1Paths()) {
+        if (path == Stage1Path::Scalar)
             continue;
         // Window after window, each from where the one before stops, past the byte there.
         for (std::size_t from = 0; from < text.size();) {

@@ -189,9 +189,7 @@ void tst_Json::reader()
     // byte, whichever path the first stage takes.
     using json::detail::Stage1Path;
     const Stage1Path chosen = json::detail::stage1Path();
-    for (const Stage1Path path : {Stage1Path::Scalar, Stage1Path::Sse2, Stage1Path::Avx2}) {
-        if (!json::detail::stage1PathAvailable(path))
-            continue;
+    for (const Stage1Path path : json::detail::stage1Paths()) {
         json::detail::stage1Path() = path;
         for (const bool keep : {false, true}) {
             json::ParseError error;

@@ -66,9 +66,7 @@ void tst_JsonStages::index()
     QFETCH(std::string, text);
     QFETCH(int, bad);
     const std::size_t badAt = bad < 0 ? text.size() : static_cast<std::size_t>(bad);
-    for (const Stage1Path path : {Stage1Path::Scalar, Stage1Path::Sse2, Stage1Path::Avx2}) {
-        if (!json::detail::stage1PathAvailable(path))
-            continue;
+    for (const Stage1Path path : json::detail::stage1Paths()) {
         auto index = std::make_unique<json::detail::TextIndex>();
         index->build(text, 0, path);
         QCOMPARE(index->stop(), badAt);
@@ -92,9 +90,7 @@ void tst_JsonStages::windowEnds()
     // from it, takes it whole.
     std::string text(TextIndex::kWindow - 1, 'a');
     text += "\xC3\xA9\"";
-    for (const Stage1Path path : {Stage1Path::Scalar, Stage1Path::Sse2, Stage1Path::Avx2}) {
-        if (!json::detail::stage1PathAvailable(path))
-            continue;
+    for (const Stage1Path path : json::detail::stage1Paths()) {
         auto index = std::make_unique<TextIndex>();
         index->build(text, 0, path);
         QCOMPARE(index->stop(), TextIndex::kWindow - 1);
@@ -107,9 +103,7 @@ void tst_JsonStages::windowEnds()
     // And a string across windows reads whole on each path.
     const std::string json = "[\"" + text + "]";
     const Stage1Path chosen = json::detail::stage1Path();
-    for (const Stage1Path path : {Stage1Path::Scalar, Stage1Path::Sse2, Stage1Path::Avx2}) {
-        if (!json::detail::stage1PathAvailable(path))
-            continue;
+    for (const Stage1Path path : json::detail::stage1Paths()) {
         json::detail::stage1Path() = path;
         const std::optional<json::Value> v = json::parse(json);
         json::detail::stage1Path() = chosen;

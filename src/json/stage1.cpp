@@ -166,6 +166,16 @@ bool stage1PathAvailable(Stage1Path path) noexcept
     return false;
 }
 
+std::vector<Stage1Path> stage1Paths()
+{
+    std::vector<Stage1Path> paths;
+    for (const Stage1Path path : {Stage1Path::Scalar, Stage1Path::Sse2, Stage1Path::Avx2}) {
+        if (stage1PathAvailable(path))
+            paths.push_back(path);
+    }
+    return paths;
+}
+
 void TextIndex::build(std::string_view text, std::size_t from, Stage1Path path)
 {
     if (!stage1PathAvailable(path))

@@ -31,6 +31,9 @@ Stage1Path &stage1Path() noexcept;
 // Whether this processor can take `path`.
 bool stage1PathAvailable(Stage1Path path) noexcept;
 
+// The paths this processor can take, the scalar one first.
+std::vector<Stage1Path> stage1Paths();
+
 // What the first stage found in a window of a text, as the descent comes to it: the bytes
 // that end a run (endsPlainRun), and where the window stops, one bit each. The window starts
 // where a UTF-8 sequence does and holds only well-formed ones: a string's characters start
