@@ -431,6 +431,18 @@ void tst_Json::keptText_data()
     shaped("same shape, trailing zero", "45.50");
     shaped("same shape, 17 digits", "45.500000000000001");
     shaped("same shape, integer", "45");
+    // Points of one shape after one whose number is not in the writer's form, and points
+    // whose only difference is their numbers, each with an escape the writer writes otherwise:
+    // the shape's form is its layout and its strings', never its numbers'.
+    std::string after = "[\n  {\n    \"lat\": 45.50,\n    \"lon\": 9.25\n  }";
+    std::string escaped = "[";
+    for (int i = 0; i < 4; ++i) {
+        after += ",\n  {\n    \"lat\": 45.5,\n    \"lon\": 9.25\n  }";
+        escaped += std::string(i > 0 ? "," : "") + "\n  {\n    \"lat\": 4" + std::to_string(i) +
+                   ".5,\n    \"s\": \"\\u0041\\/\"\n  }";
+    }
+    row("same shape after a number not in the writer's form", after + "\n]");
+    row("same shape, an escape in each", escaped + "\n]");
 }
 
 // Keeping text never changes what is written, nor what is read.
