@@ -4,7 +4,7 @@
 // ASCII, up to the next byte found here in one step.
 //
 // Blocks of 16 bytes (SSE2) or 32 (AVX2) where the processor has them, chosen at run time;
-// the scalar pass is the reference, and each path finds exactly what it finds.
+// the scalar pass is the reference, and each wider path finds exactly what it finds.
 #pragma once
 
 #include <bit>
