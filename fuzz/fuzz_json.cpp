@@ -1,10 +1,12 @@
 // The JSON reader on any bytes. It refuses the same bytes with the same error whether it keeps
 // text or not. Whatever it accepts, the writer writes, the reader reads back to the same value,
 // and the writer writes again identically. The bytes taken as pairs of doubles make a pair
-// array that the one-line writer writes as it writes the same pairs made into objects. Ranges
-// that the bytes choose of the value read, its kept form and the pair array, spliced, are what
-// the same ranges appended one by one are.
+// array that the one-line writer writes as it writes the same pairs made into objects. Each
+// path of the first stage finds what the scalar one finds, and the reader refuses on the
+// scalar path what it refuses on the widest one, with the same error.
+#include "text/utf8.h"
 #include "json/json.h"
+#include "json/stage1.h"
 
 #include <algorithm>
 #include <array>
@@ -84,6 +86,33 @@ void splicedAsAppended(const std::array<const json::Value *, 3> &sources, const 
         std::abort();
 }
 
+void samePaths(std::string_view text)
+{
+    using json::detail::Stage1Path;
+    using json::detail::TextIndex;
+    auto scalar = std::make_unique<TextIndex>(), other = std::make_unique<TextIndex>();
+    for (const Stage1Path path : json::detail::stage1Paths()) {
+        if (path == Stage1Path::Scalar)
+            continue;
+        // Window after window, each from where the one before stops, past the byte there.
+        for (std::size_t from = 0; from < text.size();) {
+            scalar->build(text, from, Stage1Path::Scalar);
+            other->build(text, from, path);
+            const std::size_t words = (scalar->stop() - from) / 64 + 1;
+            if (other->stop() != scalar->stop() ||
+                !std::equal(scalar->bits(), scalar->bits() + words, other->bits()))
+                std::abort();
+            const std::size_t stop = scalar->stop();
+            if (stop == text.size())
+                break;
+            const std::size_t length = text::utf8SequenceLength(text, stop);
+            if (length == 0)
+                break;
+            from = stop + length;
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -98,6 +127,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         json::parseKeepingText(std::string(text), &keptError);
     if (first.has_value() != keptInput.has_value() ||
         (!first && (error.code != keptError.code || error.offset != keptError.offset)))
+        std::abort();
+    samePaths(text);
+    const json::detail::Stage1Path widest = json::detail::stage1Path();
+    json::detail::stage1Path() = json::detail::Stage1Path::Scalar;
+    json::ParseError scalarError;
+    const bool scalarRead = json::parseKeepingText(std::string(text), &scalarError).has_value();
+    json::detail::stage1Path() = widest;
+    if (scalarRead != first.has_value() ||
+        (!first && (error.code != scalarError.code || error.offset != scalarError.offset)))
         std::abort();
     if (!first)
         return 0;

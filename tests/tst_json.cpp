@@ -1,5 +1,6 @@
 #include "testutil.h"
 #include "json/json.h"
+#include "json/stage1.h"
 
 #include <QTest>
 
@@ -147,6 +148,28 @@ void tst_Json::reader_data()
         Code::ExpectedCommaOrBrace, 18);
     row("bare minus in an element shaped as the one before", R"([{"a": 1}, {"a": -}])",
         Code::InvalidValue, 18);
+    // Strings whose characters beyond ASCII run over the first stage's blocks of 16, 32 and
+    // 64 bytes: the descent takes them whole, and stops at the first ill-formed byte.
+    const std::string accents = [] {
+        std::string s;
+        for (int k = 0; k < 40; ++k)
+            s += "\xC3\xA9"; // é
+        return s;
+    }();
+    row("well-formed characters across blocks", "[\"" + accents + "\",{\"" + accents + "\": 1}]");
+    row("ill-formed byte after characters across blocks", "[\"" + accents + "\xC3(\"]",
+        Code::InvalidUtf8, 82);
+    row("sequence cut by the closing quote after blocks", "[\"x" + accents + "\xE2\x82\"]",
+        Code::InvalidUtf8, 83);
+    row("ill-formed byte in a name after blocks", "{\"" + accents + "\xFF\": 1}", Code::InvalidUtf8,
+        82);
+    row("ill-formed byte after an escape", "[\"a\\n\x80\"]", Code::InvalidUtf8, 5);
+    row("control character before an ill-formed byte", "[\"" + accents + "\x01\xFF\"]",
+        Code::ControlCharacter, 82);
+    row("ill-formed byte outside strings", "[\"" + accents + "\", \xC3\xA9]", Code::InvalidValue,
+        85);
+    row("ill-formed byte in a later string of a kept element",
+        "[{\"a\": \"" + accents + "\"}, {\"a\": \"" + accents + "\xC0\"}]", Code::InvalidUtf8, 179);
     // The same faults of numbers with more text after them, where a number's digits are
     // found many bytes at a time.
     const std::string more(40, ' ');
@@ -163,15 +186,23 @@ void tst_Json::reader()
     QFETCH(int, code);
     QFETCH(int, offset);
     // Reading into values and keeping the text of elements find the same error at the same
-    // byte.
-    for (const bool keep : {false, true}) {
-        json::ParseError error;
-        const std::optional<json::Value> v =
-            keep ? json::parseKeepingText(text, &error) : json::parse(text, &error);
-        QCOMPARE(v.has_value(), code == static_cast<int>(json::ParseError::Code::None));
-        QCOMPARE(static_cast<int>(error.code), code);
-        QCOMPARE(static_cast<int>(error.offset), offset);
+    // byte, whichever path the first stage takes.
+    using json::detail::Stage1Path;
+    const Stage1Path chosen = json::detail::stage1Path();
+    for (const Stage1Path path : json::detail::stage1Paths()) {
+        json::detail::stage1Path() = path;
+        for (const bool keep : {false, true}) {
+            json::ParseError error;
+            const std::optional<json::Value> v =
+                keep ? json::parseKeepingText(text, &error) : json::parse(text, &error);
+            json::detail::stage1Path() = chosen;
+            QCOMPARE(v.has_value(), code == static_cast<int>(json::ParseError::Code::None));
+            QCOMPARE(static_cast<int>(error.code), code);
+            QCOMPARE(static_cast<int>(error.offset), offset);
+            json::detail::stage1Path() = path;
+        }
     }
+    json::detail::stage1Path() = chosen;
 }
 
 void tst_Json::numberLayout_data()
@@ -400,6 +431,18 @@ void tst_Json::keptText_data()
     shaped("same shape, trailing zero", "45.50");
     shaped("same shape, 17 digits", "45.500000000000001");
     shaped("same shape, integer", "45");
+    // Points of one shape after one whose number is not in the writer's form, and points
+    // whose only difference is their numbers, each with an escape the writer writes otherwise:
+    // the shape's form is its layout and its strings', never its numbers'.
+    std::string after = "[\n  {\n    \"lat\": 45.50,\n    \"lon\": 9.25\n  }";
+    std::string escaped = "[";
+    for (int i = 0; i < 4; ++i) {
+        after += ",\n  {\n    \"lat\": 45.5,\n    \"lon\": 9.25\n  }";
+        escaped += std::string(i > 0 ? "," : "") + "\n  {\n    \"lat\": 4" + std::to_string(i) +
+                   ".5,\n    \"s\": \"\\u0041\\/\"\n  }";
+    }
+    row("same shape after a number not in the writer's form", after + "\n]");
+    row("same shape, an escape in each", escaped + "\n]");
 }
 
 // Keeping text never changes what is written, nor what is read.

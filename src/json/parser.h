@@ -4,7 +4,7 @@
 //
 // The parts: reader.cpp reads values by a recursive descent over the text, and with `out`
 // null the same descent only checks; check.cpp judges the array elements that may be kept
-// as text (the verdicts, the shape of the last element and the quick check); kept.cpp reads
+// as text (the verdicts and the shape of the last element); kept.cpp reads
 // kept text back.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include "json/heap.h"
 #include "json/kept.h"
 #include "json/numbers.h"
+#include "json/stage1.h"
 
 #include <array>
 #include <bit>
@@ -70,34 +71,43 @@ private:
 using detail::KeyCache;
 
 // What checking an element's text tells: whether it may be kept as text, and whether the
-// writer may then copy it as it stands.
+// writer may then copy it as it stands. Its white space and its tokens are judged apart, so
+// that an element's layout is known whatever its numbers (the shape of the last element
+// keeps the one and takes the other from each element compared with it).
 struct Form {
     // For reading into values, where nothing is kept and nothing needs checking.
-    static constexpr Form unchecked() noexcept { return {false, false, false, false}; }
+    static constexpr Form unchecked() noexcept { return {false, false, false, false, false}; }
 
     // Its tokens say exactly what reading them would: no repeated member name, no escaped
     // name (repeats could not be told apart), no unpaired surrogate. The writer then writes
     // it by copying tokens in its own layout, formatting again only numbers that are not
     // in their shortest form and strings with escapes.
     bool keep = true;
-    // Each of its tokens stands as the writer writes it: numbers in the writer's form and
-    // strings without escapes.
-    bool plain = true;
+    // Its strings have no escapes.
+    bool plainStrings = true;
+    // Its numbers stand in the writer's form.
+    bool plainNumbers = true;
     // Its white space is the writer's but for the indentation and the line ends ("\r\n"
     // or "\n"): each item on a line of its own, one space after each colon, none elsewhere.
     // With plain tokens the writer then copies it line by line.
     bool lines = true;
-    // It also stands exactly as the writer writes it at its depth, white space and all.
-    bool exact = true;
+    // Its white space is exactly the writer's at its depth.
+    bool exactSpace = true;
+
+    // Each of its tokens stands as the writer writes it.
+    bool plain() const noexcept { return plainStrings && plainNumbers; }
+    // It stands exactly as the writer writes it at its depth, white space and all.
+    bool exact() const noexcept { return exactSpace && plain(); }
 
     // What a text is like that holds an element of this form: each holds only when it holds
     // for both.
     void meet(const Form &inner) noexcept
     {
         keep = keep && inner.keep;
-        plain = plain && inner.plain;
+        plainStrings = plainStrings && inner.plainStrings;
+        plainNumbers = plainNumbers && inner.plainNumbers;
         lines = lines && inner.lines;
-        exact = exact && inner.exact;
+        exactSpace = exactSpace && inner.exactSpace;
     }
 };
 
@@ -124,11 +134,15 @@ struct Verdict {
 };
 struct Parser {
     Parser(std::string_view text, SourceRep *source)
-        : p(text.data()), end(text.data() + text.size()), source(source)
+        : begin(text.data()), p(text.data()), end(text.data() + text.size()), source(source)
     {}
 
+    const char *begin;
     const char *p;
     const char *end;
+    // What the first stage found in the window of the text that the descent is in; none
+    // for the texts of kept elements, read again without it.
+    std::unique_ptr<detail::TextIndex> index;
     SourceRep *source; // when set, elements may be kept as their text in it
     ParseError::Code error = ParseError::Code::None;
     KeyCache keys;
@@ -139,9 +153,9 @@ struct Parser {
     std::vector<Verdict> verdicts;       // of the elements inside the one being read, in order
     std::size_t nextVerdict = 0;
 
-    // The last element that passed the quick check, as its bytes but for its numbers: a
-    // track's points differ from one another in their numbers only, so the next element is
-    // first compared with it. Its text lives in the text being read.
+    // The last element kept at a depth, as its bytes but for its numbers: a track's points
+    // differ from one another in their numbers only, so the next element is first compared
+    // with it. Its text lives in the text being read.
     struct Shape {
         static constexpr int kNumbers = 8;
         const char *text = nullptr; // null when there is none
@@ -150,8 +164,13 @@ struct Parser {
         int numbers = 0;
         std::uint32_t numberAt[kNumbers]; // offsets of its numbers, and of their ends
         std::uint32_t numberEnd[kNumbers];
-        bool lines = false, exact = false; // its form, less what its numbers say
+        Form form; // its form, less what its numbers say
     } shape;
+    // While the full check goes through an element that may become the shape: where it
+    // starts (null when none does), and its numbers, counted past kNumbers.
+    const char *shapeFrom = nullptr;
+    int shapeNumbers = 0;
+    std::uint32_t shapeNumberAt[Shape::kNumbers], shapeNumberEnd[Shape::kNumbers];
 
     // An array of more elements than this, alone on the stack, takes the stack's storage.
     static constexpr std::size_t kTakeOver = 4096;
@@ -167,11 +186,11 @@ struct Parser {
         return false;
     }
 
-    // The bytes that stand for themselves in a string: ASCII but controls, '"' and '\\'.
+    // The ASCII bytes that stand for themselves in a string: all but those that end a run.
     static constexpr std::array<bool, 256> kStringPlain = [] {
         std::array<bool, 256> t{};
-        for (int c = 0x20; c < 0x80; ++c)
-            t[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+        for (int c = 0; c < 0x80; ++c)
+            t[static_cast<std::size_t>(c)] = !detail::endsPlainRun(static_cast<unsigned char>(c));
         return t;
     }();
 
@@ -232,10 +251,10 @@ struct Parser {
     // when `indent` is negative), and notes whether it was just that.
     void gap(int indent, Form &form) noexcept
     {
-        if (form.exact) {
+        if (form.exactSpace) {
             const char *from = p;
-            form.exact = layout(indent);
-            if (!form.exact)
+            form.exactSpace = layout(indent);
+            if (!form.exactSpace)
                 form.lines = form.lines && lineBreak(from, indent);
         } else if (form.lines) {
             form.lines = skipLineBreak(indent);
@@ -395,7 +414,7 @@ struct Parser {
         bool escaped = false, lone = false;
         scratch.clear();
         for (;;) {
-            p = plainRun(p, end);
+            p = runEnd(p);
             if (p == end)
                 return fail(ParseError::Code::UnterminatedString);
             auto c = static_cast<unsigned char>(*p);
@@ -425,7 +444,7 @@ struct Parser {
         if (escaped) {
             scratch.append(text);
             text = scratch;
-            form.plain = form.exact = false;
+            form.plainStrings = false;
             form.keep = form.keep && role != Role::Name;
         }
         // A value that holds an unpaired surrogate cannot be written: not kept.
@@ -460,12 +479,26 @@ struct Parser {
         return q;
     }
 
-    // At the opening quote of a string that is all plain ASCII, as names and most values
-    // are, when only checking: takes it whole, as string() would, without the work that
+    // The end of the run of plain bytes in a string from q, a byte where a UTF-8 sequence
+    // starts: where the first stage's index says, the string's well-formed characters beyond
+    // ASCII included, or else by plainRun.
+    const char *runEnd(const char *q) noexcept
+    {
+        if (!index)
+            return plainRun(q, end);
+        const auto at = static_cast<std::size_t>(q - begin);
+        if (!index->covers(at))
+            index->build(std::string_view(begin, static_cast<std::size_t>(end - begin)), at,
+                         detail::stage1Path());
+        return begin + index->next(at);
+    }
+
+    // At the opening quote of a string without escapes and controls, as names and most
+    // values are, when only checking: takes it whole, as string() would, without the work that
     // escapes and other bytes need. Else leaves p where it is, for string().
     bool plainString(std::string_view &name) noexcept
     {
-        const char *q = plainRun(p + 1, end);
+        const char *q = runEnd(p + 1);
         if (q == end || *q != '"')
             return false;
         name = std::string_view(p + 1, static_cast<std::size_t>(q - p - 1));
@@ -511,26 +544,19 @@ struct Parser {
     static int keptAs(const Form &f, int depth) noexcept;
 
     // Checks the container at p, an element of an array at `depth`, and notes its verdict.
-    // The verdicts of the containers inside it are only needed when it cannot be kept. The
-    // quick check is not tried again on the elements inside: the one that failed it went at
-    // least as deep, and each of a deep chain's levels would try it again.
+    // The verdicts of the containers inside it are only needed when it cannot be kept.
     bool checkElement(int depth, Form &form);
 
-    // Whether the element at p, in an array at `depth`, has the bytes of the last one that
-    // passed the quick check at that depth, but for its numbers, each a whole number token
-    // where that one had one. The quick check would then go the same way through it, and
-    // find the same form but for what the numbers say; this tells the form without it, and
-    // gives false, with p and `form` untouched, at the first difference.
-    bool sameShape(int depth, Form &form) noexcept;
+    // Makes the element at `start`, just checked at `depth` and kept, the shape that the
+    // next elements are compared with.
+    void noteShape(const char *start, int depth) noexcept;
 
-    // The check of an element, at p in an array at `depth`, for the elements that most
-    // roadbooks are made of: containers of plain ASCII strings, numbers and words, a few
-    // levels deep, whose names do not repeat. It finds what the full check would find for
-    // them, in one pass over local state. It gives false, with p and `form` untouched, at
-    // anything else (an escape, a byte beyond ASCII, a large object, deeper nesting, a
-    // repeated name, an error), and the full check then reads the element from its start, so
-    // each verdict and each error stays the full check's own.
-    bool quickCheck(int depth, Form &form) noexcept;
+    // Whether the element at p, in an array at `depth`, has the bytes of the last one kept
+    // at that depth, but for its numbers, each a whole number token where that one had one.
+    // The full check would then go the same way through it, and find the same form but for
+    // what the numbers say; this tells the form without it, and gives false, with p and
+    // `form` untouched, at the first difference.
+    bool sameShape(int depth, Form &form) noexcept;
 
     void assembleArray(Value *out, std::size_t base, bool usedSource);
 

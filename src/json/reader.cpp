@@ -72,10 +72,15 @@ bool Parser::number(Value *out, Form &form)
         return fail(n.point || n.exponent ? ParseError::Code::DigitExpected
                                           : ParseError::Code::InvalidValue);
     }
+    if (shapeFrom && !out) {
+        if (shapeNumbers < Shape::kNumbers) {
+            shapeNumberAt[shapeNumbers] = static_cast<std::uint32_t>(p - shapeFrom);
+            shapeNumberEnd[shapeNumbers] = static_cast<std::uint32_t>(stop - shapeFrom);
+        }
+        ++shapeNumbers;
+    }
     p = stop;
-    const bool asIs = writtenAsIs(n);
-    form.plain = form.plain && asIs;
-    form.exact = form.exact && asIs;
+    form.plainNumbers = form.plainNumbers && writtenAsIs(n);
     if (out)
         *out = detail::numberValue(n);
     return true;
@@ -186,7 +191,7 @@ bool Parser::colon(Form &form)
     skipSpace();
     const bool oneSpace = p - gap == 1 && *gap == ' ';
     form.lines = form.lines && oneSpace;
-    form.exact = form.exact && oneSpace;
+    form.exactSpace = form.exactSpace && oneSpace;
     return true;
 }
 
@@ -210,11 +215,11 @@ bool Parser::assembleObject(Value *out, std::size_t base)
 bool Parser::opening(char close, int depth, Form &form)
 {
     const char *open = p;
-    const bool lines = form.lines, exact = form.exact;
+    const bool lines = form.lines, exact = form.exactSpace;
     gap(2 * depth, form);
     if (p < end && *p == close) {
         form.lines = lines && p == open;
-        form.exact = exact && p == open;
+        form.exactSpace = exact && p == open;
         ++p;
         return false;
     }
@@ -227,7 +232,7 @@ Parser::Next Parser::separator(char close, int depth, Form &form)
     skipSpace();
     if (p < end && *p == ',') {
         form.lines = form.lines && p == after;
-        form.exact = form.exact && p == after;
+        form.exactSpace = form.exactSpace && p == after;
         ++p;
         gap(2 * depth, form);
         return Next::Item;
@@ -253,6 +258,7 @@ constexpr std::size_t kSizedFrom = std::size_t{4} << 20;
 std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseError *error)
 {
     Parser parser(text, source);
+    parser.index = std::make_unique<detail::TextIndex>();
     // The stack of array elements is sized once from the text, for as many elements as a
     // track of short points would hold, rather than grown (and copied) as a track's elements
     // arrive; the track then takes the storage. Memory reserved and never reached costs
