@@ -264,11 +264,11 @@ void tst_Details::successes_data()
 
     // The stretch from note 2 to note 4 runs 0.04° along the meridian: 4,447.98 m.
     const double stretch = degreesToMetres(roadLat(7) - roadLat(3));
+    // A GPX track 300 m north of note 4 and back: 600 m longer than the stretch.
+    const QByteArray longer = gpx11(
+        {gpxPoint(roadLat(3)), gpxPoint(roadLat(7) + degreesNorth(300)), gpxPoint(roadLat(7))});
     QTest::newRow("GPX longer than the stretch")
-        << road()
-        << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7) + degreesNorth(300)),
-                  gpxPoint(roadLat(7))})
-        << "2"
+        << road() << longer << "2"
         << "4"
         << QStringList{"Il tratto sostituito misurava " + distanceText(stretch) + ", il GPX " +
                        distanceText(stretch + 600) + ": la track si allunga di 600 m."}
@@ -284,10 +284,7 @@ void tst_Details::successes_data()
     // track's length changed; their distances in the roadbook are left as they were.
     const QString unchanged = " Le distanze scritte nel roadbook (km) non sono state cambiate.";
     QTest::newRow("notes from the final one on moved farther")
-        << road()
-        << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7) + degreesNorth(300)),
-                  gpxPoint(roadLat(7))})
-        << "2"
+        << road() << longer << "2"
         << "4"
         << QStringList{"Le note da 4 a 5 ora distano 600 m in più dall'inizio della track." +
                        unchanged}
@@ -304,18 +301,14 @@ void tst_Details::successes_data()
     QTest::newRow("a note whose idx stays is not said to move")
         << road(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 3}, {"num": 4, "idx": 7},
                     {"num": 5, "idx": 9.0}, {"num": 6}])")
-        << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7) + degreesNorth(300)),
-                  gpxPoint(roadLat(7))})
-        << "2"
+        << longer << "2"
         << "4"
         << QStringList{"La nota 4 ora dista 600 m in più dall'inizio della track." + unchanged}
         << QStringList{"Le note"};
     QTest::newRow("a note standing before the stretch is not said to move")
         << road(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 3}, {"num": 4, "idx": 7},
                     {"num": 5, "idx": 9}, {"num": 6, "idx": 1}])")
-        << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(7) + degreesNorth(300)),
-                  gpxPoint(roadLat(7))})
-        << "2"
+        << longer << "2"
         << "4"
         << QStringList{"Le note da 4 a 5 ora distano 600 m in più dall'inizio della track." +
                        unchanged}
