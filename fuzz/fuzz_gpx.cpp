@@ -1,8 +1,9 @@
-// The GPX selection on any bytes: no crash, the points read never outnumber the selected
-// elements, and the fast scanner gives exactly what expat alone gives, whatever the size of
-// the pieces the bytes come in: the verdict, the facts of a refusal and its words, the counts
-// and the points, bit for bit.
+// The GPX selection on any bytes, with the scanner's searches on each path: no crash, the points
+// read never outnumber the selected elements, and the fast scanner gives exactly what expat alone
+// gives, whatever the size of the pieces the bytes come in: the verdict, the facts of a refusal and
+// its words, the counts and the points, bit for bit.
 #include "dettagli.h"
+#include "gpx/blocks.h"
 #include "gpx/selection.h"
 
 #include <cstdint>
@@ -28,8 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArrayView bytes(data, static_cast<qsizetype>(size));
     const gpx::Selection full = gpx::select(bytes, gpx::Reader::Full);
-    if (!same(gpx::select(bytes, gpx::Reader::Fast), full))
-        std::abort();
+    // On every way the scanner has of finding where its runs stop.
+    const gpx::blocks::Path inUse = gpx::blocks::path();
+    for (const auto path :
+         {gpx::blocks::Path::Scalar, gpx::blocks::Path::Sse2, gpx::blocks::Path::Avx2}) {
+        if (gpx::blocks::use(path) && !same(gpx::select(bytes, gpx::Reader::Fast), full))
+            std::abort();
+    }
+    gpx::blocks::use(inUse);
     // Pieces so small that tokens, line ends and characters are cut; expat reads a token
     // given in part again with each piece, so only for inputs of moderate size.
     if (size <= 65536 && (!same(gpx::select(bytes, gpx::Reader::Fast, 61), full) ||

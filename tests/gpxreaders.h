@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dettagli.h"
+#include "gpx/blocks.h"
 #include "gpx/selection.h"
 
 #include <QStringList>
@@ -28,7 +29,7 @@ inline bool sameSelection(const gpx::Selection &a, const gpx::Selection &b)
 // coordinates, and, when the text is well-formed, the counts by kind; "" when nothing. Each
 // reader must also give the same whatever the size of the pieces the text comes in: a token,
 // a line end or a character cut by the end of a piece changes nothing.
-inline QString readersPart(QByteArrayView text)
+inline QString readersPartOnPath(QByteArrayView text)
 {
     const gpx::Selection fast = gpx::select(text, gpx::Reader::Fast);
     const gpx::Selection full = gpx::select(text, gpx::Reader::Full);
@@ -56,5 +57,24 @@ inline QString readersPart(QByteArrayView text)
         if (!sameSelection(gpx::select(text, gpx::Reader::Full, piece), full))
             parts << QStringLiteral("full reader in pieces of %1").arg(piece);
     }
+    return parts.join(QStringLiteral("; "));
+}
+
+// The same on every way the scanner has of finding where its runs stop, each named.
+inline QString readersPart(QByteArrayView text)
+{
+    using gpx::blocks::Path;
+    const Path inUse = gpx::blocks::path();
+    QStringList parts;
+    for (const auto &[path, name] :
+         {std::pair{Path::Scalar, "scalar"}, std::pair{Path::Sse2, "SSE2"},
+          std::pair{Path::Avx2, "AVX2"}}) {
+        if (!gpx::blocks::use(path))
+            continue;
+        const QString part = readersPartOnPath(text);
+        if (!part.isEmpty())
+            parts << QString::fromLatin1(name) + ": " + part;
+    }
+    gpx::blocks::use(inUse);
     return parts.join(QStringLiteral("; "));
 }

@@ -1,6 +1,7 @@
 // The GPX layer on its own: the points of a file by kind as each pass counts them, the fast
 // scanner against expat alone on every text (cut short or changed anywhere), and the bound on
 // entities.
+#include "gpx/blocks.h"
 #include "gpx/scanner.h"
 #include "gpxreaders.h"
 
@@ -40,6 +41,8 @@ class tst_Gpx : public QObject
     Q_OBJECT
 
 private slots:
+    void blockStops_data();
+    void blockStops();
     void counts_data();
     void counts();
     void readersAgree_data();
@@ -52,6 +55,80 @@ private slots:
     void changedWhileRead_data();
     void changedWhileRead();
 };
+
+void tst_Gpx::blockStops_data()
+{
+    QTest::addColumn<QByteArray>("markup");
+    QTest::addColumn<bool>("white");
+    QTest::addColumn<char>("byte");
+    // Each byte a run stops at, and the neighbours of the ranges that stop it.
+    QTest::newRow("text run past a tag") << QByteArray("<&]") << false << '<';
+    QTest::newRow("text run past a reference") << QByteArray("<&]") << false << '&';
+    QTest::newRow("text run past a CDATA end") << QByteArray("<&]") << false << ']';
+    QTest::newRow("value past its double quote") << QByteArray("<&\"'") << true << '"';
+    QTest::newRow("value past its single quote") << QByteArray("<&\"'") << true << '\'';
+    QTest::newRow("value past a tab") << QByteArray("<&\"'") << true << '\t';
+    QTest::newRow("value past a line feed") << QByteArray("<&\"'") << true << '\n';
+    QTest::newRow("value past a carriage return") << QByteArray("<&\"'") << true << '\r';
+    QTest::newRow("text stopping at a line feed") << QByteArray("<&]") << false << '\n';
+    QTest::newRow("text stopping at a tab") << QByteArray("<&]") << false << '\t';
+    QTest::newRow("comment past its dash") << QByteArray("-") << false << '-';
+    QTest::newRow("comment stopping at the space") << QByteArray("-") << false << ' ';
+    QTest::newRow("instruction past its question mark") << QByteArray("?") << false << '?';
+    QTest::newRow("run past a NUL") << QByteArray("-") << false << '\0';
+    QTest::newRow("run past a control character") << QByteArray("<&]") << false << '\x1f';
+    QTest::newRow("run stopping at DEL") << QByteArray("<&]") << false << '\x7f';
+    QTest::newRow("run past the first byte from 0x80") << QByteArray("<&]") << false << '\x80';
+    QTest::newRow("run past a UTF-8 lead byte") << QByteArray("-") << false << '\xc3';
+    QTest::newRow("run past the byte 0xFF") << QByteArray("<&\"'") << true << '\xff';
+}
+
+// The search on every path stops where a byte-by-byte search stops, for the byte anywhere in
+// a 64-byte window and the window ending anywhere: in the blocks and in the bytes after them.
+void tst_Gpx::blockStops()
+{
+    QFETCH(QByteArray, markup);
+    QFETCH(bool, white);
+    QFETCH(char, byte);
+    const auto stopsAt = [&](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\t' || u == '\n' || u == '\r')
+            return white;
+        return u < 0x20 || u >= 0x80 || markup.contains(c);
+    };
+    const gpx::blocks::Stops stops(std::string_view(markup.constData(), markup.size()), white);
+    const gpx::blocks::Path inUse = gpx::blocks::path();
+    int paths = 0;
+    for (const auto path :
+         {gpx::blocks::Path::Scalar, gpx::blocks::Path::Sse2, gpx::blocks::Path::Avx2}) {
+        if (!gpx::blocks::use(path))
+            continue;
+        ++paths;
+        for (int at = 0; at < 64; ++at) {
+            // Plain bytes of every kind around the one placed.
+            QByteArray window(64, 'a');
+            for (int i = 0; i < 64; ++i)
+                window[i] = "a Z0;=/>_.:"[i % 11];
+            window[at] = byte;
+            for (int length = 0; length <= 64; ++length) {
+                const char *begin = window.constData();
+                const char *expected = begin;
+                while (expected < begin + length && !stopsAt(*expected))
+                    ++expected;
+                const char *found = gpx::blocks::find(begin, begin + length, stops);
+                QVERIFY2(found == expected,
+                         qPrintable(QStringLiteral("path %1, byte at %2, length %3: %4, not %5")
+                                        .arg(int(path))
+                                        .arg(at)
+                                        .arg(length)
+                                        .arg(found - begin)
+                                        .arg(expected - begin)));
+            }
+        }
+    }
+    gpx::blocks::use(inUse);
+    QVERIFY(paths >= 1);
+}
 
 void tst_Gpx::counts_data()
 {

@@ -1,5 +1,6 @@
 #include "gpx/scanner.h"
 
+#include "gpx/blocks.h"
 #include "gpx/doctype.h"
 #include "io/stream.h"
 #include "text/utf8.h"
@@ -12,10 +13,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace gpx {
 
@@ -85,53 +82,13 @@ bool legalCodePoint(unsigned long cp) noexcept
            (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
-// ASCII bytes that stand for themselves in text: the printable ones and white space, less
-// the markup characters.
-constexpr std::array<bool, 256> kTextPlain = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0x20; c < 0x80; ++c)
-        t[static_cast<std::size_t>(c)] = c != '<' && c != '&' && c != ']';
-    t['\t'] = t['\n'] = t['\r'] = true;
-    return t;
-}();
-
-// ASCII bytes that stand for themselves in attribute values: the printable ones less the
-// markup characters and the quotes. White space other than the space is changed by
-// attribute-value normalisation, which the full parser does.
-constexpr std::array<bool, 256> kAttributePlain = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0x20; c < 0x80; ++c)
-        t[static_cast<std::size_t>(c)] = c != '<' && c != '&' && c != '"' && c != '\'';
-    return t;
-}();
-
-// The end of the run from `p` of bytes that stand for themselves in text: sixteen at a time
-// where the processor allows, so that indentation and values cost little.
-const char *plainTextEnd(const char *p, const char *end) noexcept
-{
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), bracket = _mm_set1_epi8(']');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // Signed, bytes from 0x80 up compare below the space too: they are not plain.
-        const __m128i white = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
-        const __m128i low = _mm_andnot_si128(white, _mm_cmplt_epi8(v, space));
-        const __m128i markup =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
-                         _mm_cmpeq_epi8(v, bracket));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(low, markup));
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    while (p < end && kTextPlain[static_cast<unsigned char>(*p)])
-        ++p;
-    return p;
-}
+// Where runs stop to be judged: in text at markup, references and the "]]>" that text may
+// not hold; in attribute values also at the quotes, and at the white space that
+// normalisation changes; in comments, instructions and CDATA sections where their end may
+// stand. Control characters and bytes from 0x80 up stop every run.
+constexpr blocks::Stops kTextStops("<&]", false);
+constexpr blocks::Stops kValueStops("<&\"'", true);
+constexpr blocks::Stops kCommentStops("-", false);
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -433,7 +390,11 @@ private:
     // Content up to `terminator`, which is consumed.
     bool until(std::string_view terminator) noexcept
     {
-        while (p_ < end_) {
+        const blocks::Stops stops(terminator.substr(0, 1), false);
+        for (;;) {
+            p_ = blocks::find(p_, end_, stops);
+            if (p_ == end_)
+                break;
             if (*p_ == terminator[0] && startsWith(terminator)) {
                 p_ += terminator.size();
                 return true;
@@ -480,8 +441,7 @@ private:
         const char *from = p_;
         spaced = referenced = false;
         for (;;) {
-            while (p_ < end_ && kAttributePlain[static_cast<unsigned char>(*p_)])
-                ++p_;
+            p_ = blocks::find(p_, end_, kValueStops);
             if (p_ == end_ || *p_ == quote)
                 break;
             const char c = *p_;
@@ -580,7 +540,10 @@ private:
     bool comment() noexcept
     {
         p_ += 4;
-        while (p_ < end_) {
+        for (;;) {
+            p_ = blocks::find(p_, end_, kCommentStops);
+            if (p_ == end_)
+                break;
             if (*p_ == '-' && startsWith("--"))
                 return startsWith("-->") && (p_ += 3, true);
             if (!character())
@@ -617,7 +580,7 @@ private:
         // begin a "]]>" that goes on after them; it then goes on after the next read.
         const char *stop = stream_.atEnd() ? end_ : end_ - 2;
         for (;;) {
-            p_ = plainTextEnd(p_, stop);
+            p_ = blocks::find(p_, stop, kTextStops);
             if (p_ >= stop && stop != end_) {
                 split_ = true;
                 break;
