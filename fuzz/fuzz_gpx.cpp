@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const gpx::Selection full = gpx::select(bytes, gpx::Reader::Full);
     // On every way the scanner has of finding where its runs stop.
     const gpx::blocks::Path inUse = gpx::blocks::path();
-    for (const auto path :
-         {gpx::blocks::Path::Scalar, gpx::blocks::Path::Sse2, gpx::blocks::Path::Avx2}) {
+    for (const auto path : gpx::blocks::kPaths) {
         if (gpx::blocks::use(path) && !same(gpx::select(bytes, gpx::Reader::Fast), full))
             std::abort();
     }

@@ -99,8 +99,7 @@ void tst_Gpx::blockStops()
     const gpx::blocks::Stops stops(std::string_view(markup.constData(), markup.size()), white);
     const gpx::blocks::Path inUse = gpx::blocks::path();
     int paths = 0;
-    for (const auto path :
-         {gpx::blocks::Path::Scalar, gpx::blocks::Path::Sse2, gpx::blocks::Path::Avx2}) {
+    for (const auto path : gpx::blocks::kPaths) {
         if (!gpx::blocks::use(path))
             continue;
         ++paths;

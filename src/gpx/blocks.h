@@ -34,6 +34,7 @@ const char *find(const char *p, const char *end, const Stops &stops) noexcept;
 // The ways of searching, for tests that run each of them: the one in use is the widest the
 // processor has, or Scalar when the environment sets SENTROVA_GPX_SCALAR=1.
 enum class Path { Scalar, Sse2, Avx2 };
+inline constexpr Path kPaths[] = {Path::Scalar, Path::Sse2, Path::Avx2};
 Path path() noexcept;
 bool available(Path p) noexcept;
 // Uses `p` from now on, when the processor has it; gives whether it does.
