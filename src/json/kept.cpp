@@ -82,11 +82,30 @@ constexpr auto kFives = [] {
 // A double m·2^q placed against decimals x·10^-j, both scaled to integers: the decimal is
 // x·2^shift and the double's multiples 2m·2^(q-1) are M·5^j, with shift = 1 - q - j.
 struct Scale {
-    Wide five; // 5^j
+    std::uint64_t five; // 5^j
     int shift;
     Wide at(std::uint64_t x) const noexcept { return static_cast<Wide>(x) << shift; }
-    Wide halves(std::uint64_t twice) const noexcept { return five * twice; }
+    // One 64 by 64 bit product.
+    Wide halves(std::uint64_t twice) const noexcept { return static_cast<Wide>(five) * twice; }
 };
+
+// The value of eight decimal digits, taken at once: each step joins pairs of the previous
+// step's numbers (digits, then two-digit and four-digit numbers) in one product.
+std::uint64_t eightDigits(const char *p) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        v = (v & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
+        v = (v & 0x00FF00FF00FF00FF) * 6553601 >> 16;
+        return (v & 0x0000FFFF0000FFFF) * 42949672960001 >> 32;
+    } else {
+        std::uint64_t v = 0;
+        for (int k = 0; k < 8; ++k)
+            v = v * 10 + static_cast<std::uint64_t>(p[k] - '0');
+        return v;
+    }
+}
 
 } // namespace
 
@@ -106,13 +125,14 @@ char *shortestForm(const NumberParts &n, double d, char *out) noexcept
         zeroWhole ? -static_cast<int>(zeros) - 1 : static_cast<int>(lead.size()) - 1;
     if (count < 16 || count > 17 || j >= kFives.size() || !plainExponent(exponent))
         return nullptr;
-    std::uint64_t t = 0;
-    for (const char c : lead)
-        t = t * 10 + static_cast<std::uint64_t>(c - '0');
-    if (!zeroWhole) {
-        for (const char c : n.fraction)
-            t = t * 10 + static_cast<std::uint64_t>(c - '0');
-    }
+    char digits[24];
+    std::memcpy(digits, lead.data(), lead.size());
+    if (!zeroWhole)
+        std::memcpy(digits + lead.size(), n.fraction.data(), n.fraction.size());
+    const std::uint64_t t =
+        count == 16 ? eightDigits(digits) * 100'000'000 + eightDigits(digits + 8)
+                    : eightDigits(digits) * 1'000'000'000 + eightDigits(digits + 8) * 10 +
+                          static_cast<std::uint64_t>(digits[16] - '0');
     // d = m·2^q, a normal double but a power of two (whose lower neighbour is nearer).
     const auto bits = std::bit_cast<std::uint64_t>(d);
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
@@ -149,14 +169,18 @@ char *shortestForm(const NumberParts &n, double d, char *out) noexcept
         if (!(scale.at(2 * t - 1) < twice && twice < scale.at(2 * t + 1)))
             return nullptr;
     }
-    const std::uint64_t tenToCount =
-        count == 17 ? 100'000'000'000'000'000u : 10'000'000'000'000'000u;
-    if (chosen >= tenToCount) // 99.999...: a carry into a new digit
-        return nullptr;
-    char digits[20];
-    std::size_t k = count;
-    for (std::uint64_t rest = chosen; k > 0; rest /= 10)
-        digits[--k] = static_cast<char>('0' + rest % 10);
+    // The chosen decimal's digits from the text's: the last one cleared, and for the one
+    // above, a carry into the digits before it.
+    if (chosen != t)
+        digits[count - 1] = '0';
+    if (chosen == above) {
+        std::size_t k = count - 1;
+        for (; k > 0 && digits[k - 1] == '9'; --k)
+            digits[k - 1] = '0';
+        if (k == 0) // 99.999...: a carry into a new digit
+            return nullptr;
+        ++digits[k - 1];
+    }
     std::size_t used = count;
     while (used > 1 && digits[used - 1] == '0')
         --used;
