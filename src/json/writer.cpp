@@ -442,9 +442,10 @@ struct Writer {
     void keptDouble(const detail::NumberParts &n, double d)
     {
         char form[detail::kLongestRounded + 8];
-        if (const char *stop = detail::shortestForm(n, d, form))
-            raw(std::string_view(form, static_cast<std::size_t>(stop - form)));
-        else if (const char *stop = detail::roundedForm(n, d, form))
+        const char *stop = detail::shortestForm(n, d, form);
+        if (!stop)
+            stop = detail::roundedForm(n, d, form);
+        if (stop)
             raw(std::string_view(form, static_cast<std::size_t>(stop - form)));
         else
             value(Value(d), 0);
