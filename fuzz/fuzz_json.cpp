@@ -6,10 +6,13 @@
 // scalar path what it refuses on the widest one, with the same error.
 #include "text/utf8.h"
 #include "json/json.h"
+#include "json/kept.h"
+#include "json/numbers.h"
 #include "json/stage1.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -115,8 +118,45 @@ void samePaths(std::string_view text)
 
 } // namespace
 
+// The bytes taken as doubles, each written with 16, 17 and 18 significant digits and the
+// last digit moved by one: the form found against the double's bounds, when one is found, is
+// the one formatting gives.
+void boundsFormAsFormatted(const std::uint8_t *data, std::size_t size)
+{
+    for (std::size_t at = 0; at + 8 <= std::min<std::size_t>(size, 64); at += 8) {
+        double d;
+        std::memcpy(&d, data + at, 8);
+        for (const int digits : {16, 17, 18}) {
+            char text[64];
+            char *end = std::to_chars(text, text + 40, d, std::chars_format::general, digits).ptr;
+            if (end == text + 40 ||
+                std::string_view(text, static_cast<std::size_t>(end - text)).find('n') !=
+                    std::string_view::npos)
+                continue;
+            for (const int step : {0, 1, -1}) {
+                char *last = end - 1;
+                if ((step > 0 && *last == '9') || (step < 0 && *last == '0'))
+                    continue;
+                *last = static_cast<char>(*last + step);
+                json::detail::NumberParts n;
+                json::detail::splitNumber(text, end, n);
+                const double read = json::decimalToDouble(n.text);
+                char found[64], formatted[40];
+                if (const char *stop = json::detail::shortestForm(n, read, found)) {
+                    const char *stop2 = json::detail::formatDouble(formatted, read);
+                    if (std::string_view(found, static_cast<std::size_t>(stop - found)) !=
+                        std::string_view(formatted, static_cast<std::size_t>(stop2 - formatted)))
+                        std::abort();
+                }
+                *last = static_cast<char>(*last - step);
+            }
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    boundsFormAsFormatted(data, size);
     const json::Value pairs = pairsAsObjects(data, size);
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     json::ParseError error, keptError;

@@ -431,6 +431,18 @@ void tst_Json::keptText_data()
     shaped("same shape, trailing zero", "45.50");
     shaped("same shape, 17 digits", "45.500000000000001");
     shaped("same shape, integer", "45");
+    // 16 or 17 digits, each placed against its double's bounds: kept as is only when they are
+    // its shortest form, else the shorter or nearer decimal the writer writes for it.
+    shaped("17 digits, the shortest form", "45.123456789012344");
+    shaped("17 digits, another 17 nearer", "-45.123456789012346");
+    shaped("17 digits, 16 inside the bounds", "7.5000000000000018");
+    shaped("17 digits, the shorter below", "45.123456789012337");
+    shaped("17 digits, the shorter above", "45.123456789012351");
+    shaped("17 digits below 0.001", "0.00012345678901234567");
+    shaped("17 digits carried into the whole part", "99.999999999999999");
+    shaped("16 digits, the shortest form", "45.12345678901234");
+    shaped("16 digits, another 16 nearer", "1234567890123456.7");
+    shaped("16 digits, the shorter below", "-9.999999999999998");
     // Points of one shape after one whose number is not in the writer's form, and points
     // whose only difference is their numbers, each with an escape the writer writes otherwise:
     // the shape's form is its layout and its strings', never its numbers'.

@@ -259,6 +259,16 @@ inline constexpr std::size_t kLongestRounded = 64;
 // given. Else none: the shortest form has more digits, or it is not in plain notation.
 char *roundedForm(const NumberParts &n, double d, char *out) noexcept;
 
+// The writer's form of `d`, read from the number `n` of 16 or 17 significant digits in plain
+// notation, found without formatting `d`: the decimals of fewer digits next to the text, and
+// the text itself, are placed exactly against the midpoints between `d` and its neighbouring
+// doubles (the bounds of the decimals that read as `d`). The shortest form is the only
+// decimal of fewest digits inside those bounds, or the text when no shorter one is inside and
+// the text is the nearest decimal of its length to `d`. Written at `out` (room for 24 bytes);
+// its end is given. None when unsure: two shorter decimals inside, a tie, a power of two, or
+// numbers beyond the exact arithmetic; then the caller takes the slower way.
+char *shortestForm(const NumberParts &n, double d, char *out) noexcept;
+
 // The value of an element kept as text, read from its text (which the reader has accepted).
 Value readKept(std::string_view text);
 

@@ -249,10 +249,6 @@ double decimalToDouble(std::string_view text) noexcept
 
 namespace detail {
 
-namespace {
-
-// Plain notation of the significant digits [digits, digits + n) of a number whose first digit
-// stands at the decimal exponent `exponent` (-4 to 15): 0.00123, 120.0, 1.5.
 char *formatPlain(char *p, const char *digits, std::size_t n, int exponent) noexcept
 {
     if (exponent < 0) {
@@ -277,8 +273,6 @@ char *formatPlain(char *p, const char *digits, std::size_t n, int exponent) noex
     return p + (n - point);
 }
 
-} // namespace
-
 // Writes the writer's form of d at p (at most 32 bytes) and gives the end.
 char *formatDouble(char *p, double d) noexcept
 {
@@ -294,7 +288,7 @@ char *formatDouble(char *p, double d) noexcept
     char *e = std::find(sci, end, 'e');
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-    if (exponent < -4 || exponent >= 16) { // already "1e-05", "1.5e+16"
+    if (!plainExponent(exponent)) { // already "1e-05", "1.5e+16"
         std::memcpy(p, sci, static_cast<std::size_t>(end - sci));
         return p + (end - sci);
     }

@@ -77,6 +77,17 @@ template <std::size_t N> char *put(char *p, const char (&text)[N]) noexcept
     return p + N - 1;
 }
 
+// Whether the writer lays out a double whose first significant digit stands at the decimal
+// exponent `exponent` in plain notation (0.0001 to below 1e16), not with an exponent.
+inline bool plainExponent(int exponent) noexcept
+{
+    return exponent >= -4 && exponent < 16;
+}
+
+// Plain notation of the significant digits [digits, digits + n) of a number whose first digit
+// stands at the decimal exponent `exponent` (plainExponent): 0.00123, 120.0, 1.5.
+char *formatPlain(char *p, const char *digits, std::size_t n, int exponent) noexcept;
+
 // Writes the writer's form of d at p (at most 32 bytes) and gives the end.
 char *formatDouble(char *p, double d) noexcept;
 

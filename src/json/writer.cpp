@@ -436,12 +436,16 @@ struct Writer {
         return r;
     }
 
-    // A double of kept text that is not in the writer's form: its rounded digits when they
-    // are the shortest form, else formatted again.
+    // A double of kept text that is not in the writer's form: for 16 or 17 digits, the form
+    // found by placing the text and its shorter neighbours against d's bounds; else its
+    // rounded digits when they are the shortest form; else formatted again.
     void keptDouble(const detail::NumberParts &n, double d)
     {
         char form[detail::kLongestRounded + 8];
-        if (const char *stop = detail::roundedForm(n, d, form))
+        const char *stop = detail::shortestForm(n, d, form);
+        if (!stop)
+            stop = detail::roundedForm(n, d, form);
+        if (stop)
             raw(std::string_view(form, static_cast<std::size_t>(stop - form)));
         else
             value(Value(d), 0);
