@@ -321,9 +321,6 @@ QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure 
         case EROFS:
             perche = QStringLiteral("la cartella non è scrivibile");
             break;
-        case EISDIR:
-            perche = QStringLiteral("al suo posto c'è una cartella");
-            break;
         case ENOSPC:
         case EDQUOT:
             perche = QStringLiteral("il disco è pieno");

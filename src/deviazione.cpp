@@ -166,19 +166,19 @@ QStringList variazioneLunghezza(const json::Value &documento, const json::Value 
     QStringList righe{QStringLiteral("Il tratto sostituito misurava %1, il GPX %2: %3")
                           .arg(dettagli::testoDistanza(*tratto), dettagli::testoDistanza(*gpx),
                                dettagli::variazioneTrack(variazione))};
-    const std::optional<roadbook::NumberSpan> spostate = roadbook::movedNotes(
+    const roadbook::NumberRange spostate = roadbook::movedNotes(
         documento, numero_start, numero_final, static_cast<std::int64_t>(idx_start),
         static_cast<std::int64_t>(idx_final), static_cast<std::int64_t>(punti.size()));
-    if (!spostate || !dettagli::spostamento(variazione))
+    const std::optional<QString> quanto = dettagli::spostamento(variazione);
+    if (spostate.count == 0 || !quanto)
         return righe;
-    const QString quanto = *dettagli::spostamento(variazione);
-    if (spostate->count == 1)
+    if (spostate.count == 1)
         righe << QStringLiteral("La nota %1 ora dista %2 dall'inizio della track.")
-                     .arg(dettagli::valore(spostate->lowest), quanto);
+                     .arg(dettagli::valore(*spostate.lowest), *quanto);
     else
         righe << QStringLiteral("Le note da %1 a %2 ora distano %3 dall'inizio della track.")
-                     .arg(dettagli::valore(spostate->lowest), dettagli::valore(spostate->highest),
-                          quanto);
+                     .arg(dettagli::valore(*spostate.lowest), dettagli::valore(*spostate.highest),
+                          *quanto);
     righe.back() += u' ' + dettagli::distanzeInvariate();
     return righe;
 }

@@ -21,6 +21,10 @@ namespace {
 // here, and before every paint (Riquadro).
 const char *const kAcapoOvunque = "sentrova_acapo_ovunque";
 
+// The names QMessageBox gives its two text labels.
+const QString kEtichettaTesto = QStringLiteral("qt_msgbox_label");
+const QString kEtichettaDettagli = QStringLiteral("qt_msgbox_informativelabel");
+
 // The spaces of a path's folder names laid out as no-break spaces, so that a path breaks
 // after its separators first. The label's text keeps its spaces, and so does what is copied
 // from it: a document's plain text turns no-break spaces back into spaces.
@@ -159,9 +163,9 @@ void Riquadro::collocaAggiunta()
     if (!aggiunta_ || !griglia || griglia->indexOf(aggiunta_) >= 0)
         return;
     // Below the informative text, or below the main text in a box without one.
-    QLabel *sopra = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    QLabel *sopra = findChild<QLabel *>(kEtichettaDettagli);
     if (!sopra || griglia->indexOf(sopra) < 0)
-        sopra = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        sopra = findChild<QLabel *>(kEtichettaTesto);
     int riga = 0;
     int colonna = 0;
     int righe = 0;
@@ -224,8 +228,7 @@ void mostraRiquadro(QWidget *genitore, QMessageBox::Icon icona, const QString &t
         if (!dettagli.isEmpty()) {
             box.setInformativeText(dettagli);
             // Details quote the files (names, values), which must never be taken for markup.
-            if (auto *etichetta =
-                    box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            if (auto *etichetta = box.findChild<QLabel *>(kEtichettaDettagli))
                 etichetta->setTextFormat(Qt::PlainText);
         }
         if (aggiunta)

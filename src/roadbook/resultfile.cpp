@@ -93,7 +93,11 @@ std::optional<SaveFailure> writeDocument(const json::Value &document, const QStr
 #endif
     std::optional<SaveFailure> failure;
     auto systemFailure = [&file, &failure] {
-        failure = SaveFailure{SaveFailure::Reason::System, errno, file.errorString()};
+        // A folder the system finds at the name is the folder that refusedTarget looks for.
+        const int error = errno;
+        failure = SaveFailure{error == EISDIR ? SaveFailure::Reason::Directory
+                                              : SaveFailure::Reason::System,
+                              error, file.errorString()};
     };
     const bool written = json::write(document, lineBreak, [&](std::string_view piece) {
         errno = 0;

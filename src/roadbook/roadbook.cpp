@@ -91,16 +91,22 @@ std::optional<std::size_t> firstNoteWithoutNumber(const json::Value &document)
     });
 }
 
+void NumberRange::add(const json::Value *num)
+{
+    if (!num || compareNumbers(*num, *num) != json::Order::Equal)
+        return; // not a number, or NaN
+    if (!lowest || compareNumbers(*num, *lowest) == json::Order::Less)
+        lowest = *num;
+    if (!highest || compareNumbers(*num, *highest) == json::Order::Greater)
+        highest = *num;
+    ++count;
+}
+
 NumberRange numberRange(const json::Value &document)
 {
     NumberRange range;
     walkNotes(document, [&](const json::Value &, const json::Value *num) {
-        if (!num || compareNumbers(*num, *num) != json::Order::Equal)
-            return false; // not a number, or NaN
-        if (!range.lowest || compareNumbers(*num, *range.lowest) == json::Order::Less)
-            range.lowest = *num;
-        if (!range.highest || compareNumbers(*num, *range.highest) == json::Order::Greater)
-            range.highest = *num;
+        range.add(num);
         return false;
     });
     return range;

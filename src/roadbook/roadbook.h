@@ -66,12 +66,15 @@ std::optional<std::int64_t> trackIndex(const std::optional<json::Value> &idx, st
 // The position of the first note whose `num` is missing or not a number (booleans are not).
 std::optional<std::size_t> firstNoteWithoutNumber(const json::Value &document);
 
-// The lowest and highest numbers the notes have, NaN and what is not a number left out; none
-// of either when no note has a number.
+// The lowest and highest of some notes' numbers, and how many they are, NaN and what is not a
+// number left out; none of either when no note counted has a number.
 struct NumberRange {
     std::optional<json::Value> lowest;
     std::optional<json::Value> highest;
+    std::size_t count = 0;
+    void add(const json::Value *num);
 };
+// The range of all the notes' numbers.
 NumberRange numberRange(const json::Value &document);
 
 // What keeps a document from being a roadbook: it is not an object, its track or its notes

@@ -74,12 +74,12 @@ json::Value deviationNotes(const json::Value &document, const json::Value &start
     return result;
 }
 
-std::optional<NumberSpan> movedNotes(const json::Value &document, const json::Value &start,
-                                     const json::Value &final, std::int64_t idxStart,
-                                     std::int64_t idxFinal, std::int64_t gpxPoints)
+NumberRange movedNotes(const json::Value &document, const json::Value &start,
+                       const json::Value &final, std::int64_t idxStart, std::int64_t idxFinal,
+                       std::int64_t gpxPoints)
 {
     const Shift shift = shiftOf(idxStart, idxFinal, gpxPoints);
-    std::optional<NumberSpan> span;
+    NumberRange moved;
     walkNotes(document, [&](const json::Value &note, const json::Value *num) {
         if (!num || between(*num, start, final))
             return false;
@@ -92,16 +92,10 @@ std::optional<NumberSpan> movedNotes(const json::Value &document, const json::Va
         // their numbers) lands wherever its index now points.
         if (!from || !to || *from < idxFinal || *to - *from != shift.delta)
             return false;
-        if (!span)
-            span = NumberSpan{*num, *num, 0};
-        if (compareNumbers(*num, span->lowest) == json::Order::Less)
-            span->lowest = *num;
-        if (compareNumbers(*num, span->highest) == json::Order::Greater)
-            span->highest = *num;
-        ++span->count;
+        moved.add(num);
         return false;
     });
-    return span;
+    return moved;
 }
 
 json::Value extensionTrack(const json::Value &track, const json::Value &points)

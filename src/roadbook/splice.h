@@ -8,6 +8,7 @@
 // (its distance `km` among them) is carried through unchanged.
 #pragma once
 
+#include "roadbook/roadbook.h"
 #include "json/json.h"
 
 #include <cstddef>
@@ -31,15 +32,10 @@ json::Value deviationNotes(const json::Value &document, const json::Value &start
 
 // The notes that a deviation moves along the track by as much as its length changed: the notes
 // it keeps whose `idx` it shifts (deviationNotes), and which stood at or after the stretch's
-// end. Their lowest and highest numbers, and how many they are; none when there are none.
-struct NumberSpan {
-    json::Value lowest;
-    json::Value highest;
-    std::size_t count = 0;
-};
-std::optional<NumberSpan> movedNotes(const json::Value &document, const json::Value &start,
-                                     const json::Value &final, std::int64_t idxStart,
-                                     std::int64_t idxFinal, std::int64_t gpxPoints);
+// end: the range of their numbers.
+NumberRange movedNotes(const json::Value &document, const json::Value &start,
+                       const json::Value &final, std::int64_t idxStart, std::int64_t idxFinal,
+                       std::int64_t gpxPoints);
 
 // All input points, then the GPX points from the second on.
 json::Value extensionTrack(const json::Value &track, const json::Value &points);
