@@ -299,16 +299,34 @@ QString fileNonTrovato(const QString &percorso)
 QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure &motivo)
 {
     using Reason = roadbook::SaveFailure::Reason;
+    const QString assoluto = QDir::current().filePath(percorso);
+    // Where a link stands at the result's name, the save tried the file it leads to, and a
+    // refusal of the system's or of an earlier file is that file's, and of its folder.
+    const QString provato =
+        motivo.target.isEmpty() ? assoluto : QDir::current().filePath(motivo.target);
+    const bool delSistema = motivo.reason == Reason::System || motivo.reason == Reason::OwnerOnly ||
+                            motivo.reason == Reason::EarlierReadOnly;
+    const bool collegamento = delSistema && QDir::cleanPath(provato) != QDir::cleanPath(assoluto);
+    const QString cartella =
+        collegamento ? QStringLiteral("la cartella «%1»").arg(QFileInfo(provato).absolutePath())
+                     : QStringLiteral("la cartella");
     QString perche;
     switch (motivo.reason) {
-    case Reason::InputItself:
+    case Reason::Roadbook:
         perche = QStringLiteral("al suo posto c'è il roadbook stesso, o un collegamento a esso");
+        break;
+    case Reason::Gpx:
+        perche = QStringLiteral("al suo posto c'è la traccia GPX, o un collegamento a essa");
         break;
     case Reason::Directory:
         perche = QStringLiteral("al suo posto c'è una cartella");
         break;
     case Reason::EarlierReadOnly:
         perche = QStringLiteral("c'è già un file con questo nome, che non si può sovrascrivere");
+        break;
+    case Reason::OwnerOnly:
+        perche = cartella + QStringLiteral(" permette solo al proprietario del file già presente "
+                                           "di sostituirlo");
         break;
     case Reason::Unencodable:
         perche = QStringLiteral("il roadbook contiene una sequenza \\u che non è un carattere "
@@ -319,14 +337,17 @@ QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure 
         case EACCES:
         case EPERM:
         case EROFS:
-            perche = QStringLiteral("la cartella non è scrivibile");
+            perche = cartella + QStringLiteral(" non è scrivibile");
             break;
         case ENOSPC:
         case EDQUOT:
             perche = QStringLiteral("il disco è pieno");
             break;
+        case EFBIG:
+            perche = QStringLiteral("il file supera la dimensione massima consentita");
+            break;
         case ENOENT:
-            perche = QStringLiteral("la cartella non esiste");
+            perche = cartella + QStringLiteral(" non esiste");
             break;
         default:
             perche =
@@ -336,15 +357,22 @@ QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure 
         }
         break;
     }
-    const QString assoluto = QDir::current().filePath(percorso);
-    return QStringLiteral("Il file «%1» non è stato scritto: %2. Il roadbook non è stato "
-                          "modificato.")
-        .arg(assoluto, perche);
+    const QString file =
+        collegamento
+            ? QStringLiteral("Il file «%1» è un collegamento a «%2», che").arg(assoluto, provato)
+            : QStringLiteral("Il file «%1»").arg(assoluto);
+    return file + QStringLiteral(" non è stato scritto: %1. Il roadbook non è stato modificato.")
+                      .arg(perche);
 }
 
 QString fileIlleggibile()
 {
     return QStringLiteral("Impossibile leggere il file.");
+}
+
+QString fileCambiato()
+{
+    return QStringLiteral("Il file è cambiato mentre veniva letto: riprova.");
 }
 
 std::optional<QString> fileVuoto(std::string_view testo)

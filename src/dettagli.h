@@ -95,6 +95,8 @@ QString fileNonTrovato(const QString &percorso);
 QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure &motivo);
 // The file could not be read at all.
 QString fileIlleggibile();
+// The file changed while it was read, so what was read is neither the old file nor the new.
+QString fileCambiato();
 // "Il file è vuoto." when the text holds nothing but white space.
 std::optional<QString> fileVuoto(std::string_view testo);
 

@@ -218,7 +218,8 @@ private:
 
     std::optional<QString> salva_json(const json::Value &documento,
                                       const QString &percorso_roadbook, json::Value nuova_track,
-                                      json::Value nuove_note, const QString &prefisso) const;
+                                      json::Value nuove_note, const QString &prefisso,
+                                      const QLineEdit *campo_gpx) const;
     // Why the last save failed, and the path it tried, for the warning's details: the two
     // writers give none on failure and leave the message to their caller, which finds the
     // reason here. Cleared by each save.

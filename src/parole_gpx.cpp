@@ -83,6 +83,8 @@ QString erroreGpx(const gpx::Refusal &r)
     switch (r.kind) {
     case gpx::Refusal::Kind::Unreadable:
         return fileIlleggibile();
+    case gpx::Refusal::Kind::Changed:
+        return fileCambiato();
     case gpx::Refusal::Kind::Empty:
         return *fileVuoto({});
     case gpx::Refusal::Kind::NoMemory:

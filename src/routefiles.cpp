@@ -9,6 +9,7 @@
 #include "roadbook/roadbook.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <memory>
 
@@ -61,8 +62,10 @@ std::optional<json::Value> MainWindow::controlla_json_valido(const QString &perc
     if (dati)
         documento = json::parseKeepingText(testo, file, &errore);
     if (!documento)
-        avviso(QStringLiteral("File JSON non valido"),
-               dati ? dettagli::erroreJson(testo, errore) : dettagli::fileIlleggibile());
+        avviso(QStringLiteral("File JSON non valido"), dati ? dettagli::erroreJson(testo, errore)
+                                                       : file->changed()
+                                                           ? dettagli::fileCambiato()
+                                                           : dettagli::fileIlleggibile());
     return documento;
 }
 
@@ -185,13 +188,15 @@ QString MainWindow::percorso_risultato(const QString &percorso_roadbook, const Q
 std::optional<QString> MainWindow::salva_json(const json::Value &documento,
                                               const QString &percorso_roadbook,
                                               json::Value nuova_track, json::Value nuove_note,
-                                              const QString &prefisso) const
+                                              const QString &prefisso,
+                                              const QLineEdit *campo_gpx) const
 {
     const QString percorso = percorso_risultato(percorso_roadbook, prefisso);
     salvataggio_fallito.reset();
-    if (std::optional<roadbook::SaveFailure> motivo =
-            roadbook::save(documento, std::move(nuova_track), std::move(nuove_note),
-                           percorso_roadbook, percorso)) {
+    // The GPX file of the page is the operation's other input: the result never replaces it.
+    const roadbook::Inputs ingressi{percorso_roadbook, campo_gpx->text().trimmed()};
+    if (std::optional<roadbook::SaveFailure> motivo = roadbook::save(
+            documento, std::move(nuova_track), std::move(nuove_note), ingressi, percorso)) {
         salvataggio_fallito = SalvataggioFallito{percorso, std::move(*motivo)};
         return std::nullopt;
     }
@@ -204,7 +209,7 @@ std::optional<QString> MainWindow::salva_json_deviazione(const json::Value &docu
                                                          json::Value nuove_note) const
 {
     return salva_json(documento, percorso_roadbook, std::move(nuova_track), std::move(nuove_note),
-                      QStringLiteral("DEV_"));
+                      QStringLiteral("DEV_"), campo_gpx_dev);
 }
 
 std::optional<QString> MainWindow::salva_json_prolungamento(const json::Value &documento,
@@ -213,7 +218,7 @@ std::optional<QString> MainWindow::salva_json_prolungamento(const json::Value &d
                                                             json::Value nuove_note) const
 {
     return salva_json(documento, percorso_roadbook, std::move(nuova_track), std::move(nuove_note),
-                      QStringLiteral("PRL_"));
+                      QStringLiteral("PRL_"), campo_gpx_prol);
 }
 
 std::optional<MainWindow::Rifiuto> MainWindow::controlla_track_e_punti(const json::Value &documento,

@@ -1,5 +1,6 @@
 // Hostile and broken input through the real window: each case gives the one warning that
 // fits, leaves the roadbook as it was and leaves no stray file.
+#include "io/change.h"
 #include "mainwindow.h"
 #include "testutil.h"
 
@@ -11,8 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,11 +55,12 @@ struct Run {
 };
 
 // Runs a deviation from note 1 to note 3 with the files in `dir`.
-Run deviation(const QString &dir, const std::function<void()> &beforeClick = {})
+Run deviation(const QString &dir, const std::function<void()> &beforeClick = {},
+              const QString &gpx = "traccia.gpx")
 {
     MainWindow w;
     w.show();
-    fillDeviation(w, dir + "/rally.json", dir + "/traccia.gpx", "1", "3");
+    fillDeviation(w, dir + "/rally.json", dir + "/" + gpx, "1", "3");
     Run run;
     if (beforeClick)
         beforeClick();
@@ -65,11 +70,14 @@ Run deviation(const QString &dir, const std::function<void()> &beforeClick = {})
     return run;
 }
 
-// The details of a save that failed: the path it tried and why.
-QString saveFailed(const QString &output, const QString &reason)
+// The details of a save that failed: the path it tried and why; `tried`, when a link at the
+// output's name led the save elsewhere.
+QString saveFailed(const QString &output, const QString &reason, const QString &tried = {})
 {
-    return "Il file «" + output + "» non è stato scritto: " + reason +
-           ". Il roadbook non è stato modificato.";
+    const QString file = tried.isEmpty()
+                             ? "Il file «" + output + "»"
+                             : "Il file «" + output + "» è un collegamento a «" + tried + "», che";
+    return file + " non è stato scritto: " + reason + ". Il roadbook non è stato modificato.";
 }
 
 } // namespace
@@ -82,6 +90,10 @@ private slots:
     void refusals_data();
     void refusals();
     void roadbookVanishesBeforeProcedi();
+    void gpxNamedAsTheResultIsNeverReplaced();
+    void fileSizeLimitIsAFailedSave();
+    void changedWhileRead_data();
+    void changedWhileRead();
     void fullDiskKeepsTheEarlierResult();
     void readOnly_data();
     void readOnly();
@@ -104,8 +116,14 @@ void tst_Faults::refusals_data()
     QTest::newRow("symbolic link to the roadbook in the output's place")
         << kRoadbook << gpx << "symlink" << save
         << "al suo posto c'è il roadbook stesso, o un collegamento a esso";
-    QTest::newRow("link into a folder that does not exist")
-        << kRoadbook << gpx << "dangling" << save << "la cartella non esiste";
+    QTest::newRow("link into a folder that does not exist names that folder")
+        << kRoadbook << gpx << "dangling" << save << "la cartella «%1/missing» non esiste";
+    QTest::newRow("symbolic link to the GPX file in the output's place")
+        << kRoadbook << gpx << "gpx symlink" << save
+        << "al suo posto c'è la traccia GPX, o un collegamento a essa";
+    QTest::newRow("hard link to the GPX file in the output's place")
+        << kRoadbook << gpx << "gpx hard link" << save
+        << "al suo posto c'è la traccia GPX, o un collegamento a essa";
     QByteArray surrogate = kRoadbook;
     surrogate.insert(1, R"("nome": "\ud800", )");
     QTest::newRow("lone surrogate UTF-8 cannot carry")
@@ -151,6 +169,11 @@ void tst_Faults::refusals()
         QVERIFY(QFile::link(dir.filePath("rally.json"), output));
     if (obstacle == "dangling")
         QVERIFY(QFile::link(dir.filePath("missing/DEV_rally.json"), output));
+    if (obstacle == "gpx symlink")
+        QVERIFY(QFile::link(dir.filePath("traccia.gpx"), output));
+    if (obstacle == "gpx hard link")
+        QCOMPARE(::link(QFile::encodeName(dir.filePath("traccia.gpx")), QFile::encodeName(output)),
+                 0);
 
     QElapsedTimer timer;
     timer.start();
@@ -159,9 +182,13 @@ void tst_Faults::refusals()
     QCOMPARE(run.boxes.size(), 1);
     QCOMPARE(run.boxes[0].title, QStringLiteral("Errore"));
     QCOMPARE(run.boxes[0].text, warning);
-    if (!reason.isEmpty())
+    if (obstacle == "dangling")
+        QCOMPARE(run.boxes[0].informative, saveFailed(output, reason.arg(dir.path()),
+                                                      dir.filePath("missing/DEV_rally.json")));
+    else if (!reason.isEmpty())
         QCOMPARE(run.boxes[0].informative, saveFailed(output, reason));
     QCOMPARE(readFile(dir.filePath("rally.json")), roadbook);
+    QCOMPARE(readFile(dir.filePath("traccia.gpx")), gpx);
     QCOMPARE(run.after, run.before);
     if (obstacle == "dir")
         QVERIFY(QFileInfo(output).isDir());
@@ -179,6 +206,103 @@ void tst_Faults::roadbookVanishesBeforeProcedi()
     QCOMPARE(run.boxes.size(), 1);
     QCOMPARE(run.boxes[0].text, QStringLiteral("Roadbook non trovato"));
     QCOMPARE(run.after, QStringList{"traccia.gpx"});
+}
+
+// The GPX file itself bears the result's name, DEV_ and the roadbook's name.
+void tst_Faults::gpxNamedAsTheResultIsNeverReplaced()
+{
+    QTemporaryDir dir;
+    const QByteArray gpx = gpx11({"1 1", "2 2"});
+    QVERIFY(writeFile(dir.filePath("rally.json"), kRoadbook));
+    QVERIFY(writeFile(dir.filePath("DEV_rally.json"), gpx));
+    const Run run = deviation(dir.path(), {}, "DEV_rally.json");
+    QCOMPARE(run.boxes.size(), 1);
+    QCOMPARE(run.boxes[0].text, QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
+    QCOMPARE(run.boxes[0].informative,
+             saveFailed(dir.filePath("DEV_rally.json"),
+                        "al suo posto c'è la traccia GPX, o un collegamento a essa"));
+    QCOMPARE(readFile(dir.filePath("DEV_rally.json")), gpx);
+    QCOMPARE(run.after, run.before);
+}
+
+// Under a limit on the size of written files (ulimit -f), with SIGXFSZ ignored as the
+// program ignores it, a result past the limit is a failed save that says so.
+void tst_Faults::fileSizeLimitIsAFailedSave()
+{
+    QTemporaryDir dir;
+    const QByteArray roadbook =
+        roadbookJson(R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 4}, {"num": 3, "idx": 9}])", 4000);
+    QVERIFY(writeFile(dir.filePath("rally.json"), roadbook));
+    QVERIFY(writeFile(dir.filePath("traccia.gpx"), gpx11({"1 1", "2 2"})));
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100 * 1024, before.rlim_max};
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto restore = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    });
+    const Run run = deviation(dir.path());
+    restore.dismiss();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    QCOMPARE(run.boxes.size(), 1);
+    QCOMPARE(run.boxes[0].text, QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
+    QCOMPARE(run.boxes[0].informative,
+             saveFailed(dir.filePath("DEV_rally.json"),
+                        "il file supera la dimensione massima consentita"));
+    QCOMPARE(run.after, run.before);
+}
+
+void tst_Faults::changedWhileRead_data()
+{
+    QTest::addColumn<QString>("file"); // the one that changes after its first piece is read
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("roadbook rewritten in place") << "rally.json"
+                                                 << "File JSON non valido";
+    QTest::newRow("GPX file rewritten in place") << "traccia.gpx"
+                                                 << "File GPX non valido";
+}
+
+// A file that changes while the click reads it is refused, whatever its bytes: neither the
+// old file nor the new one is what was read. The seam of the readers rewrites two digits in
+// place after the first piece; the files were last written an hour before.
+void tst_Faults::changedWhileRead()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    QStringList points;
+    for (int i = 0; i < 4000; ++i)
+        points << QString("45.%1 9.1").arg(1000 + i);
+    const QByteArray roadbook = roadbookJson(
+        R"([{"num": 1, "idx": 0}, {"num": 2, "idx": 4}, {"num": 3, "idx": 3999}])", 4000);
+    QVERIFY(writeFile(dir.filePath("rally.json"), roadbook));
+    QVERIFY(writeFile(dir.filePath("traccia.gpx"), gpx11(points)));
+    const QString path = dir.filePath(file);
+    const timespec anHourAgo{time(nullptr) - 3600, 0};
+    const timespec times[2] = {anHourAgo, anHourAgo};
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path), times, 0), 0);
+    bool once = false;
+    io::setBetweenPieces([&](const QString &read, std::size_t) {
+        if (once || read != path)
+            return;
+        once = true;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() - 200);
+        const QByteArray tail = f.peek(200);
+        f.write(QByteArray(tail).replace('4', '7'));
+    });
+    auto unhook = qScopeGuard([] { io::setBetweenPieces({}); });
+    const Run run = deviation(dir.path());
+    QVERIFY(once);
+    QCOMPARE(run.boxes.size(), 1);
+    QCOMPARE(run.boxes[0].text, warning);
+    QCOMPARE(run.boxes[0].informative,
+             QStringLiteral("Il file è cambiato mentre veniva letto: riprova."));
+    QCOMPARE(run.after, run.before);
 }
 
 void tst_Faults::fullDiskKeepsTheEarlierResult()
@@ -215,16 +339,25 @@ void tst_Faults::fullDiskKeepsTheEarlierResult()
 void tst_Faults::readOnly_data()
 {
     QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("sticky"); // the folder's sticky bit, the earlier result root's
     QTest::addColumn<QString>("reason");
-    QTest::newRow("read-only folder") << false << QStringLiteral("la cartella non è scrivibile");
+    QTest::newRow("read-only folder")
+        << false << false << QStringLiteral("la cartella non è scrivibile");
     QTest::newRow("read-only earlier result is not blamed on the folder")
-        << true << QStringLiteral("c'è già un file con questo nome, che non si può sovrascrivere");
+        << true << false
+        << QStringLiteral("c'è già un file con questo nome, che non si può sovrascrivere");
+    QTest::newRow("sticky folder with another user's earlier result is not blamed on the folder")
+        << true << true
+        << QStringLiteral(
+               "la cartella permette solo al proprietario del file già presente di sostituirlo");
 }
 
 void tst_Faults::readOnly()
 {
     QFETCH(bool, folderWritable);
+    QFETCH(bool, sticky);
     QFETCH(QString, reason);
+    const QByteArray earlier = "earlier result";
     if (::geteuid() == 0) {
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
         if (setpriv.isEmpty())
@@ -233,8 +366,18 @@ void tst_Faults::readOnly()
         const QString self = QCoreApplication::applicationFilePath();
         if (QProcess::execute(setpriv, asNobody + QStringList{"test", "-x", self}) != 0)
             QSKIP("run as root, and nobody may not run this test program from where it is");
+        // The sticky folder and root's earlier result in it, which nobody cannot make.
+        QTemporaryDir shared;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (sticky) {
+            QVERIFY(writeFile(shared.filePath("DEV_rally.json"), earlier));
+            QCOMPARE(::chmod(QFile::encodeName(shared.filePath("DEV_rally.json")), 0666), 0);
+            QCOMPARE(::chmod(QFile::encodeName(shared.path()), 01777), 0);
+            environment.insert("SENTROVA_TEST_STICKY", shared.path());
+        }
         const QString row = QStringLiteral("readOnly:") + QTest::currentDataTag();
         QProcess child;
+        child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(setpriv, asNobody + QStringList{self, row});
         QVERIFY(child.waitForFinished(120000));
@@ -246,26 +389,29 @@ void tst_Faults::readOnly()
                  said.constData());
         return;
     }
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath("rally.json"), kRoadbook));
-    QVERIFY(writeFile(dir.filePath("traccia.gpx"), gpx11({"1 1", "2 2"})));
-    const QByteArray earlier = "earlier result";
-    if (folderWritable) {
-        QVERIFY(writeFile(dir.filePath("DEV_rally.json"), earlier));
-        QVERIFY(QFile::setPermissions(dir.filePath("DEV_rally.json"), QFile::ReadOwner));
-    } else {
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    QTemporaryDir own;
+    const QString path = sticky ? qEnvironmentVariable("SENTROVA_TEST_STICKY") : own.path();
+    if (path.isEmpty())
+        QSKIP("needs an earlier result of another user's: run as root, which makes one");
+    QVERIFY(writeFile(path + "/rally.json", kRoadbook));
+    QVERIFY(writeFile(path + "/traccia.gpx", gpx11({"1 1", "2 2"})));
+    if (folderWritable && !sticky) {
+        QVERIFY(writeFile(path + "/DEV_rally.json", earlier));
+        QVERIFY(QFile::setPermissions(path + "/DEV_rally.json", QFile::ReadOwner));
+    } else if (!folderWritable) {
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
     }
     auto writable = qScopeGuard([&] {
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!sticky)
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
-    const Run run = deviation(dir.path());
+    const Run run = deviation(path);
     QCOMPARE(run.boxes.size(), 1);
     QCOMPARE(run.boxes[0].text, QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
-    QCOMPARE(run.boxes[0].informative, saveFailed(dir.filePath("DEV_rally.json"), reason));
-    QCOMPARE(readFile(dir.filePath("rally.json")), kRoadbook);
+    QCOMPARE(run.boxes[0].informative, saveFailed(path + "/DEV_rally.json", reason));
+    QCOMPARE(readFile(path + "/rally.json"), kRoadbook);
     if (folderWritable)
-        QCOMPARE(readFile(dir.filePath("DEV_rally.json")), earlier);
+        QCOMPARE(readFile(path + "/DEV_rally.json"), earlier);
     QCOMPARE(run.after, run.before);
 }
 

@@ -1,3 +1,4 @@
+#include "io/change.h"
 #include "io/filebytes.h"
 
 #include <QFile>
@@ -6,6 +7,10 @@
 
 #include <memory>
 #include <vector>
+
+#include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +33,8 @@ private slots:
     void readsInTurn_data();
     void readsInTurn();
     void missingFile();
+    void changedWhileRead_data();
+    void changedWhileRead();
 };
 
 void tst_FileBytes::readsInTurn_data()
@@ -74,6 +81,71 @@ void tst_FileBytes::missingFile()
 {
     QTemporaryDir dir;
     QVERIFY(!io::FileBytes(dir.filePath("none")).bytes());
+}
+
+void tst_FileBytes::changedWhileRead_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the file after its first piece
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("two digits rewritten in place") << "rewrite" << true;
+    QTest::newRow("cut short") << "truncate" << true;
+    QTest::newRow("grown") << "append" << true;
+    QTest::newRow("cut short and grown to its old size") << "truncate and refill" << true;
+    QTest::newRow("only read") << "none" << false;
+    QTest::newRow("another file renamed over its path, which unlinks the one being read")
+        << "rename over" << true;
+}
+
+// A file that changes between a read's start and its end gives no bytes and says it
+// changed; the seam of the readers changes it after the first piece, whatever the timing.
+// The file was last written an hour before, as a roadbook picked from disk was.
+void tst_FileBytes::changedWhileRead()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rally.json");
+    const QByteArray old = content(1, 'a');
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QCOMPARE(f.write(old), old.size());
+    QVERIFY(f.flush());
+    const timespec anHourAgo{time(nullptr) - 3600, 0};
+    const timespec times[2] = {anHourAgo, anHourAgo};
+    QCOMPARE(futimens(f.handle(), times), 0);
+    bool once = false;
+    io::setBetweenPieces([&](const QString &read, std::size_t) {
+        if (once || read != path)
+            return;
+        once = true;
+        if (change == "rewrite") {
+            f.seek(100000);
+            f.write("99");
+        } else if (change == "truncate") {
+            f.resize(5000);
+        } else if (change == "append") {
+            f.seek(f.size());
+            f.write("more");
+        } else if (change == "truncate and refill") {
+            f.resize(0);
+            f.seek(0);
+            f.write(old);
+        } else if (change == "rename over") {
+            QFile other(path + ".new");
+            other.open(QIODevice::WriteOnly);
+            other.write(content(1, 'z'));
+            other.close();
+            ::rename(QFile::encodeName(path + ".new"), QFile::encodeName(path));
+        }
+        f.flush();
+    });
+    auto unhook = qScopeGuard([] { io::setBetweenPieces({}); });
+    const io::FileBytes bytes(path, 4096);
+    QVERIFY(once);
+    QCOMPARE(bytes.changed(), refused);
+    QCOMPARE(bytes.bytes().has_value(), !refused);
+    if (!refused)
+        QVERIFY(*bytes.bytes() == old);
 }
 
 QTEST_GUILESS_MAIN(tst_FileBytes)

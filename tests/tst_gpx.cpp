@@ -684,8 +684,8 @@ void tst_Gpx::changedWhileRead_data()
     QTest::newRow("cut short and grown again") << 40 << QByteArray(200, ' ');
 }
 
-// A file written while it is read is refused as one that could not be read, whatever the
-// bytes the reads saw: its first piece is read, then it changes.
+// A file written while it is read is refused as one that changed, whatever the bytes the
+// reads saw: its first piece is read, then it changes.
 void tst_Gpx::changedWhileRead()
 {
     QFETCH(int, keep);
@@ -712,7 +712,7 @@ void tst_Gpx::changedWhileRead()
         QVERIFY(stream.restartAt(0));
         const gpx::Selection s = gpx::select(stream, reader);
         QVERIFY(!s.wellFormed);
-        QCOMPARE(s.refusal.kind, gpx::Refusal::Kind::Unreadable);
+        QCOMPARE(s.refusal.kind, gpx::Refusal::Kind::Changed);
         QVERIFY(s.points.empty());
     }
     // Read again from its start, the file as it is now is read.

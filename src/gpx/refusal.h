@@ -11,6 +11,7 @@ namespace gpx {
 struct Refusal {
     enum class Kind {
         Unreadable,       // the file could not be read
+        Changed,          // the file changed while it was read
         Empty,            // nothing but white space
         NoMemory,         // expat could not get the memory to start
         EntitiesTooLarge, // references past kMaxEntityExpansion characters, or expat's own guard

@@ -125,8 +125,10 @@ Selection select(io::Stream &stream, Reader reader)
     }();
     // A file that could not be read to its end, or changed while it was read, is refused
     // whatever its bytes said.
-    if (!stream.ok() || stream.changed())
+    if (!stream.ok())
         return refused(refusalOf(Refusal::Kind::Unreadable));
+    if (stream.changed())
+        return refused(refusalOf(Refusal::Kind::Changed));
     return s;
 }
 

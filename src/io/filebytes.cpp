@@ -1,5 +1,7 @@
 #include "io/filebytes.h"
 
+#include "io/change.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -57,24 +59,32 @@ void unmapped(char *data, std::size_t capacity) noexcept
 
 } // namespace
 
-FileBytes::FileBytes(const QString &path)
+FileBytes::FileBytes(const QString &path, std::size_t piece)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
+    const ChangeWatch watch(file.handle());
+    piece = std::max<std::size_t>(piece, 1);
+    // Room for the size the file had when the read began, and a little more, so that the
+    // read that finds the end, or finds that the file grew, needs no more memory.
+    if (!reserve(watch.size() + 65536))
+        return;
     for (;;) {
-        // The size may change while reading; read until the end whatever it said.
-        const auto expected = static_cast<std::size_t>(std::max<qint64>(file.size(), 0));
-        if (capacity_ - size_ < 65536 && !reserve(std::max(size_ + expected, 2 * size_) + 65536))
+        if (capacity_ == size_ && !reserve(2 * capacity_))
             return;
-        const qint64 n = file.read(data_ + size_, static_cast<qint64>(capacity_ - size_));
+        const qint64 n =
+            file.read(data_ + size_, static_cast<qint64>(std::min(piece, capacity_ - size_)));
         if (n < 0)
             return;
-        size_ += static_cast<std::size_t>(n);
-        if (n == 0 || file.atEnd())
+        if (n == 0)
             break;
+        size_ += static_cast<std::size_t>(n);
+        if (const BetweenPieces &hook = betweenPieces())
+            hook(path, size_);
     }
     read_ = true;
+    changed_ = watch.changed(size_, true);
 }
 
 FileBytes::~FileBytes()
@@ -84,7 +94,7 @@ FileBytes::~FileBytes()
 
 std::optional<QByteArray> FileBytes::bytes() const
 {
-    if (!read_)
+    if (!read_ || changed_)
         return std::nullopt;
     return QByteArray::fromRawData(data_, static_cast<qsizetype>(size_));
 }

@@ -14,7 +14,10 @@ namespace io {
 // rather than tens of thousands; the memory is not cleared before the read fills it, and the
 // bytes are never copied after it: a GPX file is tested and read in place, and a roadbook's
 // document keeps its elements as slices of these bytes. The file is only read, never mapped,
-// so a file truncated or rewritten while it is read gives what the read saw, never a fault.
+// so a file truncated or rewritten while it is read gives what the read saw, never a fault;
+// and what the read saw is then never shown: a file that changed while it was read (the rule
+// of io/change.h) gives no bytes, and says so, so that no step of a click ever works on a mix
+// of the old file and the new.
 //
 // Filling memory the process has not touched before costs far more than the read itself (a
 // huge page freed a few seconds earlier has often gone back to the system). So the memory of
@@ -25,13 +28,18 @@ namespace io {
 class FileBytes
 {
 public:
-    explicit FileBytes(const QString &path);
+    // The file read `piece` bytes at a time, to its end.
+    static constexpr std::size_t kPiece = std::size_t{8} << 20;
+    explicit FileBytes(const QString &path, std::size_t piece = kPiece);
     ~FileBytes();
     FileBytes(const FileBytes &) = delete;
     FileBytes &operator=(const FileBytes &) = delete;
 
-    // The whole file, viewed in place; none when it could not be read.
+    // The whole file, viewed in place; none when it could not be read or changed while it
+    // was read.
     std::optional<QByteArray> bytes() const;
+    // Whether the file changed while it was read.
+    bool changed() const noexcept { return changed_; }
 
 private:
     bool reserve(std::size_t capacity);
@@ -43,6 +51,7 @@ private:
     bool mapped_ = false;
     bool leased_ = false; // data_ is the process's kept memory, lent to this read
     bool read_ = false;
+    bool changed_ = false;
 };
 
 } // namespace io

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
-
 namespace io {
 
 namespace {
@@ -26,12 +24,11 @@ Kept &kept()
 } // namespace
 
 Stream::Stream(const QString &path, std::size_t piece)
-    : file_(path), piece_(std::max<std::size_t>(piece, 1))
+    : file_(path), piece_(std::max<std::size_t>(piece, 1)), path_(path)
 {
     if (!file_.open(QIODevice::ReadOnly))
         return;
-    identity_ = identify();
-    identified_ = true;
+    watch_.emplace(file_.handle());
     ok_ = true;
     more(0);
 }
@@ -130,6 +127,8 @@ bool Stream::more(std::size_t keep, std::size_t atLeast)
     const std::size_t got = readInto(data_ + size_, want);
     size_ += got;
     readTo_ += got;
+    if (const BetweenPieces &hook = betweenPieces(); hook && !fromMemory_)
+        hook(path_, readTo_);
     if (got < want)
         atEnd_ = true;
     return ok_;
@@ -150,24 +149,9 @@ bool Stream::restartAt(std::size_t at)
     return more(at);
 }
 
-Stream::Identity Stream::identify() const
-{
-    Identity id;
-    struct stat st {
-    };
-    if (fstat(file_.handle(), &st) != 0)
-        return id;
-    id.device = static_cast<std::int64_t>(st.st_dev);
-    id.inode = static_cast<std::int64_t>(st.st_ino);
-    id.size = static_cast<std::int64_t>(st.st_size);
-    id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return id;
-}
-
 bool Stream::changed() const
 {
-    return identified_ && !(identify() == identity_);
+    return watch_ && watch_->changed(readTo_, atEnd_);
 }
 
 } // namespace io

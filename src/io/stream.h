@@ -1,11 +1,14 @@
 // A file's bytes read front to back in pieces, through one buffer that the process reuses.
 #pragma once
 
+#include "io/change.h"
+
 #include <QFile>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace io {
@@ -17,7 +20,8 @@ namespace io {
 // one reader at a time and kept for the next; a reader only ever shows bytes it read itself.
 //
 // The file is read, never mapped: a file truncated or rewritten while it is read gives what
-// the reads saw, never a fault, and changed() tells that it happened.
+// the reads saw, never a fault, and changed() tells that it happened (the rule of
+// io/change.h).
 class Stream
 {
 public:
@@ -48,7 +52,7 @@ public:
     // failed.
     bool restartAt(std::size_t at);
 
-    // Whether the file is not the one that was opened any more, or was written since.
+    // Whether the file changed since it was opened, as far as it has been read.
     bool changed() const;
 
 private:
@@ -67,13 +71,8 @@ private:
     bool atEnd_ = false;
     bool ok_ = false;
     bool shared_ = false; // the buffer is the one the process keeps
-    struct Identity {
-        std::int64_t device = 0, inode = 0, size = 0, modified = 0, changed = 0;
-        bool operator==(const Identity &) const = default;
-    };
-    Identity identity_;
-    bool identified_ = false;
-    Identity identify() const;
+    QString path_;
+    std::optional<ChangeWatch> watch_; // of a file, from its opening on
 };
 
 } // namespace io

@@ -5,12 +5,17 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace roadbook {
@@ -65,17 +70,92 @@ QString resultPath(const QString &input, const QString &prefix, Platform platfor
 
 namespace {
 
-// The input is never written, not even through a link or another name for it, and a
-// directory is never replaced.
-std::optional<SaveFailure::Reason> refusedTarget(const QString &path, const QString &input)
+// Where the save writes: the result's path, or, when a link stands there, where the chain of
+// links leads, as the save file follows it; a chain of 128 links or more (a loop among them)
+// is not followed, and the link itself is replaced.
+QString followedLinks(const QString &path)
 {
+    QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    int depth = 128;
+    while (--depth && info.isSymLink())
+        info.setFile(info.symLinkTarget());
+    return depth > 0 ? info.filePath() : path;
+}
+
+// Which file a path names, through its links: its device and inode; none when it names none.
+// An input keeps it when it is moved or linked elsewhere.
+struct FileId {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileId &) const = default;
+};
+
+std::optional<FileId> fileId(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+#ifdef Q_OS_UNIX
+    struct stat st {
+    };
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+#else
+    return std::nullopt;
+#endif
+}
+
+// The inputs as files, taken before anything is written.
+struct InputFiles {
+    const Inputs &paths;
+    std::optional<FileId> roadbook = fileId(paths.roadbook);
+    std::optional<FileId> gpx = fileId(paths.gpx);
+};
+
+// Whether `target` names `input`: the same path by any links and hard links, or the file the
+// input was when the save began, wherever it has gone since.
+bool sameFile(const QString &target, const QString &input, const std::optional<FileId> &was)
+{
+    if (input.isEmpty())
+        return false;
     std::error_code error;
-    if (std::filesystem::equivalent(QFile::encodeName(path).toStdString(),
+    if (std::filesystem::equivalent(QFile::encodeName(target).toStdString(),
                                     QFile::encodeName(input).toStdString(), error))
-        return SaveFailure::Reason::InputItself;
-    if (QFileInfo(path).isDir())
+        return true;
+    return was && fileId(target) == was;
+}
+
+// No input is ever written, not even through a link or another name for it, and a directory
+// is never replaced.
+std::optional<SaveFailure::Reason> refusedTarget(const QString &target, const InputFiles &inputs)
+{
+    if (sameFile(target, inputs.paths.roadbook, inputs.roadbook))
+        return SaveFailure::Reason::Roadbook;
+    if (sameFile(target, inputs.paths.gpx, inputs.gpx))
+        return SaveFailure::Reason::Gpx;
+    if (QFileInfo(target).isDir())
         return SaveFailure::Reason::Directory;
     return std::nullopt;
+}
+
+// Whether the folder of `target` refuses to let this process replace the file there: a
+// folder with its sticky bit lets only the file's owner, or the folder's, do it.
+bool ownerOnly(const QString &target)
+{
+#ifdef Q_OS_UNIX
+    struct stat file {
+    }, folder{};
+    const QByteArray name = QFile::encodeName(target);
+    const QByteArray parent = QFile::encodeName(QFileInfo(target).absolutePath());
+    if (lstat(name.constData(), &file) != 0 || stat(parent.constData(), &folder) != 0)
+        return false;
+    const uid_t me = geteuid();
+    return (folder.st_mode & S_ISVTX) != 0 && me != 0 && file.st_uid != me && folder.st_uid != me;
+#else
+    (void)target;
+    return false;
+#endif
 }
 
 // QSaveFile writes beside the target and renames over it on commit, once the file is on the
@@ -83,21 +163,23 @@ std::optional<SaveFailure::Reason> refusedTarget(const QString &path, const QStr
 // is left. The file is opened with the first piece of text, so a document that cannot be
 // encoded fails before anything is written. The system's reason is taken from errno right
 // after the call that failed, before anything else can change it.
-std::optional<SaveFailure> writeDocument(const json::Value &document, const QString &path)
+std::optional<SaveFailure> writeDocument(const json::Value &document, const QString &target,
+                                         const InputFiles &inputs,
+                                         const std::function<void()> &beforeCommit)
 {
-    QSaveFile file(path);
+    QSaveFile file(target);
 #ifdef Q_OS_WIN
     const std::string_view lineBreak = "\r\n";
 #else
     const std::string_view lineBreak = "\n";
 #endif
     std::optional<SaveFailure> failure;
-    auto systemFailure = [&file, &failure] {
+    auto systemFailure = [&file, &failure, &target] {
         // A folder the system finds at the name is the folder that refusedTarget looks for.
         const int error = errno;
         failure = SaveFailure{error == EISDIR ? SaveFailure::Reason::Directory
                                               : SaveFailure::Reason::System,
-                              error, file.errorString()};
+                              error, file.errorString(), target};
     };
     const bool written = json::write(document, lineBreak, [&](std::string_view piece) {
         errno = 0;
@@ -105,7 +187,7 @@ std::optional<SaveFailure> writeDocument(const json::Value &document, const QStr
             systemFailure();
             // The save file refuses an earlier file that it may not replace, even where the
             // folder would take a new one; the system's errno then speaks of the folder.
-            const QFileInfo earlier(path);
+            const QFileInfo earlier(target);
             if (earlier.exists() && !earlier.isWritable())
                 failure->reason = SaveFailure::Reason::EarlierReadOnly;
             return false;
@@ -131,26 +213,39 @@ std::optional<SaveFailure> writeDocument(const json::Value &document, const QStr
         if (file.isOpen())
             file.cancelWriting();
         if (!failure)
-            failure = SaveFailure{SaveFailure::Reason::Unencodable, 0, {}};
+            failure = SaveFailure{SaveFailure::Reason::Unencodable, 0, {}, target};
         return failure;
     }
+    if (beforeCommit)
+        beforeCommit();
+    // An input moved or linked to the result's name while it was written is not replaced.
+    if (const std::optional<SaveFailure::Reason> refused = refusedTarget(target, inputs)) {
+        file.cancelWriting();
+        return SaveFailure{*refused, 0, {}, target};
+    }
     errno = 0;
-    if (!file.commit())
+    if (!file.commit()) {
         systemFailure();
+        if (ownerOnly(target))
+            failure->reason = SaveFailure::Reason::OwnerOnly;
+    }
     return failure;
 }
 
 } // namespace
 
 std::optional<SaveFailure> save(const json::Value &document, json::Value track, json::Value notes,
-                                const QString &input, const QString &path)
+                                const Inputs &inputs, const QString &path,
+                                const std::function<void()> &beforeCommit)
 {
-    if (const std::optional<SaveFailure::Reason> refused = refusedTarget(path, input))
-        return SaveFailure{*refused, 0, {}};
+    const QString target = followedLinks(path);
+    const InputFiles files{inputs};
+    if (const std::optional<SaveFailure::Reason> refused = refusedTarget(target, files))
+        return SaveFailure{*refused, 0, {}, target};
     json::Value result = document; // shares its parts; the copy is detached on change
     result.set("track", std::move(track));
     result.set("notes", std::move(notes));
-    return writeDocument(result, path);
+    return writeDocument(result, target, files, beforeCommit);
 }
 
 } // namespace roadbook

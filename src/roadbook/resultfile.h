@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace roadbook {
@@ -16,24 +17,44 @@ namespace roadbook {
 enum class Platform { Posix, Windows };
 QString resultPath(const QString &input, const QString &prefix, Platform platform);
 
-// Why a result was not written. InputItself: the result's name is the roadbook's own, or
-// another name for it (a link). Directory: a folder stands at the result's name.
-// EarlierReadOnly: an earlier file of the result's name may not be written, whatever the
-// folder would take. Unencodable:
-// the document holds text that UTF-8 cannot carry (a lone surrogate). System: the system
-// refused to create, write or commit the file; `systemError` is its errno where it gave one
-// (else 0), and `systemMessage` its own words.
+// The files a result is made from. The result never replaces either of them, under any name:
+// the GPX file is empty where an operation has none.
+struct Inputs {
+    QString roadbook;
+    QString gpx;
+};
+
+// Why a result was not written.
+// - Roadbook, Gpx: that input stands at the result's name, itself or under another name (a
+//   link, a hard link).
+// - Directory: a folder stands at the result's name.
+// - EarlierReadOnly: an earlier file of the result's name may not be written, whatever the
+//   folder would take.
+// - OwnerOnly: the folder lets only an earlier file's owner replace it (its sticky bit), and
+//   that owner is someone else.
+// - Unencodable: the document holds text that UTF-8 cannot carry (a lone surrogate).
+// - System: the system refused to create, write or commit the file; `systemError` is its errno
+//   where it gave one (else 0), and `systemMessage` its own words. EFBIG: the result is larger
+//   than the system lets this process write (the program ignores SIGXFSZ, so that the write
+//   fails rather than the process ends).
+// `target` is the path the save really tried: the result's path, or where the links at that
+// path lead (the save writes through them, as it replaces a file, not a link).
 struct SaveFailure {
-    enum class Reason { InputItself, Directory, EarlierReadOnly, Unencodable, System };
+    enum class Reason { Roadbook, Gpx, Directory, EarlierReadOnly, OwnerOnly, Unencodable, System };
     Reason reason;
     int systemError = 0;
     QString systemMessage;
+    QString target;
 };
 
 // The document with its track and notes replaced, written to `path` through a save file: an
 // earlier file of that name survives whole when anything fails, and no partial or temporary
-// file is left. None when it was written.
+// file is left. Whether an input stands at the result's name is asked before anything is
+// written and again right before the result takes its name. None when it was written.
+// `beforeCommit` is a test's hand: called once the result is written, before it takes its
+// name, so that a test can put an input there in the meantime.
 std::optional<SaveFailure> save(const json::Value &document, json::Value track, json::Value notes,
-                                const QString &input, const QString &path);
+                                const Inputs &inputs, const QString &path,
+                                const std::function<void()> &beforeCommit = {});
 
 } // namespace roadbook
