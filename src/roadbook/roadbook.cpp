@@ -84,11 +84,15 @@ std::optional<std::int64_t> trackIndex(const std::optional<json::Value> &idx, st
     return i;
 }
 
+bool isNumbered(const json::Value *num)
+{
+    return num && num->isNumber();
+}
+
 std::optional<std::size_t> firstNoteWithoutNumber(const json::Value &document)
 {
-    return walkNotes(document, [](const json::Value &, const json::Value *num) {
-        return !num || !num->isNumber();
-    });
+    return walkNotes(document,
+                     [](const json::Value &, const json::Value *num) { return !isNumbered(num); });
 }
 
 void NumberRange::add(const json::Value *num)

@@ -63,7 +63,9 @@ NotePair findNotes(const json::Value &document, const json::Value &start, const 
 // size - 1; none for anything else.
 std::optional<std::int64_t> trackIndex(const std::optional<json::Value> &idx, std::size_t size);
 
-// The position of the first note whose `num` is missing or not a number (booleans are not).
+// Whether a note's `num` is there and a number (booleans are not).
+bool isNumbered(const json::Value *num);
+// The position of the first note whose `num` is missing or not a number.
 std::optional<std::size_t> firstNoteWithoutNumber(const json::Value &document);
 
 // The lowest and highest of some notes' numbers, and how many they are, NaN and what is not a

@@ -17,23 +17,11 @@ json::Value deviationTrack(const json::Value &track, const json::Value &points,
         {{track, 0, idxStart}, {points, 0, points.size()}, {track, idxFinal + 1, track.size()}});
 }
 
-namespace {
-
-// The change a deviation makes to the track's length in points, and the index of the last GPX
-// point in the new track.
-struct Shift {
-    std::int64_t delta;
-    std::int64_t newIdxFinal;
-};
-
 Shift shiftOf(std::int64_t idxStart, std::int64_t idxFinal, std::int64_t gpxPoints)
 {
     return {gpxPoints - (idxFinal - idxStart + 1), idxStart + gpxPoints - 1};
 }
 
-// The `idx` a deviation gives a note it keeps, numbered `num`: the final note stands at the
-// last GPX point, and a note numbered above it whose `idx` is an integer moves by the change
-// in length; none for a note whose `idx` stays as it was.
 std::optional<json::Value> shiftedIdx(const json::Value &note, const json::Value &num,
                                       const json::Value &final, const Shift &shift)
 {
@@ -48,53 +36,73 @@ std::optional<json::Value> shiftedIdx(const json::Value &note, const json::Value
     return json::addInteger(*idx, shift.delta);
 }
 
-} // namespace
+std::vector<MetNote> metNotes(const json::Value &document)
+{
+    std::vector<MetNote> met;
+    if (const json::Value *list = notes(document))
+        met.reserve(list->size());
+    walkNotes(document, [&met](const json::Value &note, const json::Value *num) {
+        met.push_back({note, num ? std::optional<json::Value>(*num) : std::nullopt});
+        return false;
+    });
+    return met;
+}
+
+PlacedNotes placeDeviationNotes(const std::vector<MetNote> &met, const json::Value &start,
+                                const json::Value &final, std::int64_t idxStart,
+                                std::int64_t idxFinal, std::int64_t gpxPoints)
+{
+    PlacedNotes placed;
+    placed.notes = json::Value::array();
+    placed.notes.reserve(met.size());
+    const Shift shift = shiftOf(idxStart, idxFinal, gpxPoints);
+    for (const MetNote &m : met) {
+        if (!m.num) {
+            placed.notes.push_back(m.note);
+            continue;
+        }
+        if (between(*m.num, start, final)) {
+            placed.removed.push_back(*m.num);
+            continue;
+        }
+        std::optional<json::Value> idx = shiftedIdx(m.note, *m.num, final, shift);
+        if (!idx) {
+            placed.notes.push_back(m.note);
+            continue;
+        }
+        // Only a note that stood at or after the stretch's end moves with the road; one the
+        // shift takes from elsewhere (notes whose indices run against their numbers) lands
+        // wherever its index now points.
+        const json::Value *old = m.note.find("idx");
+        const std::optional<std::int64_t> from = old ? old->asInt64() : std::nullopt;
+        const std::optional<std::int64_t> to = idx->asInt64();
+        if (from && to && *from >= idxFinal && *to - *from == shift.delta)
+            (*from == idxFinal ? placed.atFinal : placed.after).add(&*m.num);
+        json::Value copy = m.note;
+        copy.set("idx", std::move(*idx));
+        placed.notes.push_back(std::move(copy));
+    }
+    return placed;
+}
 
 json::Value deviationNotes(const json::Value &document, const json::Value &start,
                            const json::Value &final, std::int64_t idxStart, std::int64_t idxFinal,
                            std::int64_t gpxPoints)
 {
-    json::Value result = json::Value::array();
-    if (const json::Value *list = notes(document))
-        result.reserve(list->size());
-    const Shift shift = shiftOf(idxStart, idxFinal, gpxPoints);
-    walkNotes(document, [&](const json::Value &note, const json::Value *num) {
-        if (!num) {
-            result.push_back(note);
-            return false;
-        }
-        if (between(*num, start, final))
-            return false;
-        json::Value copy = note;
-        if (std::optional<json::Value> idx = shiftedIdx(note, *num, final, shift))
-            copy.set("idx", std::move(*idx));
-        result.push_back(std::move(copy));
-        return false;
-    });
-    return result;
+    return placeDeviationNotes(metNotes(document), start, final, idxStart, idxFinal, gpxPoints)
+        .notes;
 }
 
 NumberRange movedNotes(const json::Value &document, const json::Value &start,
                        const json::Value &final, std::int64_t idxStart, std::int64_t idxFinal,
                        std::int64_t gpxPoints)
 {
-    const Shift shift = shiftOf(idxStart, idxFinal, gpxPoints);
-    NumberRange moved;
-    walkNotes(document, [&](const json::Value &note, const json::Value *num) {
-        if (!num || between(*num, start, final))
-            return false;
-        const std::optional<json::Value> idx = shiftedIdx(note, *num, final, shift);
-        const json::Value *old = note.find("idx");
-        const std::optional<std::int64_t> from = old ? old->asInt64() : std::nullopt;
-        const std::optional<std::int64_t> to = idx ? idx->asInt64() : std::nullopt;
-        // Only a note that stood at or after the stretch's end moves as far as the track's
-        // length changed; one the shift takes from elsewhere (notes whose indices run against
-        // their numbers) lands wherever its index now points.
-        if (!from || !to || *from < idxFinal || *to - *from != shift.delta)
-            return false;
-        moved.add(num);
-        return false;
-    });
+    const PlacedNotes placed =
+        placeDeviationNotes(metNotes(document), start, final, idxStart, idxFinal, gpxPoints);
+    NumberRange moved = placed.atFinal;
+    moved.add(placed.after.lowest ? &*placed.after.lowest : nullptr);
+    moved.add(placed.after.highest ? &*placed.after.highest : nullptr);
+    moved.count = placed.atFinal.count + placed.after.count;
     return moved;
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace roadbook {
 
@@ -24,6 +25,43 @@ bool between(const json::Value &num, const json::Value &start, const json::Value
 // `idxFinal`.
 json::Value deviationTrack(const json::Value &track, const json::Value &points,
                            std::size_t idxStart, std::size_t idxFinal);
+// The change a deviation makes to the track's length in points, and the index of the last GPX
+// point in the new track.
+struct Shift {
+    std::int64_t delta;
+    std::int64_t newIdxFinal;
+};
+Shift shiftOf(std::int64_t idxStart, std::int64_t idxFinal, std::int64_t gpxPoints);
+// The `idx` a deviation gives a note it keeps, numbered `num`: the final note stands at the
+// last GPX point, and a note numbered above it whose `idx` is an integer moves by the change
+// in length; none for a note whose `idx` stays as it was.
+std::optional<json::Value> shiftedIdx(const json::Value &note, const json::Value &num,
+                                      const json::Value &final, const Shift &shift);
+
+// A note as the walk through the notes met it, with its number (none when it has none).
+struct MetNote {
+    json::Value note;
+    std::optional<json::Value> num;
+};
+// Every note of the document, in order.
+std::vector<MetNote> metNotes(const json::Value &document);
+
+// The notes after a deviation that put `gpxPoints` points in place of those from `idxStart`
+// to `idxFinal`, from the notes as met: those numbered between the two go (`removed`, their
+// numbers), the others stay, their `idx` shifted by shiftedIdx. A note without `num` is kept
+// as it is. The notes moved with the road are the final note and any note that stood at its
+// point (`atFinal`, now at the last GPX point), and the notes that stood after the stretch
+// (`after`).
+struct PlacedNotes {
+    json::Value notes;
+    std::vector<json::Value> removed;
+    NumberRange atFinal;
+    NumberRange after;
+};
+PlacedNotes placeDeviationNotes(const std::vector<MetNote> &met, const json::Value &start,
+                                const json::Value &final, std::int64_t idxStart,
+                                std::int64_t idxFinal, std::int64_t gpxPoints);
+
 // The document's notes after a deviation that put `gpxPoints` points in place of those from
 // `idxStart` to `idxFinal`. A note without `num` is kept as it is.
 json::Value deviationNotes(const json::Value &document, const json::Value &start,

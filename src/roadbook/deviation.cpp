@@ -1,0 +1,135 @@
+#include "roadbook/deviation.h"
+
+#include "roadbook/geometry.h"
+#include "roadbook/splice.h"
+
+namespace roadbook {
+
+namespace {
+
+using Code = DeviationRefusal::Code;
+
+// The one walk through the notes: every note with its number, the first note of each of the
+// two numbers, and the first note without a number.
+struct Walk {
+    std::vector<MetNote> notes;
+    std::optional<std::size_t> start;
+    std::optional<std::size_t> final;
+    std::optional<std::size_t> withoutNumber;
+};
+
+Walk walk(const json::Value &document, const json::Value &start, const json::Value &final)
+{
+    Walk w{metNotes(document), {}, {}, {}};
+    for (std::size_t i = 0; i < w.notes.size(); ++i) {
+        const json::Value *num = w.notes[i].num ? &*w.notes[i].num : nullptr;
+        if (!w.start && hasNumber(num, start))
+            w.start = i;
+        if (!w.final && hasNumber(num, final))
+            w.final = i;
+        if (!w.withoutNumber && !isNumbered(num))
+            w.withoutNumber = i;
+    }
+    return w;
+}
+
+std::optional<json::Value> idxOf(const MetNote &met)
+{
+    const json::Value *idx = met.note.find("idx");
+    return idx ? std::optional<json::Value>(*idx) : std::nullopt;
+}
+
+// The measures, on the input track against the saved one. The saved track is the input's
+// before the stretch, the GPX track, then the input's after it; so a note's distance from the
+// start changes only by what lies between: the step onto the stretch, the stretch itself and
+// the step off it, against the step onto the GPX track, the GPX track and the step off it.
+void measure(const json::Value &track, const json::Value &points, Deviation &d)
+{
+    const std::size_t s = d.idxStart;
+    const std::size_t f = d.idxFinal;
+    const json::Value first = points.at(0);
+    const json::Value last = points.at(points.size() - 1);
+    d.junctionStart = distance(track.at(s), first);
+    d.junctionFinal = distance(last, track.at(f));
+    // Run backwards, the GPX would start at the final note and end at the start note.
+    const std::optional<double> backStart = distance(first, track.at(f));
+    const std::optional<double> backFinal = distance(last, track.at(s));
+    d.reversed = d.junctionStart && d.junctionFinal && backStart && backFinal &&
+                 seemsReversed(*d.junctionStart + *d.junctionFinal, *backStart + *backFinal);
+
+    const std::optional<double> stretch = pathLength(track, s, f);
+    const std::optional<double> gpx = pathLength(points, 0, points.size() - 1);
+    // A step that only one side has (there is no point before the stretch, or after it)
+    // counts nothing on either.
+    auto stepChange = [&track](bool exists, std::size_t roadFrom, std::size_t roadTo,
+                               const json::Value &gpxEnd, bool gpxFirst) -> std::optional<double> {
+        if (!exists)
+            return 0.0;
+        const std::optional<double> road = distance(track.at(roadFrom), track.at(roadTo));
+        const std::optional<double> spliced =
+            gpxFirst ? distance(track.at(roadFrom), gpxEnd) : distance(gpxEnd, track.at(roadTo));
+        if (!road || !spliced)
+            return std::nullopt;
+        return *spliced - *road;
+    };
+    const std::optional<double> onto = stepChange(s > 0, s > 0 ? s - 1 : 0, s, first, true);
+    const std::optional<double> off =
+        stepChange(f + 1 < track.size(), f, f + 1 < track.size() ? f + 1 : f, last, false);
+    if (!stretch || !gpx || !onto || !off)
+        return;
+    const double atFinal = *onto + *gpx - *stretch;
+    d.atFinal.metres = atFinal;
+    d.after.metres = atFinal + *off;
+    d.lengths = Deviation::Lengths{*stretch, *gpx, atFinal + *off};
+}
+
+} // namespace
+
+DeviationAnswer deviate(const json::Value &document, const json::Value &start,
+                        const json::Value &final, const json::Value &points)
+{
+    DeviationAnswer a;
+    auto refuse = [&a](Code code, std::size_t position = 0) {
+        a.refusal = DeviationRefusal{code, position};
+        return a;
+    };
+    const Walk w = walk(document, start, final);
+    if (!w.start)
+        return refuse(Code::StartMissing);
+    if (!w.final)
+        return refuse(Code::FinalMissing);
+    a.notesFound = true;
+    a.idxStart = idxOf(w.notes[*w.start]);
+    a.idxFinal = idxOf(w.notes[*w.final]);
+    if (trackIsEmpty(document))
+        return refuse(Code::EmptyTrack);
+    if (points.size() < 2)
+        return refuse(Code::TooFewPoints);
+    const json::Value &track = *document.find("track");
+    const std::optional<std::int64_t> s = trackIndex(a.idxStart, track.size());
+    const std::optional<std::int64_t> f = trackIndex(a.idxFinal, track.size());
+    if (!s)
+        return refuse(Code::StartIndexInvalid);
+    if (!f)
+        return refuse(Code::FinalIndexInvalid);
+    if (*s > *f)
+        return refuse(Code::FinalBeforeStart);
+    if (w.withoutNumber)
+        return refuse(Code::NoteWithoutNumber, *w.withoutNumber);
+
+    Deviation &d = a.done;
+    d.idxStart = static_cast<std::size_t>(*s);
+    d.idxFinal = static_cast<std::size_t>(*f);
+    d.gpxPoints = points.size();
+    d.track = deviationTrack(track, points, d.idxStart, d.idxFinal);
+    PlacedNotes placed = placeDeviationNotes(w.notes, start, final, *s, *f,
+                                             static_cast<std::int64_t>(points.size()));
+    d.notes = std::move(placed.notes);
+    d.removed = std::move(placed.removed);
+    d.atFinal.numbers = std::move(placed.atFinal);
+    d.after.numbers = std::move(placed.after);
+    measure(track, points, d);
+    return a;
+}
+
+} // namespace roadbook
