@@ -25,8 +25,8 @@
 #include "drive.h"
 #include "shapes.h"
 
+#include "app/schizzo/schizzo.h"
 #include "io/filebytes.h"
-#include "schizzo.h"
 
 #include <QApplication>
 #include <QDir>

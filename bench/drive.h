@@ -7,7 +7,7 @@
 // the cap and no more. Each run in a fresh process makes its peak memory its own.
 #pragma once
 
-#include "mainwindow.h"
+#include "app/finestra.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>

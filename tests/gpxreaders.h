@@ -1,7 +1,7 @@
 // What the fast scanner in front of expat and expat alone disagree on for a text.
 #pragma once
 
-#include "dettagli.h"
+#include "app/parole.h"
 #include "gpx/blocks.h"
 #include "gpx/selection.h"
 

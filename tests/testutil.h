@@ -1,7 +1,7 @@
 // Helpers shared by the tests: closing modal boxes, capturing standard output, fixtures.
 #pragma once
 
-#include "mainwindow.h"
+#include "app/finestra.h"
 #include "json/json.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // What the boxes say below their fixed texts, through the real window: junction distances
 // after a success, why a file was refused, where a roadbook is broken. The fixed texts, the
 // icons and the single OK button are checked by verifyOutcome as everywhere else.
-#include "mainwindow.h"
+#include "app/finestra.h"
 #include "testutil.h"
 
 #include <QRegularExpression>

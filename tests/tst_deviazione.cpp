@@ -1,4 +1,4 @@
-#include "mainwindow.h"
+#include "app/finestra.h"
 #include "testutil.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The sample files of examples/ go through the window as a new user would take them: both
 // operations succeed, and what comes out follows from the inputs.
-#include "mainwindow.h"
+#include "app/finestra.h"
 #include "testutil.h"
 
 #include <QFile>

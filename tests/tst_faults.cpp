@@ -1,7 +1,7 @@
 // Hostile and broken input through the real window: each case gives the one warning that
 // fits, leaves the roadbook as it was and leaves no stray file.
+#include "app/finestra.h"
 #include "io/change.h"
-#include "mainwindow.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "mainwindow.h"
-#include "riquadro.h"
-#include "selettore.h"
+#include "app/finestra.h"
+#include "app/riquadro.h"
+#include "app/selettore.h"
 #include "testutil.h"
 
 #include <QBoxLayout>

@@ -1,5 +1,5 @@
+#include "app/finestra.h"
 #include "gpxreaders.h"
-#include "mainwindow.h"
 #include "roadbook/roadbook.h"
 #include "testutil.h"
 

@@ -1,7 +1,7 @@
 // The sketch of a splice: its pixels against positions this test projects by itself, the
 // junctions the warnings' threshold marks, the points it cannot draw, and its place in the
 // success box.
-#include "schizzo.h"
+#include "app/schizzo/schizzo.h"
 #include "testutil.h"
 
 #include <QDialogButtonBox>

@@ -1,5 +1,5 @@
+#include "app/traduzioni.h"
 #include "testutil.h"
-#include "traduzioni.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

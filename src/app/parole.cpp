@@ -1,4 +1,4 @@
-#include "dettagli.h"
+#include "app/parole.h"
 
 #include "text/utf8.h"
 

@@ -1,6 +1,6 @@
-#include "schizzo.h"
+#include "app/schizzo/schizzo.h"
 
-#include "dettagli.h"
+#include "app/parole.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,5 +1,5 @@
-#include "mainwindow.h"
-#include "traduzioni.h"
+#include "app/finestra.h"
+#include "app/traduzioni.h"
 
 #include <QApplication>
 

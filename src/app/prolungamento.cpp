@@ -1,10 +1,10 @@
 // Extension: the GPX track, less its first point, is appended to the roadbook's track, and a
 // new final note, modelled on the last note, is added at the new end.
-#include "dettagli.h"
-#include "mainwindow.h"
+#include "app/finestra.h"
+#include "app/parole.h"
+#include "app/schizzo/schizzo.h"
 #include "roadbook/roadbook.h"
 #include "roadbook/splice.h"
-#include "schizzo.h"
 
 #include <QLineEdit>
 

@@ -1,4 +1,4 @@
-#include "selettore.h"
+#include "app/selettore.h"
 
 #include <QAbstractFileIconProvider>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // What both operations do around their own steps: the busy pointer, the boxes they show,
 // the check that every field is filled, and the diagnostic lines on standard output.
-#include "dettagli.h"
-#include "mainwindow.h"
-#include "riquadro.h"
+#include "app/finestra.h"
+#include "app/parole.h"
+#include "app/riquadro.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "riquadro.h"
+#include "app/riquadro.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The one window of Sentrova: three pages (home, deviation, extension) in a stacked layout,
 // the file pickers, and the two operations that splice a GPX track into a roadbook.
 //
-// Member definitions are split by area: mainwindow.cpp (window, pages and switching),
-// routefiles.cpp (roadbook and GPX files, result writing), operazioni.cpp (what both
+// Member definitions are split by area: finestra.cpp (window, pages and switching),
+// documenti.cpp (roadbook and GPX files, result writing), operazioni.cpp (what both
 // operations share: busy pointer, boxes, refusals, empty fields, diagnostics), deviazione.cpp
 // and prolungamento.cpp (the two operations). The parts the window is built of have files of
 // their own: the fitted message box (riquadro), the file picker (selettore) and the drop of a
@@ -17,8 +17,8 @@
 // window's design names; all others are the program's own helpers and test seams.
 #pragma once
 
+#include "app/riquadro.h"
 #include "gpx/selection.h"
-#include "riquadro.h"
 #include "roadbook/resultfile.h"
 #include "roadbook/roadbook.h"
 #include "json/json.h"

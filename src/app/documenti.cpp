@@ -1,10 +1,10 @@
 // Roadbook and GPX files: loading and checking a roadbook, finding notes, checking and
 // reading a GPX track, and writing the result roadbook. The roadbook's rules are those of
 // src/roadbook/; the members here word them and show what the design has them show.
-#include "dettagli.h"
+#include "app/finestra.h"
+#include "app/parole.h"
 #include "gpx/selection.h"
 #include "io/filebytes.h"
-#include "mainwindow.h"
 #include "roadbook/resultfile.h"
 #include "roadbook/roadbook.h"
 

@@ -1,7 +1,7 @@
 // The window and its pages: look, layout and navigation between them.
-#include "mainwindow.h"
-#include "rilascio.h"
-#include "selettore.h"
+#include "app/finestra.h"
+#include "app/rilascio.h"
+#include "app/selettore.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

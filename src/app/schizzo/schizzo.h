@@ -23,7 +23,7 @@
 // sketch.
 #pragma once
 
-#include "riquadro.h"
+#include "app/riquadro.h"
 #include "json/json.h"
 
 #include <QImage>

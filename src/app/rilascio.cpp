@@ -1,4 +1,4 @@
-#include "rilascio.h"
+#include "app/rilascio.h"
 
 #include <QDropEvent>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // Deviation: the stretch of track from the start note's point to the final note's point is
 // replaced by the GPX track, and the notes are brought into line with the new track.
-#include "dettagli.h"
-#include "mainwindow.h"
+#include "app/finestra.h"
+#include "app/parole.h"
+#include "app/schizzo/schizzo.h"
 #include "roadbook/roadbook.h"
 #include "roadbook/splice.h"
-#include "schizzo.h"
 
 #include <QLineEdit>
 
