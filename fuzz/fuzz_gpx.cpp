@@ -15,7 +15,7 @@ namespace {
 bool same(const gpx::Selection &a, const gpx::Selection &b)
 {
     return a.wellFormed == b.wellFormed && a.refusal == b.refusal &&
-           dettagli::erroreGpx(a.refusal) == dettagli::erroreGpx(b.refusal) &&
+           parole::erroreGpx(a.refusal) == parole::erroreGpx(b.refusal) &&
            a.elements == b.elements && a.unreadableCoordinates == b.unreadableCoordinates &&
            a.points.size() == b.points.size() &&
            (a.points.empty() || std::memcmp(a.points.data(), b.points.data(),

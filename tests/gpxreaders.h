@@ -35,10 +35,9 @@ inline QString readersPartOnPath(QByteArrayView text)
     const gpx::Selection full = gpx::select(text, gpx::Reader::Full);
     QStringList parts;
     if (fast.wellFormed != full.wellFormed || !(fast.refusal == full.refusal))
-        parts << "verdict: " + dettagli::erroreGpx(fast.refusal) + " (byte " +
-                     QString::number(fast.refusal.byte) + ") | " +
-                     dettagli::erroreGpx(full.refusal) + " (byte " +
-                     QString::number(full.refusal.byte) + ")";
+        parts << "verdict: " + parole::erroreGpx(fast.refusal) + " (byte " +
+                     QString::number(fast.refusal.byte) + ") | " + parole::erroreGpx(full.refusal) +
+                     " (byte " + QString::number(full.refusal.byte) + ")";
     if (fast.elements != full.elements)
         parts << QStringLiteral("elements: %1 | %2").arg(fast.elements).arg(full.elements);
     if (fast.unreadableCoordinates != full.unreadableCoordinates)

@@ -234,7 +234,7 @@ void tst_Gpx::counts()
     QCOMPARE(gpx::scan(view, [](const gpx::PointElement &) {}), scanned);
     const gpx::Selection fast = gpx::select(text, gpx::Reader::Fast);
     const gpx::Selection full = gpx::select(text, gpx::Reader::Full);
-    QVERIFY2(full.wellFormed, qPrintable(dettagli::erroreGpx(full.refusal)));
+    QVERIFY2(full.wellFormed, qPrintable(parole::erroreGpx(full.refusal)));
     QVERIFY(fast.wellFormed);
     QCOMPARE(summary(full.counts), counts);
     QCOMPARE(summary(fast.counts), counts);

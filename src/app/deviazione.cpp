@@ -15,38 +15,6 @@ std::string compatto(const std::optional<json::Value> &valore)
     return valore ? json::writeCompact(*valore) : std::string("null");
 }
 
-// What the roadbook has, when no note carries the number asked for.
-QString dettagliNotaMancante(const json::Value &documento, const json::Value &numero)
-{
-    const QString nessuna =
-        QStringLiteral("Nessuna nota ha il numero %1. ").arg(dettagli::valore(numero));
-    const json::Value *note = roadbook::notes(documento);
-    if (!note)
-        return nessuna + QStringLiteral("Il roadbook non ha note.");
-    const roadbook::NumberRange numeri = roadbook::numberRange(documento);
-    const QString quante =
-        nessuna + QStringLiteral("Il roadbook ha ") +
-        dettagli::conteggio(static_cast<std::int64_t>(note->size()), "nota", "note");
-    if (!numeri.lowest)
-        return quante + QStringLiteral(", nessuna con un numero.");
-    return quante + QStringLiteral(": numero più basso %1, più alto %2.")
-                        .arg(dettagli::valore(*numeri.lowest), dettagli::valore(*numeri.highest));
-}
-
-// The `idx` a note has, against the track it should point into.
-QString dettagliIndice(const json::Value &numero, const std::optional<json::Value> &idx,
-                       std::size_t punti)
-{
-    const auto n = static_cast<std::int64_t>(punti);
-    const QString track =
-        QStringLiteral("la track ha %1 (indici da 0 a %2)")
-            .arg(dettagli::conteggio(n, "punto", "punti"), dettagli::numero(n - 1));
-    if (!idx)
-        return QStringLiteral("La nota %1 non ha idx; %2.").arg(dettagli::valore(numero), track);
-    return QStringLiteral("La nota %1 ha idx %2; %3.")
-        .arg(dettagli::valore(numero), dettagli::valore(*idx), track);
-}
-
 using Rifiuto = MainWindow::Rifiuto;
 
 // The two note numbers as typed: both numbers, the final one above the start one.
@@ -67,10 +35,10 @@ std::optional<Rifiuto> rifiutoNoteMancanti(const MainWindow &finestra, const jso
 {
     if (!finestra.nota_esiste(documento, numero_start))
         return Rifiuto{QStringLiteral("Non esiste la nota iniziale specificata"),
-                       dettagliNotaMancante(documento, numero_start)};
+                       parole::dettagliNotaMancante(documento, numero_start)};
     if (!finestra.nota_esiste(documento, numero_final))
         return Rifiuto{QStringLiteral("Non esiste la nota finale specificata"),
-                       dettagliNotaMancante(documento, numero_final)};
+                       parole::dettagliNotaMancante(documento, numero_final)};
     return std::nullopt;
 }
 
@@ -85,15 +53,14 @@ std::optional<Rifiuto> rifiutoIndici(const json::Value &numero_start,
 {
     if (!valido_start)
         return Rifiuto{QStringLiteral("La nota iniziale non ha un indice valido"),
-                       dettagliIndice(numero_start, idx_nota_start, punti)};
+                       parole::dettagliIndice(numero_start, idx_nota_start, punti)};
     if (!valido_final)
         return Rifiuto{QStringLiteral("La nota finale non ha un indice valido"),
-                       dettagliIndice(numero_final, idx_nota_final, punti)};
+                       parole::dettagliIndice(numero_final, idx_nota_final, punti)};
     if (*valido_start > *valido_final)
-        return Rifiuto{QStringLiteral("La nota finale precede la nota iniziale nella track"),
-                       QStringLiteral("La nota iniziale %1 ha idx %2, la nota finale %3 ha idx %4.")
-                           .arg(dettagli::valore(numero_start), dettagli::valore(*idx_nota_start),
-                                dettagli::valore(numero_final), dettagli::valore(*idx_nota_final))};
+        return Rifiuto{
+            QStringLiteral("La nota finale precede la nota iniziale nella track"),
+            parole::dettagliOrdine(numero_start, *idx_nota_start, numero_final, *idx_nota_final)};
     return std::nullopt;
 }
 
@@ -104,12 +71,8 @@ std::optional<Rifiuto> rifiutoNotaSenzaNumero(const json::Value &documento)
     if (!senza)
         return std::nullopt;
     const json::Value nota = roadbook::notes(documento)->at(*senza);
-    const json::Value *num = nota.find("num");
-    return Rifiuto{
-        QStringLiteral("Il roadbook contiene note senza un numero valido"),
-        dettagli::notaInPosizione(*senza) +
-            (num ? QStringLiteral(" ha num %1, che non è un numero.").arg(dettagli::valore(*num))
-                 : QStringLiteral(" non ha num."))};
+    return Rifiuto{QStringLiteral("Il roadbook contiene note senza un numero valido"),
+                   parole::dettagliNotaSenzaNumero(*senza, nota.find("num"))};
 }
 
 // At most this many numbers of removed notes are listed; the rest are counted.
@@ -125,7 +88,7 @@ QString noteRimosse(const json::Value &documento, const json::Value &numero_star
         if (!roadbook::between(*num, numero_start, numero_final))
             return false;
         if (numeri.size() < kNoteElencate)
-            numeri << dettagli::valore(*num);
+            numeri << parole::valore(*num);
         else
             ++altre;
         return false;
@@ -134,7 +97,7 @@ QString noteRimosse(const json::Value &documento, const json::Value &numero_star
         return QStringLiteral("Nessuna nota rimossa.");
     QString elenco = numeri.join(QStringLiteral(", "));
     if (altre > 0)
-        elenco += QStringLiteral(" e altre %1").arg(dettagli::numero(altre));
+        elenco += QStringLiteral(" e altre %1").arg(parole::numero(altre));
     return (numeri.size() == 1 ? QStringLiteral("Nota rimossa: ")
                                : QStringLiteral("Note rimosse: ")) +
            elenco + u'.';
@@ -146,8 +109,8 @@ QString puntiSostituiti(std::size_t sostituiti, std::size_t gpx)
     const auto n = static_cast<std::int64_t>(sostituiti);
     return QStringLiteral("%1 %2 della track con %3 del GPX.")
         .arg(n == 1 ? QStringLiteral("Sostituito") : QStringLiteral("Sostituiti"),
-             dettagli::conteggio(n, "punto", "punti"),
-             dettagli::conteggio(static_cast<std::int64_t>(gpx), "punto", "punti"));
+             parole::conteggio(n, "punto", "punti"),
+             parole::conteggio(static_cast<std::int64_t>(gpx), "punto", "punti"));
 }
 
 // How the road's length changes: the stretch replaced against the GPX track put in its
@@ -158,28 +121,28 @@ QStringList variazioneLunghezza(const json::Value &documento, const json::Value 
                                 std::size_t idx_final, const json::Value &numero_start,
                                 const json::Value &numero_final)
 {
-    const std::optional<double> tratto = dettagli::lunghezza(track, idx_start, idx_final);
-    const std::optional<double> gpx = dettagli::lunghezza(punti, 0, punti.size() - 1);
+    const std::optional<double> tratto = parole::lunghezza(track, idx_start, idx_final);
+    const std::optional<double> gpx = parole::lunghezza(punti, 0, punti.size() - 1);
     if (!tratto || !gpx)
         return {};
     const double variazione = *gpx - *tratto;
     QStringList righe{QStringLiteral("Il tratto sostituito misurava %1, il GPX %2: %3")
-                          .arg(dettagli::testoDistanza(*tratto), dettagli::testoDistanza(*gpx),
-                               dettagli::variazioneTrack(variazione))};
+                          .arg(parole::testoDistanza(*tratto), parole::testoDistanza(*gpx),
+                               parole::variazioneTrack(variazione))};
     const roadbook::NumberRange spostate = roadbook::movedNotes(
         documento, numero_start, numero_final, static_cast<std::int64_t>(idx_start),
         static_cast<std::int64_t>(idx_final), static_cast<std::int64_t>(punti.size()));
-    const std::optional<QString> quanto = dettagli::spostamento(variazione);
+    const std::optional<QString> quanto = parole::spostamento(variazione);
     if (spostate.count == 0 || !quanto)
         return righe;
     if (spostate.count == 1)
         righe << QStringLiteral("La nota %1 ora dista %2 dall'inizio della track.")
-                     .arg(dettagli::valore(*spostate.lowest), *quanto);
+                     .arg(parole::valore(*spostate.lowest), *quanto);
     else
         righe << QStringLiteral("Le note da %1 a %2 ora distano %3 dall'inizio della track.")
-                     .arg(dettagli::valore(*spostate.lowest), dettagli::valore(*spostate.highest),
+                     .arg(parole::valore(*spostate.lowest), parole::valore(*spostate.highest),
                           *quanto);
-    righe.back() += u' ' + dettagli::distanzeInvariate();
+    righe.back() += u' ' + parole::distanzeInvariate();
     return righe;
 }
 
@@ -196,35 +159,35 @@ QString esitoDeviazione(const json::Value &documento, const json::Value &track,
     const json::Value ultimo = punti.at(punti.size() - 1);
     const json::Value punto_start = track.at(idx_start);
     const json::Value punto_final = track.at(idx_final);
-    const std::optional<double> giunzione_start = dettagli::distanza(punto_start, primo);
-    const std::optional<double> giunzione_final = dettagli::distanza(ultimo, punto_final);
-    const QString nota_start = dettagli::valore(numero_start);
-    const QString nota_final = dettagli::valore(numero_final);
-    const bool lontano_start = giunzione_start && dettagli::oltreCinquantaMetri(*giunzione_start);
-    const bool lontano_final = giunzione_final && dettagli::oltreCinquantaMetri(*giunzione_final);
+    const std::optional<double> giunzione_start = parole::distanza(punto_start, primo);
+    const std::optional<double> giunzione_final = parole::distanza(ultimo, punto_final);
+    const QString nota_start = parole::valore(numero_start);
+    const QString nota_final = parole::valore(numero_final);
+    const bool lontano_start = giunzione_start && parole::oltreCinquantaMetri(*giunzione_start);
+    const bool lontano_final = giunzione_final && parole::oltreCinquantaMetri(*giunzione_final);
 
     // Run backwards, the GPX would start at the final note and end at the start note.
-    const std::optional<double> rovescia_start = dettagli::distanza(primo, punto_final);
-    const std::optional<double> rovescia_final = dettagli::distanza(ultimo, punto_start);
+    const std::optional<double> rovescia_start = parole::distanza(primo, punto_final);
+    const std::optional<double> rovescia_final = parole::distanza(ultimo, punto_start);
     QStringList righe;
     if (giunzione_start && giunzione_final && rovescia_start && rovescia_final &&
-        dettagli::sembraAlContrario(*giunzione_start + *giunzione_final,
-                                    *rovescia_start + *rovescia_final))
-        righe << dettagli::alContrario();
+        parole::sembraAlContrario(*giunzione_start + *giunzione_final,
+                                  *rovescia_start + *rovescia_final))
+        righe << parole::alContrario();
     if (lontano_start)
         righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla nota %2.")
-                     .arg(dettagli::testoDistanza(*giunzione_start), nota_start);
+                     .arg(parole::testoDistanza(*giunzione_start), nota_start);
     if (lontano_final)
         righe << QStringLiteral("Attenzione: il GPX finisce a %1 dalla nota %2.")
-                     .arg(dettagli::testoDistanza(*giunzione_final), nota_final);
+                     .arg(parole::testoDistanza(*giunzione_final), nota_final);
     righe << puntiSostituiti(idx_final - idx_start + 1, punti.size());
     righe << noteRimosse(documento, numero_start, numero_final);
     if (giunzione_start && !lontano_start)
         righe << QStringLiteral("Il primo punto del GPX è a %1 dal punto della nota %2.")
-                     .arg(dettagli::testoDistanza(*giunzione_start), nota_start);
+                     .arg(parole::testoDistanza(*giunzione_start), nota_start);
     if (giunzione_final && !lontano_final)
         righe << QStringLiteral("L'ultimo punto del GPX è a %1 dal punto della nota %2.")
-                     .arg(dettagli::testoDistanza(*giunzione_final), nota_final);
+                     .arg(parole::testoDistanza(*giunzione_final), nota_final);
     righe << variazioneLunghezza(documento, track, punti, idx_start, idx_final, numero_start,
                                  numero_final);
     return righe.join(u'\n');
@@ -291,8 +254,8 @@ void MainWindow::procedi_deviazione()
     const QString esito = esitoDeviazione(*documento, track, punti, idx_start, idx_final,
                                           *numero_start, *numero_final);
     const std::optional<schizzo::Fatti> figura =
-        schizzo::fattiDeviazione(track, punti, idx_start, idx_final,
-                                 dettagli::valore(*numero_start), dettagli::valore(*numero_final));
+        schizzo::fattiDeviazione(track, punti, idx_start, idx_final, parole::valore(*numero_start),
+                                 parole::valore(*numero_final));
     mostra_esito_salvataggio(
         salva_json_deviazione(*documento, roadbook, std::move(nuova_track), std::move(nuove_note)),
         esito, schizzo::aggiunta(figura));

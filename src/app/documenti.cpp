@@ -20,35 +20,12 @@ bool fileRegolare(const QString &percorso)
     return QFileInfo(percorso).isFile();
 }
 
-// What keeps a document from being a roadbook, in words.
-QString difettoDelFormato(const roadbook::FormatDefect &difetto)
-{
-    using Kind = roadbook::FormatDefect::Kind;
-    auto nonUnaLista = [&difetto](const char *membro) {
-        return QStringLiteral("Il membro \"%1\" non è una lista: è %2.")
-            .arg(QLatin1String(membro), dettagli::tipo(difetto.type));
-    };
-    switch (difetto.kind) {
-    case Kind::DocumentNotObject:
-        break;
-    case Kind::TrackNotList:
-        return nonUnaLista("track");
-    case Kind::NotesNotList:
-        return nonUnaLista("notes");
-    case Kind::NoteNotObject:
-        return dettagli::notaInPosizione(difetto.position) +
-               QStringLiteral(" non è un oggetto: è %1.").arg(dettagli::tipo(difetto.type));
-    }
-    return QStringLiteral("Il documento non è un oggetto JSON: è %1.")
-        .arg(dettagli::tipo(difetto.type));
-}
-
 } // namespace
 
 std::optional<json::Value> MainWindow::controlla_json_valido(const QString &percorso)
 {
     if (!fileRegolare(percorso)) {
-        avviso(QStringLiteral("Roadbook non trovato"), dettagli::fileNonTrovato(percorso));
+        avviso(QStringLiteral("Roadbook non trovato"), parole::fileNonTrovato(percorso));
         return std::nullopt;
     }
     // The document keeps the file's bytes as they were read, and frees them with itself.
@@ -62,10 +39,10 @@ std::optional<json::Value> MainWindow::controlla_json_valido(const QString &perc
     if (dati)
         documento = json::parseKeepingText(testo, file, &errore);
     if (!documento)
-        avviso(QStringLiteral("File JSON non valido"), dati ? dettagli::erroreJson(testo, errore)
+        avviso(QStringLiteral("File JSON non valido"), dati ? parole::erroreJson(testo, errore)
                                                        : file->changed()
-                                                           ? dettagli::fileCambiato()
-                                                           : dettagli::fileIlleggibile());
+                                                           ? parole::fileCambiato()
+                                                           : parole::fileIlleggibile());
     return documento;
 }
 
@@ -76,7 +53,7 @@ MainWindow::controlla_formato_roadbook(const json::Value &documento)
     if (!difetto)
         return std::nullopt;
     return Rifiuto{QStringLiteral("Il roadbook non ha un formato valido"),
-                   difettoDelFormato(*difetto)};
+                   parole::difettoDelFormato(*difetto)};
 }
 
 MainWindow::NoteDelClic::NoteDelClic(MainWindow &finestra, const json::Value &documento,
@@ -154,17 +131,17 @@ json::Value puntiDellaSelezione(gpx::Selection &&selezione)
 bool MainWindow::controlla_gpx_valido(const QString &percorso)
 {
     if (!fileRegolare(percorso)) {
-        avviso(QStringLiteral("Traccia GPX non trovata"), dettagli::fileNonTrovato(percorso));
+        avviso(QStringLiteral("Traccia GPX non trovata"), parole::fileNonTrovato(percorso));
         return false;
     }
     gpx::Selection selezione = gpx::selectFile(percorso);
     if (!selezione.wellFormed) {
-        avviso(QStringLiteral("File GPX non valido"), dettagli::erroreGpx(selezione.refusal));
+        avviso(QStringLiteral("File GPX non valido"), parole::erroreGpx(selezione.refusal));
         return false;
     }
     if (selezione.elements < 2) {
         avviso(QStringLiteral("GPX non valido o senza punti traccia"),
-               dettagli::senzaTracciaGpx(selezione.counts));
+               parole::senzaTracciaGpx(selezione.counts));
         return false;
     }
     if (ricorda_gpx)

@@ -43,8 +43,8 @@ void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso
     if (!percorso) {
         rifiuta(Rifiuto{QStringLiteral("Errore durante il salvataggio del nuovo JSON"),
                         salvataggio_fallito
-                            ? dettagli::salvataggioFallito(salvataggio_fallito->percorso,
-                                                           salvataggio_fallito->motivo)
+                            ? parole::salvataggioFallito(salvataggio_fallito->percorso,
+                                                         salvataggio_fallito->motivo)
                             : QString()});
         return;
     }

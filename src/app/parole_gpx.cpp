@@ -9,7 +9,7 @@
 
 #include <expat.h>
 
-namespace dettagli {
+namespace parole {
 
 namespace {
 
@@ -133,4 +133,4 @@ QString senzaTracciaGpx(const gpx::Counts &c)
     return QStringLiteral("Il file non contiene punti traccia (trkpt).");
 }
 
-} // namespace dettagli
+} // namespace parole

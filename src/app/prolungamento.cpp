@@ -24,15 +24,15 @@ std::optional<QString> distanzaNuovaNota(const json::Value &documento, const jso
     if (!indice)
         return std::nullopt;
     const std::optional<double> fino_alla_fine =
-        dettagli::lunghezza(track, static_cast<std::size_t>(*indice), track.size() - 1);
+        parole::lunghezza(track, static_cast<std::size_t>(*indice), track.size() - 1);
     if (!fino_alla_fine)
         return std::nullopt;
     const json::Value *num = ultima->find("num");
-    const QString da = num ? QStringLiteral("dalla nota %1").arg(dettagli::valore(*num))
+    const QString da = num ? QStringLiteral("dalla nota %1").arg(parole::valore(*num))
                            : QStringLiteral("dall'ultima nota");
     return QStringLiteral("La nuova nota finale è a %1 %2 lungo la track. ")
-               .arg(dettagli::testoDistanza(*fino_alla_fine + aggiunta), da) +
-           dettagli::distanzeInvariate();
+               .arg(parole::testoDistanza(*fino_alla_fine + aggiunta), da) +
+           parole::distanzeInvariate();
 }
 
 // What an extension did. Warnings come first, each once: a GPX track that seems to run
@@ -45,32 +45,30 @@ QString esitoProlungamento(const json::Value &documento, const json::Value &trac
                            const json::Value &punti, const json::Value &nota_finale)
 {
     const json::Value fine_track = track.at(track.size() - 1);
-    const std::optional<double> giunzione = dettagli::distanza(fine_track, punti.at(0));
-    const bool lontano = giunzione && dettagli::oltreCinquantaMetri(*giunzione);
+    const std::optional<double> giunzione = parole::distanza(fine_track, punti.at(0));
+    const bool lontano = giunzione && parole::oltreCinquantaMetri(*giunzione);
     // Run backwards, the GPX track's last point would be where the road ends.
-    const std::optional<double> rovescia =
-        dettagli::distanza(fine_track, punti.at(punti.size() - 1));
+    const std::optional<double> rovescia = parole::distanza(fine_track, punti.at(punti.size() - 1));
     QStringList righe;
-    if (giunzione && rovescia && dettagli::sembraAlContrario(*giunzione, *rovescia))
-        righe << dettagli::alContrario();
+    if (giunzione && rovescia && parole::sembraAlContrario(*giunzione, *rovescia))
+        righe << parole::alContrario();
     if (lontano)
         righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla fine della track.")
-                     .arg(dettagli::testoDistanza(*giunzione));
+                     .arg(parole::testoDistanza(*giunzione));
 
     const auto aggiunti = static_cast<std::int64_t>(punti.size()) - 1;
     righe << QStringLiteral("%1 %2 alla track.")
                  .arg(aggiunti == 1 ? QStringLiteral("Aggiunto") : QStringLiteral("Aggiunti"),
-                      dettagli::conteggio(aggiunti, "punto", "punti"));
-    righe
-        << QStringLiteral("Nuova nota finale: %1.").arg(dettagli::valore(*nota_finale.find("num")));
+                      parole::conteggio(aggiunti, "punto", "punti"));
+    righe << QStringLiteral("Nuova nota finale: %1.").arg(parole::valore(*nota_finale.find("num")));
     if (giunzione && !lontano)
         righe << QStringLiteral("Il primo punto del GPX, escluso, è a %1 dall'ultimo "
                                 "punto della track.")
-                     .arg(dettagli::testoDistanza(*giunzione));
-    const std::optional<double> primo_tratto = dettagli::distanza(fine_track, punti.at(1));
-    const std::optional<double> resto = dettagli::lunghezza(punti, 1, punti.size() - 1);
+                     .arg(parole::testoDistanza(*giunzione));
+    const std::optional<double> primo_tratto = parole::distanza(fine_track, punti.at(1));
+    const std::optional<double> resto = parole::lunghezza(punti, 1, punti.size() - 1);
     if (primo_tratto && resto) {
-        righe << QStringLiteral("La track ") + dettagli::allungamento(*primo_tratto + *resto);
+        righe << QStringLiteral("La track ") + parole::allungamento(*primo_tratto + *resto);
         if (const std::optional<QString> distanza =
                 distanzaNuovaNota(documento, track, *primo_tratto + *resto))
             righe << *distanza;
@@ -116,7 +114,7 @@ void MainWindow::procedi_prolungamento()
 
     const QString esito = esitoProlungamento(*documento, track, punti, *nota_finale);
     const std::optional<schizzo::Fatti> figura =
-        schizzo::fattiProlungamento(track, punti, dettagli::valore(*nota_finale->find("num")));
+        schizzo::fattiProlungamento(track, punti, parole::valore(*nota_finale->find("num")));
     mostra_esito_salvataggio(salva_json_prolungamento(*documento, roadbook, std::move(nuova_track),
                                                       std::move(nuove_note)),
                              esito, schizzo::aggiunta(figura));

@@ -35,7 +35,7 @@ class Proiezione
 public:
     std::optional<Punto> punto(const json::Value &punti, std::size_t i)
     {
-        const std::optional<std::pair<double, double>> c = dettagli::coordinateDelPunto(punti, i);
+        const std::optional<std::pair<double, double>> c = parole::coordinateDelPunto(punti, i);
         if (!c)
             return std::nullopt;
         if (!riferimento_) {
@@ -158,7 +158,7 @@ struct Lettura {
 void aggiungiGiunzione(Fatti &fatti, std::optional<double> metri, std::optional<Punto> strada,
                        std::optional<Punto> gpx, const QString &nota)
 {
-    if (metri && strada && gpx && dettagli::oltreCinquantaMetri(*metri))
+    if (metri && strada && gpx && parole::oltreCinquantaMetri(*metri))
         fatti.giunzioni.push_back({*strada, *gpx, *metri, nota});
 }
 
@@ -360,9 +360,9 @@ std::optional<Fatti> deviazione(const json::Value &track, const json::Value &pun
         fatti.note.push_back({*punto_final, nota_final});
     // The junctions as the warnings measure them.
     const std::size_t ultimo = punti.size() - 1;
-    aggiungiGiunzione(fatti, dettagli::distanza(track.at(idx_start), punti.at(0)), punto_start,
+    aggiungiGiunzione(fatti, parole::distanza(track.at(idx_start), punti.at(0)), punto_start,
                       proiezione.punto(punti, 0), nota_start);
-    aggiungiGiunzione(fatti, dettagli::distanza(punti.at(ultimo), track.at(idx_final)), punto_final,
+    aggiungiGiunzione(fatti, parole::distanza(punti.at(ultimo), track.at(idx_final)), punto_final,
                       proiezione.punto(punti, ultimo), nota_final);
     return fatti;
 }
@@ -395,7 +395,7 @@ std::optional<Fatti> prolungamento(const json::Value &track, const json::Value &
     fatti.nota_final = nota_finale;
     if (const std::optional<Punto> nuova = proiezione.punto(punti, punti.size() - 1))
         fatti.note.push_back({*nuova, nota_finale});
-    aggiungiGiunzione(fatti, dettagli::distanza(track.at(fine), punti.at(0)),
+    aggiungiGiunzione(fatti, parole::distanza(track.at(fine), punti.at(0)),
                       proiezione.punto(track, fine), escluso, QString());
     return fatti;
 }
@@ -441,9 +441,9 @@ double lunghezzaTonda(double massimo)
 QString testoScala(double metri)
 {
     if (metri < 1000)
-        return dettagli::numero(static_cast<std::int64_t>(std::llround(metri))) +
+        return parole::numero(static_cast<std::int64_t>(std::llround(metri))) +
                QStringLiteral(" m");
-    return dettagli::numero(static_cast<std::int64_t>(std::llround(metri / 1000))) +
+    return parole::numero(static_cast<std::int64_t>(std::llround(metri / 1000))) +
            QStringLiteral(" km");
 }
 
@@ -496,7 +496,7 @@ QImage disegna(const Fatti &fatti, qreal dpr, qreal scala)
             p.drawLine(da - d, da + d);
             p.drawLine(a_ - d, a_ + d);
         }
-        const QString testo = dettagli::testoDistanza(g.metri);
+        const QString testo = parole::testoDistanza(g.metri);
         testoConAlone(p, accanto(p, segmento.center(), testo, a), testo, kColoreGiunzione);
     }
 
@@ -553,7 +553,7 @@ QString descrizione(const Fatti &fatti, qreal scala)
         const QString dove = g.nota.isEmpty() ? QStringLiteral("la fine della strada")
                                               : QStringLiteral("la nota %1").arg(g.nota);
         testo += QStringLiteral(" In arancione la giunzione di %1 tra %2 e il GPX.")
-                     .arg(dettagli::testoDistanza(g.metri), dove);
+                     .arg(parole::testoDistanza(g.metri), dove);
     }
     return testo + QStringLiteral(" Nord in alto; scala di %1.")
                        .arg(testoScala(lunghezzaScala(adatta(fatti, scala))));
