@@ -1,14 +1,14 @@
 // The sketch that the success box shows below its details: what a splice did, as a small map.
 //
-// Three steps, each testable alone:
-// - the facts: from the roadbook's track, the GPX points, the stretch's indices and the note
-//   numbers, the lines to draw as plain projected points (fattiDeviazione,
+// Three jobs, a file each, each testable alone:
+// - the facts (fatti.cpp): from the roadbook's track, the GPX points, the stretch's indices
+//   and the note numbers, the lines to draw as plain projected points (fattiDeviazione,
 //   fattiProlungamento). Only the window of road the sketch shows is read; a long line is
 //   sampled evenly, and each line is thinned while it is read, so a track of millions of
 //   points costs a few thousand points read and kept;
-// - the drawing: a QImage of those facts at a device pixel ratio (disegna);
-// - the widget: a label with that image, its accessible name and its Italian description
-//   (crea).
+// - the drawing (disegno.cpp): a QImage of those facts at a device pixel ratio (disegna);
+// - the label (etichetta.cpp): a label with that image, its accessible name and its Italian
+//   description (crea).
 //
 // The projection is local: x is metres east, y metres north of a reference point, the first
 // drawable point read (the start note's point of a deviation, the first GPX point of an
@@ -124,6 +124,8 @@ QString testoScala(double metri);
 // The picture, kLarghezza x kAltezza logical pixels scaled by `scala`, at `dpr` device pixels
 // per logical pixel.
 QImage disegna(const Fatti &fatti, qreal dpr, qreal scala = 1);
+// The length in metres of the picture's scale bar, which the description says too.
+double metriDellaScala(const Fatti &fatti, qreal scala = 1);
 // What the picture shows, in Italian, for assistive technology.
 QString nomeAccessibile(const Fatti &fatti);
 QString descrizione(const Fatti &fatti, qreal scala = 1);
