@@ -7,8 +7,6 @@
 
 #include <QStringList>
 
-#include <expat.h>
-
 namespace parole {
 
 namespace {
@@ -16,64 +14,63 @@ namespace {
 // Why expat stopped.
 QString descrizioneXml(const gpx::Refusal &r)
 {
-    switch (static_cast<XML_Error>(r.expatCode)) {
-    case XML_ERROR_SYNTAX:
+    switch (r.xmlError) {
+    case gpx::XmlError::Syntax:
         return QStringLiteral("errore di sintassi XML");
-    case XML_ERROR_INVALID_TOKEN:
+    case gpx::XmlError::InvalidToken:
         return QStringLiteral("carattere o nome non ammesso in XML");
-    case XML_ERROR_NO_ELEMENTS:
+    case gpx::XmlError::NoElements:
         if (!r.elementSeen)
             return QStringLiteral("atteso un tag di apertura: il file non contiene elementi");
         [[fallthrough]];
-    case XML_ERROR_UNCLOSED_TOKEN:
-    case XML_ERROR_PARTIAL_CHAR:
+    case gpx::XmlError::Unclosed:
         return QStringLiteral("il file finisce prima che tutti gli elementi siano chiusi");
-    case XML_ERROR_TAG_MISMATCH:
+    case gpx::XmlError::TagMismatch:
         return QStringLiteral("il tag di chiusura non corrisponde al tag di apertura");
-    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+    case gpx::XmlError::DuplicateAttribute:
         return QStringLiteral("un attributo compare due volte nello stesso elemento");
-    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+    case gpx::XmlError::JunkAfterDocElement:
         return QStringLiteral("dopo la fine del documento c'è altro testo");
-    case XML_ERROR_PARAM_ENTITY_REF:
+    case gpx::XmlError::ParamEntityRef:
         return QStringLiteral("riferimento a un'entità parametro fuori dal DTD");
-    case XML_ERROR_UNDEFINED_ENTITY:
+    case gpx::XmlError::UndefinedEntity:
         return QStringLiteral("un'entità usata non è dichiarata");
-    case XML_ERROR_RECURSIVE_ENTITY_REF:
+    case gpx::XmlError::RecursiveEntityRef:
         return QStringLiteral("un'entità si riferisce a sé stessa");
-    case XML_ERROR_ASYNC_ENTITY:
+    case gpx::XmlError::AsyncEntity:
         return QStringLiteral("un'entità non contiene elementi completi");
-    case XML_ERROR_BAD_CHAR_REF:
+    case gpx::XmlError::BadCharRef:
         return QStringLiteral("riferimento a carattere non valido");
-    case XML_ERROR_BINARY_ENTITY_REF:
+    case gpx::XmlError::BinaryEntityRef:
         return QStringLiteral("riferimento a un'entità non analizzabile");
-    case XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF:
+    case gpx::XmlError::AttributeExternalEntityRef:
         return QStringLiteral("riferimento a un'entità esterna in un attributo");
-    case XML_ERROR_MISPLACED_XML_PI:
+    case gpx::XmlError::MisplacedXmlPi:
         return QStringLiteral("la dichiarazione XML non è all'inizio del file");
-    case XML_ERROR_UNKNOWN_ENCODING:
+    case gpx::XmlError::UnknownEncoding:
         return QStringLiteral("«%1» non è il nome di una codifica")
             .arg(QString::fromStdString(r.name));
-    case XML_ERROR_INCORRECT_ENCODING:
+    case gpx::XmlError::IncorrectEncoding:
         return QStringLiteral("la codifica dichiarata non è quella del file");
-    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+    case gpx::XmlError::UnclosedCdataSection:
         return QStringLiteral("una sezione CDATA non è chiusa");
-    case XML_ERROR_UNBOUND_PREFIX:
+    case gpx::XmlError::UnboundPrefix:
         return r.name.empty() ? QStringLiteral("un prefisso non è dichiarato")
                               : QStringLiteral("il prefisso «%1» non è dichiarato")
                                     .arg(QString::fromStdString(r.name));
-    case XML_ERROR_UNDECLARING_PREFIX:
+    case gpx::XmlError::UndeclaringPrefix:
         return QStringLiteral("un prefisso è legato a uno spazio dei nomi vuoto");
-    case XML_ERROR_XML_DECL:
+    case gpx::XmlError::XmlDecl:
         return QStringLiteral("dichiarazione XML non valida");
-    case XML_ERROR_PUBLICID:
+    case gpx::XmlError::PublicId:
         return QStringLiteral("identificatore pubblico non valido");
-    case XML_ERROR_RESERVED_PREFIX_XML:
-    case XML_ERROR_RESERVED_PREFIX_XMLNS:
-    case XML_ERROR_RESERVED_NAMESPACE_URI:
+    case gpx::XmlError::ReservedPrefix:
         return QStringLiteral("uso non ammesso dei prefissi riservati xml e xmlns");
-    default:
-        return QStringLiteral("il testo non è XML ben formato");
+    case gpx::XmlError::None:
+    case gpx::XmlError::Other:
+        break;
     }
+    return QStringLiteral("il testo non è XML ben formato");
 }
 
 } // namespace
