@@ -5,26 +5,17 @@
 #include "app/parole.h"
 #include "gpx/selection.h"
 #include "io/filebytes.h"
+#include "io/filekind.h"
 #include "roadbook/resultfile.h"
 #include "roadbook/roadbook.h"
 
-#include <QFileInfo>
 #include <QLineEdit>
 
 #include <memory>
 
-namespace {
-
-bool fileRegolare(const QString &percorso)
-{
-    return QFileInfo(percorso).isFile();
-}
-
-} // namespace
-
 std::optional<json::Value> MainWindow::controlla_json_valido(const QString &percorso)
 {
-    if (!fileRegolare(percorso)) {
+    if (!io::isRegularFile(percorso)) {
         avviso(QStringLiteral("Roadbook non trovato"), parole::fileNonTrovato(percorso));
         return std::nullopt;
     }
@@ -130,7 +121,7 @@ json::Value puntiDellaSelezione(gpx::Selection &&selezione)
 
 bool MainWindow::controlla_gpx_valido(const QString &percorso)
 {
-    if (!fileRegolare(percorso)) {
+    if (!io::isRegularFile(percorso)) {
         avviso(QStringLiteral("Traccia GPX non trovata"), parole::fileNonTrovato(percorso));
         return false;
     }

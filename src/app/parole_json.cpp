@@ -2,10 +2,10 @@
 // that could not be read or changed while it was read, an empty file.
 #include "app/parole.h"
 
+#include "io/filekind.h"
 #include "text/utf8.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -76,14 +76,18 @@ QString erroreJson(std::string_view testo, const json::ParseError &errore)
 
 QString fileNonTrovato(const QString &percorso)
 {
-    const QFileInfo info(percorso);
     // The path as it was tried: joined to the working directory where it is relative, and
     // not tidied, since "dir/.." fails where "dir" does not exist.
     const QString assoluto = QDir::current().filePath(percorso);
-    if (!info.exists())
+    switch (io::fileKind(percorso)) {
+    case io::FileKind::Missing:
         return QStringLiteral("Il file «%1» non esiste.").arg(assoluto);
-    if (info.isDir())
+    case io::FileKind::Directory:
         return QStringLiteral("«%1» è una cartella, non un file.").arg(assoluto);
+    case io::FileKind::Other:
+    case io::FileKind::Regular:
+        break;
+    }
     return QStringLiteral("«%1» non è un file regolare.").arg(assoluto);
 }
 
