@@ -22,8 +22,8 @@
 // roadbook with a GPX file in each exporter form. Hostile rows: each shape in bench/shapes.h
 // against its limits, 10 times the time per MB of a plain roadbook (on top of the time of a tiny
 // deviation) and a peak memory of 3 times its size plus 150 MB. Sizes are in MB of 10^6 bytes.
-#include "drive.h"
-#include "shapes.h"
+#include "support/drive.h"
+#include "support/shapes.h"
 
 #include "app/schizzo/schizzo.h"
 #include "io/filebytes.h"

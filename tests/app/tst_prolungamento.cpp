@@ -1,5 +1,5 @@
 #include "app/finestra.h"
-#include "testutil.h"
+#include "support/window.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "app/finestra.h"
 #include "app/riquadro.h"
 #include "app/selettore.h"
-#include "testutil.h"
+#include "support/window.h"
 
 #include <QBoxLayout>
 #include <QClipboard>

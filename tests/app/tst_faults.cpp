@@ -2,7 +2,7 @@
 // fits, leaves the roadbook as it was and leaves no stray file.
 #include "app/finestra.h"
 #include "io/change.h"
-#include "testutil.h"
+#include "support/window.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

@@ -1,6 +1,7 @@
 // The result file: it never takes the place of an input, under any name and at no moment of
 // the save, it says the system's true reason when it is refused, and it leaves nothing behind.
 #include "roadbook/resultfile.h"
+#include "support/testutil.h"
 #include "json/json.h"
 
 #include <QDir>
@@ -38,12 +39,6 @@ QByteArray read(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 std::optional<roadbook::SaveFailure> save(const QString &dir, const QString &gpx,

@@ -3,7 +3,7 @@
 // entities.
 #include "gpx/blocks.h"
 #include "gpx/scanner.h"
-#include "gpxreaders.h"
+#include "support/gpxreaders.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -234,7 +234,7 @@ void tst_Gpx::counts()
     QCOMPARE(gpx::scan(view, [](const gpx::PointElement &) {}), scanned);
     const gpx::Selection fast = gpx::select(text, gpx::Reader::Fast);
     const gpx::Selection full = gpx::select(text, gpx::Reader::Full);
-    QVERIFY2(full.wellFormed, qPrintable(parole::erroreGpx(full.refusal)));
+    QVERIFY2(full.wellFormed, qPrintable(refusalFacts(full.refusal)));
     QVERIFY(fast.wellFormed);
     QCOMPARE(summary(full.counts), counts);
     QCOMPARE(summary(fast.counts), counts);

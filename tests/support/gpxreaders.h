@@ -1,7 +1,6 @@
 // What the fast scanner in front of expat and expat alone disagree on for a text.
 #pragma once
 
-#include "app/parole.h"
 #include "gpx/blocks.h"
 #include "gpx/selection.h"
 
@@ -15,6 +14,19 @@ inline bool samePoints(const gpx::Selection &a, const gpx::Selection &b)
     return a.points.size() == b.points.size() &&
            (a.points.empty() || std::memcmp(a.points.data(), b.points.data(),
                                             a.points.size() * sizeof(gpx::Point)) == 0);
+}
+
+// The facts of a refusal, for a failure's message.
+inline QString refusalFacts(const gpx::Refusal &r)
+{
+    return QStringLiteral("kind %1, XML error %2, line %3, column %4, byte %5%6%7")
+        .arg(static_cast<int>(r.kind))
+        .arg(static_cast<int>(r.xmlError))
+        .arg(r.line)
+        .arg(r.column)
+        .arg(r.byte)
+        .arg(r.elementSeen ? QStringLiteral(", after an element") : QString(),
+             r.name.empty() ? QString() : ", name " + QString::fromStdString(r.name));
 }
 
 // Whether two selections are the same in every fact.
@@ -35,9 +47,7 @@ inline QString readersPartOnPath(QByteArrayView text)
     const gpx::Selection full = gpx::select(text, gpx::Reader::Full);
     QStringList parts;
     if (fast.wellFormed != full.wellFormed || !(fast.refusal == full.refusal))
-        parts << "verdict: " + parole::erroreGpx(fast.refusal) + " (byte " +
-                     QString::number(fast.refusal.byte) + ") | " + parole::erroreGpx(full.refusal) +
-                     " (byte " + QString::number(full.refusal.byte) + ")";
+        parts << "verdict: " + refusalFacts(fast.refusal) + " | " + refusalFacts(full.refusal);
     if (fast.elements != full.elements)
         parts << QStringLiteral("elements: %1 | %2").arg(fast.elements).arg(full.elements);
     if (fast.unreadableCoordinates != full.unreadableCoordinates)

@@ -7,8 +7,8 @@
 // stay in the result, the size is the result's when it is larger. Ordinary shapes take at
 // most 4 times the plain time per MB; reading an element again at each of 250 levels takes
 // 36 times or more.
-#include "drive.h"
-#include "shapes.h"
+#include "support/drive.h"
+#include "support/shapes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // junctions the warnings' threshold marks, the points it cannot draw, and its place in the
 // success box.
 #include "app/schizzo/schizzo.h"
-#include "testutil.h"
+#include "support/window.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

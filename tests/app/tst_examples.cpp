@@ -1,7 +1,7 @@
 // The sample files of examples/ go through the window as a new user would take them: both
 // operations succeed, and what comes out follows from the inputs.
 #include "app/finestra.h"
-#include "testutil.h"
+#include "support/window.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "testutil.h"
+#include "support/testutil.h"
 #include "json/json.h"
 #include "json/stage1.h"
 

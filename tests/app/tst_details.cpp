@@ -2,7 +2,7 @@
 // after a success, why a file was refused, where a roadbook is broken. The fixed texts, the
 // icons and the single OK button are checked by verifyOutcome as everywhere else.
 #include "app/finestra.h"
-#include "testutil.h"
+#include "support/window.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "app/traduzioni.h"
-#include "testutil.h"
+#include "support/window.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "app/finestra.h"
-#include "testutil.h"
+#include "support/window.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

@@ -1,6 +1,6 @@
 // A spliced array (Value::spliced) against the same ranges appended one by one into an empty
 // array: the two must not be told apart by any access, by either writer, nor after a change.
-#include "testutil.h"
+#include "support/testutil.h"
 #include "json/json.h"
 
 #include <QTest>
@@ -121,7 +121,7 @@ void compareEverywhere(const json::Value &spliced, const json::Value &expected)
 
 Q_DECLARE_METATYPE(Cuts)
 
-class tst_Splice : public QObject
+class tst_Spliced : public QObject
 {
     Q_OBJECT
 
@@ -131,7 +131,7 @@ private slots:
     void differsWhereAppendsDiffer();
 };
 
-void tst_Splice::splicedAsAppended_data()
+void tst_Spliced::splicedAsAppended_data()
 {
     QTest::addColumn<Cuts>("cuts");
     QTest::addColumn<bool>("sourcesDropped");
@@ -162,7 +162,7 @@ void tst_Splice::splicedAsAppended_data()
         << Cuts{{Kept, 1, 4}} << true;
 }
 
-void tst_Splice::splicedAsAppended()
+void tst_Spliced::splicedAsAppended()
 {
     QFETCH(Cuts, cuts);
     QFETCH(bool, sourcesDropped);
@@ -212,7 +212,7 @@ void tst_Splice::splicedAsAppended()
 }
 
 // Splices that hold other elements are told apart, so the comparisons above can fail.
-void tst_Splice::differsWhereAppendsDiffer()
+void tst_Spliced::differsWhereAppendsDiffer()
 {
     const Sources sources;
     const json::Value a = splicedOf(sources, {{Kept, 0, 2}, {Pairs, 0, 2}});
@@ -225,5 +225,5 @@ void tst_Splice::differsWhereAppendsDiffer()
     QVERIFY(identical(a, appended(sources, {{Kept, 0, 2}, {Pairs, 0, 2}})));
 }
 
-QTEST_GUILESS_MAIN(tst_Splice)
-#include "tst_splice.moc"
+QTEST_GUILESS_MAIN(tst_Spliced)
+#include "tst_spliced.moc"

@@ -1,7 +1,7 @@
 #include "app/finestra.h"
-#include "gpxreaders.h"
 #include "roadbook/roadbook.h"
-#include "testutil.h"
+#include "support/gpxreaders.h"
+#include "support/window.h"
 
 #include <QTemporaryDir>
 #include <QTest>
