@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -24,6 +25,8 @@
 #include <QTextLayout>
 #include <QTreeView>
 #include <QUrl>
+
+#include <tuple>
 
 using Picker = void (MainWindow::*)();
 Q_DECLARE_METATYPE(Picker)
@@ -422,30 +425,79 @@ void tst_MainWindow::fieldsSayWhatTheyWant()
     QCOMPARE(widget->accessibleDescription(), hint);
 }
 
+namespace {
+
+// The widgets a page lays out, as the user sees them.
+QList<QWidget *> shown(QWidget *page)
+{
+    QList<QWidget *> out;
+    for (QWidget *c : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (c->isVisible())
+            out << c;
+    }
+    return out;
+}
+
+// What the page's layout gives, whatever its numbers: one margin frames the content on the
+// left, the right and the top (and the bottom when `toBottom`, the bottom row standing
+// there), and no two widgets overlap.
+void checkFramed(QWidget *page, bool toBottom)
+{
+    const QList<QWidget *> widgets = shown(page);
+    QVERIFY(widgets.size() > 2);
+    QRect content;
+    for (QWidget *a : widgets) {
+        content |= a->geometry();
+        for (QWidget *b : widgets)
+            QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+                     qPrintable(a->objectName() + " " + a->metaObject()->className()));
+    }
+    const int margin = content.left();
+    QVERIFY(margin > 0);
+    QCOMPARE(page->width() - 1 - content.right(), margin);
+    QCOMPARE(content.top(), margin);
+    if (toBottom)
+        QCOMPARE(page->height() - 1 - content.bottom(), margin);
+    else
+        QVERIFY(page->height() - 1 - content.bottom() > margin);
+}
+
+} // namespace
+
+// Each page as its layout gives it: framed, nothing overlapping, its rows and the buttons in
+// a row one gap apart; the home page's two buttons the largest, of one size, the bottom row's two
+// of one height and on one line, the four
+// "..." buttons the smallest, of one size. When the window grows, every button keeps its
+// height and its place from the top, or from the bottom for the bottom row, whose two buttons
+// share the width gained; the fields take all the width gained beside the "..." buttons,
+// which keep their size, and stay at the top; the home page's buttons widen with the window.
 void tst_MainWindow::pageLayout()
 {
     MainWindow w;
     w.show();
-    auto *home = qobject_cast<QBoxLayout *>(w.pagina_home->layout());
-    QCOMPARE(home->contentsMargins(), QMargins(20, 20, 20, 20));
-    QCOMPARE(home->spacing(), 20);
-    QCOMPARE(buttonOf(w.pagina_home, "DEVIAZIONE")->height(), 130);
-    QCOMPARE(buttonOf(w.pagina_home, "PROLUNGAMENTO")->height(), 130);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QPushButton *dev = buttonOf(w.pagina_home, "DEVIAZIONE");
+    QPushButton *prol = buttonOf(w.pagina_home, "PROLUNGAMENTO");
+    checkFramed(w.pagina_home, false);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(dev->size(), prol->size());
+    // The credit line, then the two buttons, one gap apart.
+    const QLabel *credit = w.pagina_home->findChild<QLabel *>();
+    QVERIFY(prol->y() - dev->geometry().bottom() > 1);
+    QCOMPARE(prol->y() - dev->geometry().bottom(), dev->y() - credit->geometry().bottom());
 
-    for (QWidget *page : {w.pagina_deviazione, w.pagina_prolungamento}) {
-        auto *layout = qobject_cast<QBoxLayout *>(page->layout());
-        QCOMPARE(layout->contentsMargins(), QMargins(20, 20, 20, 20));
-        QCOMPARE(layout->spacing(), 18);
-        QCOMPARE(buttonOf(page, "PROCEDI")->height(), 70);
-    }
-    QCOMPARE(buttonOf(w.pagina_deviazione, "ANNULLA/RESTART")->height(), 70);
-    QCOMPARE(buttonOf(w.pagina_prolungamento, "ANNULLA")->height(), 70);
-    for (QPushButton *b :
-         {w.btn_roadbook_dev, w.btn_gpx_dev, w.btn_roadbook_prol, w.btn_gpx_prol}) {
+    const QList<QPushButton *> dots{w.btn_roadbook_dev, w.btn_gpx_dev, w.btn_roadbook_prol,
+                                    w.btn_gpx_prol};
+    const QList<QLineEdit *> fields{w.campo_roadbook_dev, w.campo_gpx_dev,       w.campo_start_dev,
+                                    w.campo_final_dev,    w.campo_roadbook_prol, w.campo_gpx_prol};
+    const QList<std::pair<QLineEdit *, QPushButton *>> pickers{
+        {w.campo_roadbook_dev, w.btn_roadbook_dev},
+        {w.campo_gpx_dev, w.btn_gpx_dev},
+        {w.campo_roadbook_prol, w.btn_roadbook_prol},
+        {w.campo_gpx_prol, w.btn_gpx_prol}};
+    for (QPushButton *b : dots)
         QCOMPARE(b->text(), QStringLiteral("..."));
-        QCOMPARE(b->minimumSize(), QSize(60, 42));
-        QCOMPARE(b->maximumSize(), QSize(60, 42));
-    }
     QCOMPARE(w.campo_roadbook_dev->placeholderText(), QStringLiteral("Roadbook name"));
     QCOMPARE(w.campo_gpx_dev->placeholderText(), QStringLiteral("GPX name"));
     QCOMPARE(w.campo_start_dev->placeholderText(), QStringLiteral("Start note"));
@@ -454,15 +506,80 @@ void tst_MainWindow::pageLayout()
     QCOMPARE(w.campo_gpx_prol->placeholderText(), QStringLiteral("GPX name"));
     QCOMPARE(w.pagina_prolungamento->findChildren<QLineEdit *>().size(), 2);
 
-    // Fixed sizes and the stretch hold when the window grows: the bottom row stays at the
-    // bottom, the fields at the top.
-    w.apri_schermata_deviazione();
-    w.resize(900, 1000);
+    QMap<QWidget *, QRect> before;
+    for (auto [open, page, cancel] : {std::tuple{&MainWindow::apri_schermata_deviazione,
+                                                 w.pagina_deviazione, "ANNULLA/RESTART"},
+                                      std::tuple{&MainWindow::apri_schermata_prolungamento,
+                                                 w.pagina_prolungamento, "ANNULLA"}}) {
+        (w.*open)();
+        QTest::qWait(10);
+        checkFramed(page, true);
+        if (QTest::currentTestFailed())
+            return;
+        QPushButton *go = buttonOf(page, "PROCEDI");
+        QPushButton *back = buttonOf(page, cancel);
+        QCOMPARE(go->height(), back->height());
+        QCOMPARE(go->y(), back->y());
+        // One spacing between the rows from the title down, beside each "..." button and
+        // between the bottom row's two buttons.
+        QList<QWidget *> rows{page->findChild<QLabel *>()};
+        for (QLineEdit *f : page->findChildren<QLineEdit *>())
+            rows << f;
+        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+        QList<int> gaps{back->x() - go->geometry().right() - 1};
+        for (qsizetype r = 1; r < rows.size(); ++r)
+            gaps << rows[r]->y() - rows[r - 1]->geometry().bottom() - 1;
+        for (auto [field, dotsButton] : pickers) {
+            if (field->parentWidget() == page)
+                gaps << dotsButton->x() - field->geometry().right() - 1;
+        }
+        QVERIFY(gaps[0] > 0);
+        for (int g : gaps)
+            QCOMPARE(g, gaps[0]);
+        QVERIFY(dev->height() > go->height());
+        for (QPushButton *b : dots) {
+            QCOMPARE(b->size(), dots[0]->size());
+            QVERIFY(go->height() > b->height());
+        }
+        for (QWidget *c : shown(page))
+            before[c] = c->geometry();
+    }
+    w.torna_home();
     QTest::qWait(10);
-    QCOMPARE(buttonOf(w.pagina_deviazione, "PROCEDI")->height(), 70);
-    QCOMPARE(buttonOf(w.pagina_deviazione, "PROCEDI")->geometry().bottom(), 1000 - 20 - 1);
-    QVERIFY(w.campo_final_dev->geometry().bottom() < 400);
-    QVERIFY(w.campo_roadbook_dev->width() > 700);
+    for (QWidget *b : {static_cast<QWidget *>(dev), static_cast<QWidget *>(prol)})
+        before[b] = b->geometry();
+
+    const QSize small = w.size();
+    const QSize grown(small.width() + 260, small.height() + 300);
+    w.resize(grown);
+    QTest::qWait(10);
+    for (QPushButton *b : {dev, prol}) {
+        QCOMPARE(b->height(), before[b].height());
+        QCOMPARE(b->y(), before[b].y());
+        QCOMPARE(b->width(), before[b].width() + 260);
+    }
+    for (QWidget *page : {w.pagina_deviazione, w.pagina_prolungamento}) {
+        w.stack->setCurrentWidget(page);
+        QTest::qWait(10);
+        checkFramed(page, true);
+        if (QTest::currentTestFailed())
+            return;
+        // The "..." buttons move with the fields' ends; the bottom row moves down and its
+        // two buttons share the width gained.
+        for (QPushButton *b : page->findChildren<QPushButton *>()) {
+            if (dots.contains(b)) {
+                QCOMPARE(b->geometry(), before[b].translated(260, 0));
+            } else {
+                QCOMPARE(b->height(), before[b].height());
+                QCOMPARE(b->y(), before[b].y() + 300);
+                QCOMPARE(b->width(), before[b].width() + 130);
+            }
+        }
+        for (QLineEdit *f : page->findChildren<QLineEdit *>()) {
+            QVERIFY(fields.contains(f));
+            QCOMPARE(f->geometry(), before[f].adjusted(0, 0, 260, 0));
+        }
+    }
 }
 
 void tst_MainWindow::styleSheetIsApplied()
