@@ -19,14 +19,15 @@
 // reused 1 MiB buffer into a new file beside it, fsynced and renamed over the target, as
 // `dd conv=fsync` does), the floor of any job that must rewrite a file safely; "after OK" is
 // the largest share of a click spent after the box closed. GPX rows: a deviation of a 10,000-point
-// roadbook with a GPX file in each exporter form. Hostile rows: each shape in bench/shapes.h
-// against its limits, 10 times the time per MB of a plain roadbook (on top of the time of a tiny
-// deviation) and a peak memory of 3 times its size plus 150 MB. Sizes are in MB of 10^6 bytes.
-#include "drive.h"
-#include "shapes.h"
+// roadbook with a GPX file in each exporter form. Hostile rows: each shape in
+// tests/support/shapes.h against its limits, 10 times the time per MB of a plain roadbook (on top
+// of the time of a tiny deviation) and a peak memory of 3 times its size plus 150 MB. Sizes are in
+// MB of 10^6 bytes.
+#include "support/drive.h"
+#include "support/shapes.h"
 
+#include "app/schizzo/schizzo.h"
 #include "io/filebytes.h"
-#include "schizzo.h"
 
 #include <QApplication>
 #include <QDir>

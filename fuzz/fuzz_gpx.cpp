@@ -2,7 +2,7 @@
 // read never outnumber the selected elements, and the fast scanner gives exactly what expat alone
 // gives, whatever the size of the pieces the bytes come in: the verdict, the facts of a refusal and
 // its words, the counts and the points, bit for bit.
-#include "dettagli.h"
+#include "app/parole.h"
 #include "gpx/blocks.h"
 #include "gpx/selection.h"
 
@@ -15,7 +15,7 @@ namespace {
 bool same(const gpx::Selection &a, const gpx::Selection &b)
 {
     return a.wellFormed == b.wellFormed && a.refusal == b.refusal &&
-           dettagli::erroreGpx(a.refusal) == dettagli::erroreGpx(b.refusal) &&
+           parole::erroreGpx(a.refusal) == parole::erroreGpx(b.refusal) &&
            a.elements == b.elements && a.unreadableCoordinates == b.unreadableCoordinates &&
            a.points.size() == b.points.size() &&
            (a.points.empty() || std::memcmp(a.points.data(), b.points.data(),

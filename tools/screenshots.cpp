@@ -5,8 +5,8 @@
 // The picker starts in the working directory, as in the program; run it from a folder with
 // roadbooks in it (tools/screenshots.sh uses examples/). The deviation runs on copies of the
 // sample files in a temporary folder, so that its result is written there.
-#include "mainwindow.h"
-#include "traduzioni.h"
+#include "app/finestra.h"
+#include "app/traduzioni.h"
 
 #include <QApplication>
 #include <QDir>

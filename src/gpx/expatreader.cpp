@@ -290,6 +290,66 @@ std::string tagAt(io::Stream &stream, std::size_t at)
     }
 }
 
+// Expat's error as the refusal names it.
+XmlError xmlError(XML_Error code)
+{
+    switch (code) {
+    case XML_ERROR_NONE:
+        return XmlError::None;
+    case XML_ERROR_SYNTAX:
+        return XmlError::Syntax;
+    case XML_ERROR_INVALID_TOKEN:
+        return XmlError::InvalidToken;
+    case XML_ERROR_NO_ELEMENTS:
+        return XmlError::NoElements;
+    case XML_ERROR_UNCLOSED_TOKEN:
+    case XML_ERROR_PARTIAL_CHAR:
+        return XmlError::Unclosed;
+    case XML_ERROR_TAG_MISMATCH:
+        return XmlError::TagMismatch;
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+        return XmlError::DuplicateAttribute;
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+        return XmlError::JunkAfterDocElement;
+    case XML_ERROR_PARAM_ENTITY_REF:
+        return XmlError::ParamEntityRef;
+    case XML_ERROR_UNDEFINED_ENTITY:
+        return XmlError::UndefinedEntity;
+    case XML_ERROR_RECURSIVE_ENTITY_REF:
+        return XmlError::RecursiveEntityRef;
+    case XML_ERROR_ASYNC_ENTITY:
+        return XmlError::AsyncEntity;
+    case XML_ERROR_BAD_CHAR_REF:
+        return XmlError::BadCharRef;
+    case XML_ERROR_BINARY_ENTITY_REF:
+        return XmlError::BinaryEntityRef;
+    case XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF:
+        return XmlError::AttributeExternalEntityRef;
+    case XML_ERROR_MISPLACED_XML_PI:
+        return XmlError::MisplacedXmlPi;
+    case XML_ERROR_UNKNOWN_ENCODING:
+        return XmlError::UnknownEncoding;
+    case XML_ERROR_INCORRECT_ENCODING:
+        return XmlError::IncorrectEncoding;
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        return XmlError::UnclosedCdataSection;
+    case XML_ERROR_UNBOUND_PREFIX:
+        return XmlError::UnboundPrefix;
+    case XML_ERROR_UNDECLARING_PREFIX:
+        return XmlError::UndeclaringPrefix;
+    case XML_ERROR_XML_DECL:
+        return XmlError::XmlDecl;
+    case XML_ERROR_PUBLICID:
+        return XmlError::PublicId;
+    case XML_ERROR_RESERVED_PREFIX_XML:
+    case XML_ERROR_RESERVED_PREFIX_XMLNS:
+    case XML_ERROR_RESERVED_NAMESPACE_URI:
+        return XmlError::ReservedPrefix;
+    default:
+        return XmlError::Other;
+    }
+}
+
 // Why a parse that `parser` stopped refused the text; `spaceOnly` whether all it was given
 // of the file was white space, `given` the offset up to which it was given.
 Refusal refusal(const Parse &p, XML_Parser parser, const Input &in, const char *encoding,
@@ -297,7 +357,7 @@ Refusal refusal(const Parse &p, XML_Parser parser, const Input &in, const char *
 {
     Refusal r;
     const XML_Error code = XML_GetErrorCode(parser);
-    r.expatCode = static_cast<int>(code);
+    r.xmlError = xmlError(code);
     if (p.entities.past() || code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) {
         r.kind = Refusal::Kind::EntitiesTooLarge;
         return r;
@@ -356,7 +416,6 @@ Outcome parseOnce(Parse &p, const Input &in, const char *encoding, bool mayCount
     XML_Parser parser = XML_ParserCreateNS(encoding, kSeparator);
     if (!parser) {
         o.refusal.kind = Refusal::Kind::NoMemory;
-        o.refusal.expatCode = XML_ERROR_NO_MEMORY;
         return o;
     }
     p.parser = parser;
@@ -432,7 +491,7 @@ std::optional<Refusal> parseText(const Input &text, const char *encoding, const 
     first.found = &sink.found;
     Outcome o = parseOnce(first, text, encoding, true);
     if (!o.wellFormed && o.refusal.kind == Refusal::Kind::NotWellFormed &&
-        o.refusal.expatCode == XML_ERROR_UNBOUND_PREFIX) {
+        o.refusal.xmlError == XmlError::UnboundPrefix) {
         // The prefixes in scope are followed only to say which one is missing.
         const std::function<void(const PointElement &)> ignore = [](const PointElement &) {};
         Parse named;

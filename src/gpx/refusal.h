@@ -1,5 +1,5 @@
-// Why the GPX layer refuses a file, as facts: the kind of refusal, expat's error code, and
-// the place, for the application to put in words.
+// Why the GPX layer refuses a file, as facts: the kind of refusal, the XML error, and the
+// place, for the application to put in words.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,37 @@
 #include <string>
 
 namespace gpx {
+
+// Why expat found a text not well-formed, as far as what is said of it differs: each of its
+// errors that a user can be told apart, the others as Other. The GPX layer alone sets it
+// from expat's own code, so that no one above it needs expat.
+enum class XmlError {
+    None,                       // no XML error
+    Syntax,                     // a syntax error
+    InvalidToken,               // a character or name XML does not allow
+    NoElements,                 // no element, or the text ends inside one (see elementSeen)
+    Unclosed,                   // the text ends inside a token or a character
+    TagMismatch,                // an end tag that is not the start tag's
+    DuplicateAttribute,         // an attribute twice in one element
+    JunkAfterDocElement,        // text after the document's element
+    ParamEntityRef,             // a parameter entity outside the DTD
+    UndefinedEntity,            // an entity that is not declared
+    RecursiveEntityRef,         // an entity that refers to itself
+    AsyncEntity,                // an entity that does not hold whole elements
+    BadCharRef,                 // a character reference to no allowed character
+    BinaryEntityRef,            // a reference to an unparsed entity
+    AttributeExternalEntityRef, // an external entity in an attribute
+    MisplacedXmlPi,             // the XML declaration not at the start
+    UnknownEncoding,            // an encoding that is not known (its name in `name`)
+    IncorrectEncoding,          // the declared encoding is not the text's
+    UnclosedCdataSection,       // a CDATA section that is not closed
+    UnboundPrefix,              // a prefix that is not declared (its name in `name`)
+    UndeclaringPrefix,          // a prefix bound to an empty namespace
+    XmlDecl,                    // an XML declaration that is not valid
+    PublicId,                   // a public identifier that is not valid
+    ReservedPrefix,             // the reserved prefixes xml and xmlns, or their namespaces
+    Other,                      // any other of expat's errors
+};
 
 struct Refusal {
     enum class Kind {
@@ -20,7 +51,7 @@ struct Refusal {
         NotWellFormed,    // expat's verdict, with its code
     };
     Kind kind = Kind::NotWellFormed;
-    int expatCode = 0; // XML_Error of NotWellFormed and EntitiesTooLarge, 0 for none
+    XmlError xmlError = XmlError::None; // of NotWellFormed and EntitiesTooLarge
     // Where, both from 1, the column in characters: of NotWellFormed as expat counts them
     // (with a byte-order mark as a character), of NotUtf8 at the byte.
     std::int64_t line = 0;
@@ -29,8 +60,8 @@ struct Refusal {
     // it read (the file's bytes, or their UTF-8 when the file was decoded first).
     std::size_t byte = 0;
     // Of NotWellFormed: whether an element had started before expat stopped; the name of the
-    // encoding expat does not know (XML_ERROR_UNKNOWN_ENCODING) or the prefix that is not
-    // bound, when it could be found (XML_ERROR_UNBOUND_PREFIX); otherwise empty.
+    // encoding expat does not know (XmlError::UnknownEncoding) or the prefix that is not
+    // bound, when it could be found (XmlError::UnboundPrefix); otherwise empty.
     bool elementSeen = false;
     std::string name;
 

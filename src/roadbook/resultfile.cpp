@@ -1,5 +1,7 @@
 #include "roadbook/resultfile.h"
 
+#include "io/filekind.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -134,7 +136,7 @@ std::optional<SaveFailure::Reason> refusedTarget(const QString &target, const In
         return SaveFailure::Reason::Roadbook;
     if (sameFile(target, inputs.paths.gpx, inputs.gpx))
         return SaveFailure::Reason::Gpx;
-    if (QFileInfo(target).isDir())
+    if (io::fileKind(target) == io::FileKind::Directory)
         return SaveFailure::Reason::Directory;
     return std::nullopt;
 }

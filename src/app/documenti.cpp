@@ -1,0 +1,200 @@
+// Roadbook and GPX files: loading and checking a roadbook, finding notes, checking and
+// reading a GPX track, and writing the result roadbook. The roadbook's rules are those of
+// src/roadbook/; the members here word them and show what the design has them show.
+#include "app/finestra.h"
+#include "app/parole.h"
+#include "gpx/selection.h"
+#include "io/filebytes.h"
+#include "io/filekind.h"
+#include "roadbook/resultfile.h"
+#include "roadbook/roadbook.h"
+
+#include <QLineEdit>
+
+#include <memory>
+
+std::optional<json::Value> MainWindow::controlla_json_valido(const QString &percorso)
+{
+    if (!io::isRegularFile(percorso)) {
+        avviso(QStringLiteral("Roadbook non trovato"), parole::fileNonTrovato(percorso));
+        return std::nullopt;
+    }
+    // The document keeps the file's bytes as they were read, and frees them with itself.
+    auto file = std::make_shared<const io::FileBytes>(percorso);
+    const std::optional<QByteArray> dati = file->bytes();
+    json::ParseError errore;
+    std::optional<json::Value> documento;
+    const std::string_view testo =
+        dati ? std::string_view(dati->constData(), static_cast<std::size_t>(dati->size()))
+             : std::string_view();
+    if (dati)
+        documento = json::parseKeepingText(testo, file, &errore);
+    if (!documento)
+        avviso(QStringLiteral("File JSON non valido"), dati ? parole::erroreJson(testo, errore)
+                                                       : file->changed()
+                                                           ? parole::fileCambiato()
+                                                           : parole::fileIlleggibile());
+    return documento;
+}
+
+std::optional<MainWindow::Rifiuto>
+MainWindow::controlla_formato_roadbook(const json::Value &documento)
+{
+    const std::optional<roadbook::FormatDefect> difetto = roadbook::formatDefect(documento);
+    if (!difetto)
+        return std::nullopt;
+    return Rifiuto{QStringLiteral("Il roadbook non ha un formato valido"),
+                   parole::difettoDelFormato(*difetto)};
+}
+
+MainWindow::NoteDelClic::NoteDelClic(MainWindow &finestra, const json::Value &documento,
+                                     const json::Value &numero_start,
+                                     const json::Value &numero_final)
+    : finestra_(finestra)
+{
+    finestra_.note_trovate =
+        NoteTrovate{&documento, numero_start, numero_final,
+                    roadbook::findNotes(documento, numero_start, numero_final)};
+}
+
+MainWindow::NoteDelClic::~NoteDelClic()
+{
+    finestra_.note_trovate.reset();
+}
+
+const std::optional<roadbook::FoundNote> *MainWindow::notaTrovata(const json::Value &documento,
+                                                                  const json::Value &numero) const
+{
+    if (!note_trovate || note_trovate->documento != &documento)
+        return nullptr;
+    if (compareNumbers(numero, note_trovate->numero_start) == json::Order::Equal)
+        return &note_trovate->note.start;
+    if (compareNumbers(numero, note_trovate->numero_final) == json::Order::Equal)
+        return &note_trovate->note.final;
+    return nullptr;
+}
+
+bool MainWindow::nota_esiste(const json::Value &documento, const json::Value &numero) const
+{
+    if (const std::optional<roadbook::FoundNote> *trovata = notaTrovata(documento, numero))
+        return trovata->has_value();
+    return roadbook::findNote(documento, numero).has_value();
+}
+
+std::optional<json::Value> MainWindow::get_idx_nota(const json::Value &documento,
+                                                    const json::Value &numero) const
+{
+    const std::optional<roadbook::FoundNote> *trovata = notaTrovata(documento, numero);
+    const std::optional<roadbook::FoundNote> nota =
+        trovata ? *trovata : roadbook::findNote(documento, numero);
+    return nota ? nota->idx() : std::nullopt;
+}
+
+MainWindow::GpxDelClic::GpxDelClic(MainWindow &finestra) : finestra_(finestra)
+{
+    finestra_.ricorda_gpx = true;
+}
+
+MainWindow::GpxDelClic::~GpxDelClic()
+{
+    finestra_.ricorda_gpx = false;
+    finestra_.gpx_letto.reset();
+}
+
+namespace {
+
+// The track points of a selection as the track's points: objects of `lat` and `lon`, in that
+// order, shown over the pairs themselves, which the list keeps; none when a coordinate did not
+// read. The one place where the GPX layer's points meet the JSON layer.
+json::Value puntiDellaSelezione(gpx::Selection &&selezione)
+{
+    if (!selezione.wellFormed || selezione.unreadableCoordinates)
+        return json::Value::array();
+    static_assert(sizeof(gpx::Point) == 2 * sizeof(double));
+    auto punti = std::make_shared<const std::vector<gpx::Point>>(std::move(selezione.points));
+    const double *primo = punti->empty() ? nullptr : &punti->front().lat;
+    const std::size_t quanti = punti->size();
+    return json::Value::pairArray(std::move(punti), primo, quanti, "lat", "lon");
+}
+
+} // namespace
+
+bool MainWindow::controlla_gpx_valido(const QString &percorso)
+{
+    if (!io::isRegularFile(percorso)) {
+        avviso(QStringLiteral("Traccia GPX non trovata"), parole::fileNonTrovato(percorso));
+        return false;
+    }
+    gpx::Selection selezione = gpx::selectFile(percorso);
+    if (!selezione.wellFormed) {
+        avviso(QStringLiteral("File GPX non valido"), parole::erroreGpx(selezione.refusal));
+        return false;
+    }
+    if (selezione.elements < 2) {
+        avviso(QStringLiteral("GPX non valido o senza punti traccia"),
+               parole::senzaTracciaGpx(selezione.counts));
+        return false;
+    }
+    if (ricorda_gpx)
+        gpx_letto = GpxLetto{percorso, puntiDellaSelezione(std::move(selezione))};
+    return true;
+}
+
+json::Value MainWindow::leggi_punti_gpx(const QString &percorso) const
+{
+    if (gpx_letto && gpx_letto->percorso == percorso)
+        return gpx_letto->punti;
+    return puntiDellaSelezione(gpx::selectFile(percorso));
+}
+
+QString MainWindow::percorso_risultato(const QString &percorso_roadbook, const QString &prefisso,
+                                       Piattaforma piattaforma)
+{
+    return roadbook::resultPath(percorso_roadbook, prefisso, piattaforma);
+}
+
+std::optional<QString> MainWindow::salva_json(const json::Value &documento,
+                                              const QString &percorso_roadbook,
+                                              json::Value nuova_track, json::Value nuove_note,
+                                              const QString &prefisso,
+                                              const QLineEdit *campo_gpx) const
+{
+    const QString percorso = percorso_risultato(percorso_roadbook, prefisso);
+    salvataggio_fallito.reset();
+    // The GPX file of the page is the operation's other input: the result never replaces it.
+    const roadbook::Inputs ingressi{percorso_roadbook, campo_gpx->text().trimmed()};
+    if (std::optional<roadbook::SaveFailure> motivo = roadbook::save(
+            documento, std::move(nuova_track), std::move(nuove_note), ingressi, percorso)) {
+        salvataggio_fallito = SalvataggioFallito{percorso, std::move(*motivo)};
+        return std::nullopt;
+    }
+    return percorso;
+}
+
+std::optional<QString> MainWindow::salva_json_deviazione(const json::Value &documento,
+                                                         const QString &percorso_roadbook,
+                                                         json::Value nuova_track,
+                                                         json::Value nuove_note) const
+{
+    return salva_json(documento, percorso_roadbook, std::move(nuova_track), std::move(nuove_note),
+                      QStringLiteral("DEV_"), campo_gpx_dev);
+}
+
+std::optional<QString> MainWindow::salva_json_prolungamento(const json::Value &documento,
+                                                            const QString &percorso_roadbook,
+                                                            json::Value nuova_track,
+                                                            json::Value nuove_note) const
+{
+    return salva_json(documento, percorso_roadbook, std::move(nuova_track), std::move(nuove_note),
+                      QStringLiteral("PRL_"), campo_gpx_prol);
+}
+
+std::optional<MainWindow::Rifiuto> MainWindow::controlla_track_e_punti(const json::Value &documento,
+                                                                       const json::Value &punti)
+{
+    if (roadbook::trackIsEmpty(documento))
+        return Rifiuto{QStringLiteral("Il roadbook non contiene una track valida"), {}};
+    if (punti.size() < 2)
+        return Rifiuto{QStringLiteral("Il GPX non contiene abbastanza punti"), {}};
+    return std::nullopt;
+}

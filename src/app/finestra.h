@@ -1,0 +1,239 @@
+// The one window of Sentrova: three pages (home, deviation, extension) in a stacked layout,
+// the file pickers, and the two operations that splice a GPX track into a roadbook.
+//
+// Member definitions are split by area: finestra.cpp (window, pages and switching),
+// documenti.cpp (roadbook and GPX files, result writing), operazioni.cpp (what both
+// operations share: busy pointer, boxes, refusals, empty fields, diagnostics), deviazione.cpp
+// and prolungamento.cpp (the two operations). The parts the window is built of have files of
+// their own: the fitted message box (riquadro), the file picker (selettore) and the drop of a
+// file on a path field (rilascio). The roadbook's rules are in src/roadbook/, which the members
+// here adapt and word in Italian.
+//
+// A refusal is a Rifiuto value that the handler shows (rifiuta) and then stops; only the two
+// file tests, controlla_json_valido and controlla_gpx_valido, show their own warning and give
+// an empty answer.
+//
+// Every member is Italian snake_case. The README's naming rule lists the members that the
+// window's design names; all others are the program's own helpers and test seams.
+#pragma once
+
+#include "app/riquadro.h"
+#include "gpx/selection.h"
+#include "roadbook/resultfile.h"
+#include "roadbook/roadbook.h"
+#include "json/json.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class QBoxLayout;
+
+class MainWindow : public QWidget
+{
+public:
+    MainWindow();
+
+    // Pages and navigation.
+    QWidget *crea_pagina_home();
+    QWidget *crea_pagina_deviazione();
+    QWidget *crea_pagina_prolungamento();
+    void apri_schermata_deviazione();
+    void apri_schermata_prolungamento();
+    void torna_home();
+
+    // File pickers: each fills its field with the chosen path and leaves it alone on cancel.
+    void scegli_roadbook_dev();
+    void scegli_gpx_dev();
+    void scegli_roadbook_prol();
+    void scegli_gpx_prol();
+
+    // Roadbook and GPX files.
+    std::optional<json::Value> controlla_json_valido(const QString &percorso);
+    bool nota_esiste(const json::Value &documento, const json::Value &numero) const;
+    std::optional<json::Value> get_idx_nota(const json::Value &documento,
+                                            const json::Value &numero) const;
+    bool controlla_gpx_valido(const QString &percorso);
+    json::Value leggi_punti_gpx(const QString &percorso) const;
+    std::optional<QString> salva_json_deviazione(const json::Value &documento,
+                                                 const QString &percorso_roadbook,
+                                                 json::Value nuova_track,
+                                                 json::Value nuove_note) const;
+    std::optional<QString> salva_json_prolungamento(const json::Value &documento,
+                                                    const QString &percorso_roadbook,
+                                                    json::Value nuova_track,
+                                                    json::Value nuove_note) const;
+
+    // Where the result of a roadbook goes: its directory joined to prefix + its file name,
+    // by the path rules of Windows or of POSIX systems (roadbook::resultPath).
+    using Piattaforma = roadbook::Platform;
+#ifdef Q_OS_WIN
+    static constexpr Piattaforma piattaforma_locale = Piattaforma::Windows;
+#else
+    static constexpr Piattaforma piattaforma_locale = Piattaforma::Posix;
+#endif
+    static QString percorso_risultato(const QString &percorso_roadbook, const QString &prefisso,
+                                      Piattaforma piattaforma = piattaforma_locale);
+
+    // A note number as typed: optional sign, then decimal digits, of any length.
+    static std::optional<json::Value> leggi_numero_nota(const QString &testo);
+
+    // A check that refuses: the warning's text, and what can be said about the case. The
+    // handler shows it (rifiuta); only the two file tests show their own warnings.
+    struct Rifiuto {
+        QString testo;
+        QString dettagli;
+    };
+    // Shows the warning of `rifiuto`, if there is one; whether there was.
+    bool rifiuta(const std::optional<Rifiuto> &rifiuto);
+    // What keeps the document from being a roadbook.
+    static std::optional<Rifiuto> controlla_formato_roadbook(const json::Value &documento);
+    // The track is not empty and the GPX file gave at least two points.
+    static std::optional<Rifiuto> controlla_track_e_punti(const json::Value &documento,
+                                                          const json::Value &punti);
+
+    // Deviation.
+    void procedi_deviazione();
+    // The input points before index `idx_start`, the GPX points, then the input points after
+    // `idx_final`.
+    static json::Value nuova_track_deviazione(const json::Value &track, const json::Value &punti,
+                                              std::size_t idx_start, std::size_t idx_final);
+    json::Value aggiorna_note_deviazione(const json::Value &documento,
+                                         const json::Value &numero_start,
+                                         const json::Value &numero_final, std::int64_t idx_start,
+                                         std::int64_t idx_final, std::int64_t punti_gpx) const;
+
+    // Extension.
+    void procedi_prolungamento();
+    // All input points, then the GPX points from the second on.
+    static json::Value nuova_track_prolungamento(const json::Value &track,
+                                                 const json::Value &punti);
+    std::optional<json::Value> crea_nota_finale_prolungamento(const json::Value &documento,
+                                                              const json::Value &nuova_track) const;
+
+    // The property that holds a field's Italian name, by which messages call it.
+    static constexpr const char *kNomeCampo = "sentrova_nome_campo";
+
+    QStackedLayout *stack = nullptr;
+    QWidget *pagina_home = nullptr;
+    QWidget *pagina_deviazione = nullptr;
+    QWidget *pagina_prolungamento = nullptr;
+    QLineEdit *campo_roadbook_dev = nullptr;
+    QPushButton *btn_roadbook_dev = nullptr;
+    QLineEdit *campo_gpx_dev = nullptr;
+    QPushButton *btn_gpx_dev = nullptr;
+    QLineEdit *campo_start_dev = nullptr;
+    QLineEdit *campo_final_dev = nullptr;
+    QLineEdit *campo_roadbook_prol = nullptr;
+    QPushButton *btn_roadbook_prol = nullptr;
+    QLineEdit *campo_gpx_prol = nullptr;
+    QPushButton *btn_gpx_prol = nullptr;
+
+    // What controlla_gpx_valido found in a GPX file serves leggi_punti_gpx in the same click,
+    // so that the file is read and walked once. It is kept only while a handler holds a
+    // GpxDelClic, and dropped when the handler returns, on every way out.
+    class GpxDelClic
+    {
+    public:
+        explicit GpxDelClic(MainWindow &finestra);
+        ~GpxDelClic();
+        GpxDelClic(const GpxDelClic &) = delete;
+        GpxDelClic &operator=(const GpxDelClic &) = delete;
+
+    private:
+        MainWindow &finestra_;
+    };
+
+    // A deviation's two notes, found in one walk through the notes, answer nota_esiste and
+    // get_idx_nota for those two numbers in the same document while a handler holds a
+    // NoteDelClic; any other question walks the notes itself.
+    class NoteDelClic
+    {
+    public:
+        NoteDelClic(MainWindow &finestra, const json::Value &documento,
+                    const json::Value &numero_start, const json::Value &numero_final);
+        ~NoteDelClic();
+        NoteDelClic(const NoteDelClic &) = delete;
+        NoteDelClic &operator=(const NoteDelClic &) = delete;
+
+    private:
+        MainWindow &finestra_;
+    };
+
+private:
+    struct GpxLetto {
+        QString percorso;
+        json::Value punti; // as leggi_punti_gpx gives them
+    };
+    bool ricorda_gpx = false;
+    std::optional<GpxLetto> gpx_letto;
+
+    struct NoteTrovate {
+        const json::Value *documento;
+        json::Value numero_start;
+        json::Value numero_final;
+        roadbook::NotePair note;
+    };
+    std::optional<NoteTrovate> note_trovate;
+    // The note numbered `numero` as the click's one walk found it, when it asked for it.
+    const std::optional<roadbook::FoundNote> *notaTrovata(const json::Value &documento,
+                                                          const json::Value &numero) const;
+
+    // The busy pointer for the length of an operation, put back on every way out.
+    class CursoreOccupato
+    {
+    public:
+        CursoreOccupato();
+        ~CursoreOccupato();
+        CursoreOccupato(const CursoreOccupato &) = delete;
+        CursoreOccupato &operator=(const CursoreOccupato &) = delete;
+    };
+
+    // Shared steps of the two operations. The boxes: a warning ("Errore") or the success box
+    // ("OK"); `dettagli` says what can be said about the case, and a box with nothing to add has
+    // none. `aggiunta`, when given, makes a widget for the box (the sketch of a splice), which
+    // goes below the details; the box owns it.
+    void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli,
+                          const Aggiunta &aggiunta = {});
+    void avviso(const QString &testo, const QString &dettagli = QString());
+    // Every field holds more than blanks; else the refusal names the empty ones.
+    static std::optional<Rifiuto> campi_compilati(std::initializer_list<const QLineEdit *> campi);
+    // The success box shows what `aggiunta` makes below the details; a failure's warning never
+    // does.
+    void mostra_esito_salvataggio(const std::optional<QString> &percorso,
+                                  const QString &dettagli = QString(),
+                                  const Aggiunta &aggiunta = {});
+    static void scrivi_diagnostica(std::string_view etichetta, const std::string &valore);
+    static void scrivi_diagnostica_deviazione(const json::Value &track, const json::Value &punti,
+                                              std::size_t idx_start, std::size_t idx_final,
+                                              std::size_t punti_nuova_track);
+
+    std::optional<QString> salva_json(const json::Value &documento,
+                                      const QString &percorso_roadbook, json::Value nuova_track,
+                                      json::Value nuove_note, const QString &prefisso,
+                                      const QLineEdit *campo_gpx) const;
+    // Why the last save failed, and the path it tried, for the warning's details: the two
+    // writers give none on failure and leave the message to their caller, which finds the
+    // reason here. Cleared by each save.
+    struct SalvataggioFallito {
+        QString percorso;
+        roadbook::SaveFailure motivo;
+    };
+    mutable std::optional<SalvataggioFallito> salvataggio_fallito;
+
+    // Page building blocks.
+    QWidget *crea_pagina_operazione(const QString &titolo, QLineEdit *&campo_roadbook,
+                                    QPushButton *&btn_roadbook, QLineEdit *&campo_gpx,
+                                    QPushButton *&btn_gpx, QBoxLayout *&layout);
+    void aggiungi_pulsanti_operazione(QBoxLayout *layout, const QString &testo_annulla,
+                                      void (MainWindow::*procedi)());
+    void scegli_file(QLineEdit *campo, const QString &titolo, const QString &filtro);
+};

@@ -1,0 +1,27 @@
+#include "app/traduzioni.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+QString cartellaTraduzioniQt()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
+
+QTranslator *installaTraduzioniQt(const QString &cartella)
+{
+    auto *traduttore = new QTranslator(QCoreApplication::instance());
+    if (!traduttore->load(QStringLiteral("qtbase_it"), cartella) ||
+        !QCoreApplication::installTranslator(traduttore)) {
+        delete traduttore;
+        return nullptr;
+    }
+    return traduttore;
+}
+
+void usaLocaleItaliano()
+{
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+}

@@ -1,0 +1,134 @@
+#include "app/traduzioni.h"
+#include "support/window.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTranslator>
+
+class tst_Translations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void standardButtons_data();
+    void standardButtons();
+    void italianLocale();
+    void resultsDoNotFollowTheLocale_data();
+    void resultsDoNotFollowTheLocale();
+};
+
+namespace {
+
+QString plain(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+} // namespace
+
+void tst_Translations::standardButtons_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("file"); // written as qtbase_it.qm into `folder` unless empty
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("Qt's own translations")
+        << cartellaTraduzioniQt() << QByteArray() << true << "Apri"
+        << "Annulla";
+    QTest::newRow("folder without the file") << QString() << QByteArray() << false << "Open"
+                                             << "Cancel";
+    QTest::newRow("file that is not a translation")
+        << QString() << QByteArray("not a translation\n") << false << "Open"
+        << "Cancel";
+    QTest::newRow("folder that does not exist")
+        << "/nonexistent/translations" << QByteArray() << false << "Open"
+        << "Cancel";
+}
+
+// The picker's and the boxes' standard buttons come out in Italian when Qt's translation is
+// there, and in English, without a fault, when it is missing or broken.
+void tst_Translations::standardButtons()
+{
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, installed);
+    QFETCH(QString, open);
+    QFETCH(QString, cancel);
+    QTemporaryDir dir;
+    if (folder.isEmpty()) {
+        folder = dir.path();
+        if (!file.isEmpty())
+            QVERIFY(writeFile(dir.filePath("qtbase_it.qm"), file));
+    }
+
+    QTranslator *translator = installaTraduzioniQt(folder);
+    QCOMPARE(translator != nullptr, installed);
+
+    QFileDialog dialog(nullptr, QStringLiteral("Seleziona GPX"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QCOMPARE(plain(buttons->button(QDialogButtonBox::Open)->text()), open);
+    QCOMPARE(plain(buttons->button(QDialogButtonBox::Cancel)->text()), cancel);
+
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Errore"), QStringLiteral("x"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(plain(box.button(QMessageBox::Cancel)->text()), cancel);
+    // OK reads the same in both languages.
+    QCOMPARE(plain(box.button(QMessageBox::Ok)->text()), QStringLiteral("OK"));
+
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+// The program's default locale is Italian, whatever the system's: the picker's dates and
+// sizes follow it.
+void tst_Translations::italianLocale()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    usaLocaleItaliano();
+    QCOMPARE(QLocale().language(), QLocale::Italian);
+    QCOMPARE(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1.234,5"));
+    QFileDialog dialog(nullptr, QStringLiteral("Seleziona GPX"));
+    QCOMPARE(dialog.locale().language(), QLocale::Italian);
+    QLocale::setDefault(before);
+}
+
+void tst_Translations::resultsDoNotFollowTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Italian") << "it_IT";
+    QTest::newRow("German") << "de_DE";
+    QTest::newRow("Arabic digits") << "ar_EG";
+}
+
+// Result files and the diagnostic lines are the same under any default locale as under C.
+void tst_Translations::resultsDoNotFollowTheLocale()
+{
+    QFETCH(QString, locale);
+    const QLocale before;
+    auto deviation = [](const QLocale &l) {
+        QLocale::setDefault(l);
+        Inputs in;
+        in.write(readFile(fixture("deviazione_rally.json")), readFile(fixture("deviazione.gpx")));
+        MainWindow w;
+        fillDeviation(w, in.roadbook, in.gpx, "2", "4");
+        const Outcome o = clickProcedi(w.pagina_deviazione);
+        return std::pair{readFile(in.dir.filePath("DEV_rally.json")), o.out};
+    };
+    const auto plain = deviation(QLocale::c());
+    const auto local = deviation(QLocale(locale));
+    QLocale::setDefault(before);
+    QCOMPARE(plain.first, readFile(fixture("DEV_deviazione_rally.json")));
+    QCOMPARE(local.first, plain.first);
+    QCOMPARE(local.second, plain.second);
+}
+
+QTEST_MAIN(tst_Translations)
+#include "tst_translations.moc"
