@@ -25,6 +25,7 @@
 // MB of 10^6 bytes.
 #include "support/drive.h"
 #include "support/shapes.h"
+#include "support/splice.h"
 
 #include "app/schizzo/schizzo.h"
 #include "io/filebytes.h"
@@ -439,9 +440,12 @@ void sketchRows(int n, const QTemporaryDir &dir)
             QElapsedTimer clock;
             clock.start();
             const std::optional<schizzo::Fatti> fatti =
-                row.extension ? schizzo::fattiProlungamento(track, row.punti, QStringLiteral("2"))
-                              : schizzo::fattiDeviazione(track, row.punti, row.start, row.final,
-                                                         QStringLiteral("1"), QStringLiteral("2"));
+                row.extension
+                    ? schizzo::fattiProlungamento(track, row.punti, extensionOf(track, row.punti),
+                                                  QStringLiteral("2"))
+                    : schizzo::fattiDeviazione(track, row.punti,
+                                               deviationOf(track, row.punti, row.start, row.final),
+                                               QStringLiteral("1"), QStringLiteral("2"));
             const double a = static_cast<double>(clock.nsecsElapsed()) / 1e6;
             const QImage immagine = fatti ? schizzo::disegna(*fatti, 2) : QImage();
             const double b = static_cast<double>(clock.nsecsElapsed()) / 1e6;

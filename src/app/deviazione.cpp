@@ -3,6 +3,8 @@
 #include "app/finestra.h"
 #include "app/parole.h"
 #include "app/schizzo/schizzo.h"
+#include "roadbook/deviation.h"
+#include "roadbook/geometry.h"
 #include "roadbook/roadbook.h"
 #include "roadbook/splice.h"
 
@@ -28,79 +30,62 @@ std::optional<Rifiuto> rifiutoNumeri(const std::optional<json::Value> &numero_st
     return std::nullopt;
 }
 
-// Both notes are in the roadbook, the start note first.
-std::optional<Rifiuto> rifiutoNoteMancanti(const MainWindow &finestra, const json::Value &documento,
-                                           const json::Value &numero_start,
-                                           const json::Value &numero_final)
+// Why the core refused the deviation, in words: the warning and what can be said of it.
+Rifiuto rifiutoDeviazione(const json::Value &documento, const json::Value &numero_start,
+                          const json::Value &numero_final, const roadbook::DeviationAnswer &r)
 {
-    if (!finestra.nota_esiste(documento, numero_start))
-        return Rifiuto{QStringLiteral("Non esiste la nota iniziale specificata"),
-                       parole::dettagliNotaMancante(documento, numero_start)};
-    if (!finestra.nota_esiste(documento, numero_final))
-        return Rifiuto{QStringLiteral("Non esiste la nota finale specificata"),
-                       parole::dettagliNotaMancante(documento, numero_final)};
-    return std::nullopt;
+    using Code = roadbook::DeviationRefusal::Code;
+    const std::size_t punti =
+        roadbook::trackIsEmpty(documento) ? 0 : documento.find("track")->size();
+    switch (r.refusal->code) {
+    case Code::StartMissing:
+        return {QStringLiteral("Non esiste la nota iniziale specificata"),
+                parole::dettagliNotaMancante(documento, numero_start)};
+    case Code::FinalMissing:
+        return {QStringLiteral("Non esiste la nota finale specificata"),
+                parole::dettagliNotaMancante(documento, numero_final)};
+    case Code::EmptyTrack:
+        return MainWindow::rifiutoTrackVuota();
+    case Code::TooFewPoints:
+        return MainWindow::rifiutoPuntiGpx();
+    case Code::StartIndexInvalid:
+        return {QStringLiteral("La nota iniziale non ha un indice valido"),
+                parole::dettagliIndice(numero_start, r.idxStart, punti)};
+    case Code::FinalIndexInvalid:
+        return {QStringLiteral("La nota finale non ha un indice valido"),
+                parole::dettagliIndice(numero_final, r.idxFinal, punti)};
+    case Code::FinalBeforeStart:
+        return {QStringLiteral("La nota finale precede la nota iniziale nella track"),
+                parole::dettagliOrdine(numero_start, *r.idxStart, numero_final, *r.idxFinal)};
+    case Code::NoteWithoutNumber:
+        break;
+    }
+    const json::Value nota = roadbook::notes(documento)->at(r.refusal->position);
+    return {QStringLiteral("Il roadbook contiene note senza un numero valido"),
+            parole::dettagliNotaSenzaNumero(r.refusal->position, nota.find("num"))};
 }
 
-// Each note's idx points into the track (`valido_start` and `valido_final` are the valid
-// ones), and the start note's comes no later.
-std::optional<Rifiuto> rifiutoIndici(const json::Value &numero_start,
-                                     const std::optional<json::Value> &idx_nota_start,
-                                     std::optional<std::int64_t> valido_start,
-                                     const json::Value &numero_final,
-                                     const std::optional<json::Value> &idx_nota_final,
-                                     std::optional<std::int64_t> valido_final, std::size_t punti)
-{
-    if (!valido_start)
-        return Rifiuto{QStringLiteral("La nota iniziale non ha un indice valido"),
-                       parole::dettagliIndice(numero_start, idx_nota_start, punti)};
-    if (!valido_final)
-        return Rifiuto{QStringLiteral("La nota finale non ha un indice valido"),
-                       parole::dettagliIndice(numero_final, idx_nota_final, punti)};
-    if (*valido_start > *valido_final)
-        return Rifiuto{
-            QStringLiteral("La nota finale precede la nota iniziale nella track"),
-            parole::dettagliOrdine(numero_start, *idx_nota_start, numero_final, *idx_nota_final)};
-    return std::nullopt;
-}
+// Up to this many numbers of removed notes are listed; more are given as their range.
+constexpr std::size_t kNoteElencate = 10;
 
-// Every note has a number, so that each one is either kept or removed.
-std::optional<Rifiuto> rifiutoNotaSenzaNumero(const json::Value &documento)
+QString noteRimosse(const std::vector<json::Value> &rimosse)
 {
-    const std::optional<std::size_t> senza = roadbook::firstNoteWithoutNumber(documento);
-    if (!senza)
-        return std::nullopt;
-    const json::Value nota = roadbook::notes(documento)->at(*senza);
-    return Rifiuto{QStringLiteral("Il roadbook contiene note senza un numero valido"),
-                   parole::dettagliNotaSenzaNumero(*senza, nota.find("num"))};
-}
-
-// At most this many numbers of removed notes are listed; the rest are counted.
-constexpr qsizetype kNoteElencate = 50;
-
-QString noteRimosse(const json::Value &documento, const json::Value &numero_start,
-                    const json::Value &numero_final)
-{
-    QStringList numeri;
-    qsizetype altre = 0;
-    // Every note has a number by now (rifiutoNotaSenzaNumero).
-    roadbook::walkNotes(documento, [&](const json::Value &, const json::Value *num) {
-        if (!roadbook::between(*num, numero_start, numero_final))
-            return false;
-        if (numeri.size() < kNoteElencate)
-            numeri << parole::valore(*num);
-        else
-            ++altre;
-        return false;
-    });
-    if (numeri.isEmpty())
+    if (rimosse.empty())
         return QStringLiteral("Nessuna nota rimossa.");
-    QString elenco = numeri.join(QStringLiteral(", "));
-    if (altre > 0)
-        elenco += QStringLiteral(" e altre %1").arg(parole::numero(altre));
-    return (numeri.size() == 1 ? QStringLiteral("Nota rimossa: ")
-                               : QStringLiteral("Note rimosse: ")) +
-           elenco + u'.';
+    if (rimosse.size() == 1)
+        return QStringLiteral("Nota rimossa: %1.").arg(parole::valore(rimosse.front()));
+    if (rimosse.size() > kNoteElencate) {
+        roadbook::NumberRange numeri;
+        for (const json::Value &n : rimosse)
+            numeri.add(&n);
+        return QStringLiteral("Note rimosse: da %1 a %2, %3.")
+            .arg(parole::valore(*numeri.lowest), parole::valore(*numeri.highest),
+                 parole::conteggio(static_cast<std::int64_t>(rimosse.size()), "nota", "note"));
+    }
+    QStringList numeri;
+    for (const json::Value &n : rimosse)
+        numeri << parole::valore(n);
+    return QStringLiteral("Note rimosse: ") + numeri.join(QStringLiteral(", ")) + u'.';
 }
 
 // How many track points the GPX points replaced.
@@ -113,66 +98,82 @@ QString puntiSostituiti(std::size_t sostituiti, std::size_t gpx)
              parole::conteggio(static_cast<std::int64_t>(gpx), "punto", "punti"));
 }
 
-// How the road's length changes: the stretch replaced against the GPX track put in its
-// place, and so how far the notes that stood from its end on have moved along it; nothing
-// when a point of either lacks coordinates.
-QStringList variazioneLunghezza(const json::Value &documento, const json::Value &track,
-                                const json::Value &punti, std::size_t idx_start,
-                                std::size_t idx_final, const json::Value &numero_start,
-                                const json::Value &numero_final)
+// Notes that moved together, and how far, as said: "548 m in meno".
+struct Spostate {
+    roadbook::NumberRange numeri;
+    QString quanto;
+};
+
+// How far the notes moved with the road now lie from the track's start: the final note (with
+// any note at its point) and the notes after the stretch, in one sentence when their changes
+// read the same once rounded, else each group in its own clause; a group whose change shows
+// as 0 m is left out.
+std::optional<QString> noteSpostate(const roadbook::Deviation &fatta)
 {
-    const std::optional<double> tratto = parole::lunghezza(track, idx_start, idx_final);
-    const std::optional<double> gpx = parole::lunghezza(punti, 0, punti.size() - 1);
-    if (!tratto || !gpx)
+    std::vector<Spostate> gruppi;
+    for (const roadbook::MovedNotes *g : {&fatta.atFinal, &fatta.after}) {
+        const std::optional<QString> quanto =
+            g->metres ? parole::spostamento(*g->metres) : std::nullopt;
+        if (g->numbers.count == 0 || !quanto)
+            continue;
+        if (!gruppi.empty() && gruppi.back().quanto == *quanto)
+            gruppi.back().numeri.merge(g->numbers);
+        else
+            gruppi.push_back({g->numbers, *quanto});
+    }
+    if (gruppi.empty())
+        return std::nullopt;
+    const Spostate &primo = gruppi.front();
+    QString frase =
+        primo.numeri.count == 1
+            ? QStringLiteral("La nota %1 ora dista %2 dall'inizio della track")
+                  .arg(parole::valore(*primo.numeri.lowest), primo.quanto)
+            : QStringLiteral("Le note da %1 a %2 ora distano %3 dall'inizio della track")
+                  .arg(parole::valore(*primo.numeri.lowest), parole::valore(*primo.numeri.highest),
+                       primo.quanto);
+    if (gruppi.size() > 1) {
+        const Spostate &altre = gruppi.back();
+        frase += altre.numeri.count == 1
+                     ? QStringLiteral("; la nota %1, %2")
+                           .arg(parole::valore(*altre.numeri.lowest), altre.quanto)
+                     : QStringLiteral("; le note da %1 a %2, %3")
+                           .arg(parole::valore(*altre.numeri.lowest),
+                                parole::valore(*altre.numeri.highest), altre.quanto);
+    }
+    return frase + QStringLiteral(". ") + parole::distanzeInvariate();
+}
+
+// How the road's length changes: the stretch replaced and the GPX track put in its place, the
+// saved track's length against the input's, and how far the notes moved with the road now
+// lie from its start; nothing when a point the measures need lacks coordinates.
+QStringList variazioneLunghezza(const roadbook::Deviation &fatta)
+{
+    if (!fatta.lengths)
         return {};
-    const double variazione = *gpx - *tratto;
     QStringList righe{QStringLiteral("Il tratto sostituito misurava %1, il GPX %2: %3")
-                          .arg(parole::testoDistanza(*tratto), parole::testoDistanza(*gpx),
-                               parole::variazioneTrack(variazione))};
-    const roadbook::NumberRange spostate = roadbook::movedNotes(
-        documento, numero_start, numero_final, static_cast<std::int64_t>(idx_start),
-        static_cast<std::int64_t>(idx_final), static_cast<std::int64_t>(punti.size()));
-    const std::optional<QString> quanto = parole::spostamento(variazione);
-    if (spostate.count == 0 || !quanto)
-        return righe;
-    if (spostate.count == 1)
-        righe << QStringLiteral("La nota %1 ora dista %2 dall'inizio della track.")
-                     .arg(parole::valore(*spostate.lowest), *quanto);
-    else
-        righe << QStringLiteral("Le note da %1 a %2 ora distano %3 dall'inizio della track.")
-                     .arg(parole::valore(*spostate.lowest), parole::valore(*spostate.highest),
-                          *quanto);
-    righe.back() += u' ' + parole::distanzeInvariate();
+                          .arg(parole::testoDistanza(fatta.lengths->stretch),
+                               parole::testoDistanza(fatta.lengths->gpx),
+                               parole::variazioneTrack(fatta.lengths->change))};
+    if (const std::optional<QString> spostate = noteSpostate(fatta))
+        righe << *spostate;
     return righe;
 }
 
 // What a deviation did. Warnings come first, each once: a GPX track that seems to run
 // backwards, and each end more than fifty metres from its note's point. Then the points
 // replaced, the notes removed, the distance at each end that no warning has given, the
-// change in length and the notes it moves. Only the points of the stretch and of the GPX
-// track are looked at.
-QString esitoDeviazione(const json::Value &documento, const json::Value &track,
-                        const json::Value &punti, std::size_t idx_start, std::size_t idx_final,
-                        const json::Value &numero_start, const json::Value &numero_final)
+// change in length and the notes it moves.
+QString esitoDeviazione(const roadbook::Deviation &fatta, const json::Value &numero_start,
+                        const json::Value &numero_final)
 {
-    const json::Value primo = punti.at(0);
-    const json::Value ultimo = punti.at(punti.size() - 1);
-    const json::Value punto_start = track.at(idx_start);
-    const json::Value punto_final = track.at(idx_final);
-    const std::optional<double> giunzione_start = parole::distanza(punto_start, primo);
-    const std::optional<double> giunzione_final = parole::distanza(ultimo, punto_final);
+    const std::optional<double> &giunzione_start = fatta.junctionStart;
+    const std::optional<double> &giunzione_final = fatta.junctionFinal;
     const QString nota_start = parole::valore(numero_start);
     const QString nota_final = parole::valore(numero_final);
-    const bool lontano_start = giunzione_start && parole::oltreCinquantaMetri(*giunzione_start);
-    const bool lontano_final = giunzione_final && parole::oltreCinquantaMetri(*giunzione_final);
-
-    // Run backwards, the GPX would start at the final note and end at the start note.
-    const std::optional<double> rovescia_start = parole::distanza(primo, punto_final);
-    const std::optional<double> rovescia_final = parole::distanza(ultimo, punto_start);
+    const bool lontano_start = giunzione_start && roadbook::isFarJunction(*giunzione_start);
+    const bool lontano_final = giunzione_final && roadbook::isFarJunction(*giunzione_final);
     QStringList righe;
-    if (giunzione_start && giunzione_final && rovescia_start && rovescia_final &&
-        parole::sembraAlContrario(*giunzione_start + *giunzione_final,
-                                  *rovescia_start + *rovescia_final))
+    if (fatta.reversed)
         righe << parole::alContrario();
     if (lontano_start)
         righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla nota %2.")
@@ -180,16 +181,15 @@ QString esitoDeviazione(const json::Value &documento, const json::Value &track,
     if (lontano_final)
         righe << QStringLiteral("Attenzione: il GPX finisce a %1 dalla nota %2.")
                      .arg(parole::testoDistanza(*giunzione_final), nota_final);
-    righe << puntiSostituiti(idx_final - idx_start + 1, punti.size());
-    righe << noteRimosse(documento, numero_start, numero_final);
+    righe << puntiSostituiti(fatta.idxFinal - fatta.idxStart + 1, fatta.gpxPoints);
+    righe << noteRimosse(fatta.removed);
     if (giunzione_start && !lontano_start)
         righe << QStringLiteral("Il primo punto del GPX è a %1 dal punto della nota %2.")
                      .arg(parole::testoDistanza(*giunzione_start), nota_start);
     if (giunzione_final && !lontano_final)
         righe << QStringLiteral("L'ultimo punto del GPX è a %1 dal punto della nota %2.")
                      .arg(parole::testoDistanza(*giunzione_final), nota_final);
-    righe << variazioneLunghezza(documento, track, punti, idx_start, idx_final, numero_start,
-                                 numero_final);
+    righe << variazioneLunghezza(fatta);
     return righe.join(u'\n');
 }
 
@@ -204,7 +204,7 @@ std::optional<json::Value> MainWindow::leggi_numero_nota(const QString &testo)
 void MainWindow::procedi_deviazione()
 {
     const CursoreOccupato occupato;
-    const GpxDelClic gpx_del_clic(*this);
+    Clic clic(*this);
     const QString roadbook = campo_roadbook_dev->text().trimmed();
     const QString gpx = campo_gpx_dev->text().trimmed();
     const QString testo_start = campo_start_dev->text().trimmed();
@@ -219,46 +219,28 @@ void MainWindow::procedi_deviazione()
     const std::optional<json::Value> documento = controlla_json_valido(roadbook);
     if (!documento || rifiuta(controlla_formato_roadbook(*documento)) || !controlla_gpx_valido(gpx))
         return;
-    // Both notes in one walk through the notes, each the first of its number.
-    const NoteDelClic note_del_clic(*this, *documento, *numero_start, *numero_final);
-    if (rifiuta(rifiutoNoteMancanti(*this, *documento, *numero_start, *numero_final)))
-        return;
-    const std::optional<json::Value> idx_nota_start = get_idx_nota(*documento, *numero_start);
-    const std::optional<json::Value> idx_nota_final = get_idx_nota(*documento, *numero_final);
-    scrivi_diagnostica("Start note idx:", compatto(idx_nota_start));
-    scrivi_diagnostica("End note idx:", compatto(idx_nota_final));
-
+    // The core looks both notes up (each the first of its number), checks the track, the
+    // points and the notes, and makes the splice, in one walk through the notes.
     const json::Value punti = leggi_punti_gpx(gpx);
-    if (rifiuta(controlla_track_e_punti(*documento, punti)))
+    const roadbook::DeviationAnswer risposta =
+        roadbook::deviate(*documento, *numero_start, *numero_final, punti);
+    if (risposta.notesFound) {
+        scrivi_diagnostica("Start note idx:", compatto(risposta.idxStart));
+        scrivi_diagnostica("End note idx:", compatto(risposta.idxFinal));
+    }
+    if (risposta.refusal) {
+        rifiuta(rifiutoDeviazione(*documento, *numero_start, *numero_final, risposta));
         return;
+    }
+    const roadbook::Deviation &fatta = risposta.done;
     const json::Value &track = *documento->find("track");
-    const std::optional<std::int64_t> valido_start =
-        roadbook::trackIndex(idx_nota_start, track.size());
-    const std::optional<std::int64_t> valido_final =
-        roadbook::trackIndex(idx_nota_final, track.size());
-    if (rifiuta(rifiutoIndici(*numero_start, idx_nota_start, valido_start, *numero_final,
-                              idx_nota_final, valido_final, track.size())) ||
-        rifiuta(rifiutoNotaSenzaNumero(*documento)))
-        return;
+    scrivi_diagnostica_deviazione(track, punti, fatta.idxStart, fatta.idxFinal, fatta.track.size());
 
-    const auto idx_start = static_cast<std::size_t>(*valido_start);
-    const auto idx_final = static_cast<std::size_t>(*valido_final);
-    json::Value nuova_track = nuova_track_deviazione(track, punti, idx_start, idx_final);
-
-    json::Value nuove_note =
-        aggiorna_note_deviazione(*documento, *numero_start, *numero_final, *valido_start,
-                                 *valido_final, static_cast<std::int64_t>(punti.size()));
-
-    scrivi_diagnostica_deviazione(track, punti, idx_start, idx_final, nuova_track.size());
-
-    const QString esito = esitoDeviazione(*documento, track, punti, idx_start, idx_final,
-                                          *numero_start, *numero_final);
-    const std::optional<schizzo::Fatti> figura =
-        schizzo::fattiDeviazione(track, punti, idx_start, idx_final, parole::valore(*numero_start),
-                                 parole::valore(*numero_final));
-    mostra_esito_salvataggio(
-        salva_json_deviazione(*documento, roadbook, std::move(nuova_track), std::move(nuove_note)),
-        esito, schizzo::aggiunta(figura));
+    const QString esito = esitoDeviazione(fatta, *numero_start, *numero_final);
+    const std::optional<schizzo::Fatti> figura = schizzo::fattiDeviazione(
+        track, punti, fatta, parole::valore(*numero_start), parole::valore(*numero_final));
+    mostra_esito_salvataggio(salva_json_deviazione(*documento, roadbook, fatta.track, fatta.notes),
+                             esito, schizzo::aggiunta(figura));
 }
 
 // The points at the two junctions and the sizes of the three tracks, on standard output.

@@ -47,58 +47,26 @@ MainWindow::controlla_formato_roadbook(const json::Value &documento)
                    parole::difettoDelFormato(*difetto)};
 }
 
-MainWindow::NoteDelClic::NoteDelClic(MainWindow &finestra, const json::Value &documento,
-                                     const json::Value &numero_start,
-                                     const json::Value &numero_final)
-    : finestra_(finestra)
-{
-    finestra_.note_trovate =
-        NoteTrovate{&documento, numero_start, numero_final,
-                    roadbook::findNotes(documento, numero_start, numero_final)};
-}
-
-MainWindow::NoteDelClic::~NoteDelClic()
-{
-    finestra_.note_trovate.reset();
-}
-
-const std::optional<roadbook::FoundNote> *MainWindow::notaTrovata(const json::Value &documento,
-                                                                  const json::Value &numero) const
-{
-    if (!note_trovate || note_trovate->documento != &documento)
-        return nullptr;
-    if (compareNumbers(numero, note_trovate->numero_start) == json::Order::Equal)
-        return &note_trovate->note.start;
-    if (compareNumbers(numero, note_trovate->numero_final) == json::Order::Equal)
-        return &note_trovate->note.final;
-    return nullptr;
-}
-
 bool MainWindow::nota_esiste(const json::Value &documento, const json::Value &numero) const
 {
-    if (const std::optional<roadbook::FoundNote> *trovata = notaTrovata(documento, numero))
-        return trovata->has_value();
     return roadbook::findNote(documento, numero).has_value();
 }
 
 std::optional<json::Value> MainWindow::get_idx_nota(const json::Value &documento,
                                                     const json::Value &numero) const
 {
-    const std::optional<roadbook::FoundNote> *trovata = notaTrovata(documento, numero);
-    const std::optional<roadbook::FoundNote> nota =
-        trovata ? *trovata : roadbook::findNote(documento, numero);
+    const std::optional<roadbook::FoundNote> nota = roadbook::findNote(documento, numero);
     return nota ? nota->idx() : std::nullopt;
 }
 
-MainWindow::GpxDelClic::GpxDelClic(MainWindow &finestra) : finestra_(finestra)
+MainWindow::Clic::Clic(MainWindow &finestra) : finestra_(finestra)
 {
-    finestra_.ricorda_gpx = true;
+    finestra_.clic_ = this;
 }
 
-MainWindow::GpxDelClic::~GpxDelClic()
+MainWindow::Clic::~Clic()
 {
-    finestra_.ricorda_gpx = false;
-    finestra_.gpx_letto.reset();
+    finestra_.clic_ = nullptr;
 }
 
 namespace {
@@ -135,15 +103,15 @@ bool MainWindow::controlla_gpx_valido(const QString &percorso)
                parole::senzaTracciaGpx(selezione.counts));
         return false;
     }
-    if (ricorda_gpx)
-        gpx_letto = GpxLetto{percorso, puntiDellaSelezione(std::move(selezione))};
+    if (clic_)
+        clic_->gpx_ = Clic::GpxLetto{percorso, puntiDellaSelezione(std::move(selezione))};
     return true;
 }
 
 json::Value MainWindow::leggi_punti_gpx(const QString &percorso) const
 {
-    if (gpx_letto && gpx_letto->percorso == percorso)
-        return gpx_letto->punti;
+    if (clic_ && clic_->gpx_ && clic_->gpx_->percorso == percorso)
+        return clic_->gpx_->punti;
     return puntiDellaSelezione(gpx::selectFile(percorso));
 }
 
@@ -189,12 +157,12 @@ std::optional<QString> MainWindow::salva_json_prolungamento(const json::Value &d
                       QStringLiteral("PRL_"), campo_gpx_prol);
 }
 
-std::optional<MainWindow::Rifiuto> MainWindow::controlla_track_e_punti(const json::Value &documento,
-                                                                       const json::Value &punti)
+MainWindow::Rifiuto MainWindow::rifiutoTrackVuota()
 {
-    if (roadbook::trackIsEmpty(documento))
-        return Rifiuto{QStringLiteral("Il roadbook non contiene una track valida"), {}};
-    if (punti.size() < 2)
-        return Rifiuto{QStringLiteral("Il GPX non contiene abbastanza punti"), {}};
-    return std::nullopt;
+    return {QStringLiteral("Il roadbook non contiene una track valida"), {}};
+}
+
+MainWindow::Rifiuto MainWindow::rifiutoPuntiGpx()
+{
+    return {QStringLiteral("Il GPX non contiene abbastanza punti"), {}};
 }

@@ -96,9 +96,10 @@ public:
     bool rifiuta(const std::optional<Rifiuto> &rifiuto);
     // What keeps the document from being a roadbook.
     static std::optional<Rifiuto> controlla_formato_roadbook(const json::Value &documento);
-    // The track is not empty and the GPX file gave at least two points.
-    static std::optional<Rifiuto> controlla_track_e_punti(const json::Value &documento,
-                                                          const json::Value &punti);
+    // The refusals of an empty track and of a GPX file of fewer than two points, which both
+    // operations give.
+    static Rifiuto rifiutoTrackVuota();
+    static Rifiuto rifiutoPuntiGpx();
 
     // Deviation.
     void procedi_deviazione();
@@ -137,55 +138,31 @@ public:
     QLineEdit *campo_gpx_prol = nullptr;
     QPushButton *btn_gpx_prol = nullptr;
 
-    // What controlla_gpx_valido found in a GPX file serves leggi_punti_gpx in the same click,
-    // so that the file is read and walked once. It is kept only while a handler holds a
-    // GpxDelClic, and dropped when the handler returns, on every way out.
-    class GpxDelClic
+    // One click of PROCEDI: what it reads once and two of its steps use. controlla_gpx_valido
+    // reads the GPX file's points while it tests the file, and leggi_punti_gpx then gives
+    // them for the same path, so the file is read and walked once. The handler makes one at
+    // its start; it is dropped when the handler returns, on every way out. Outside a click,
+    // each member reads the file itself.
+    class Clic
     {
     public:
-        explicit GpxDelClic(MainWindow &finestra);
-        ~GpxDelClic();
-        GpxDelClic(const GpxDelClic &) = delete;
-        GpxDelClic &operator=(const GpxDelClic &) = delete;
+        explicit Clic(MainWindow &finestra);
+        ~Clic();
+        Clic(const Clic &) = delete;
+        Clic &operator=(const Clic &) = delete;
 
     private:
+        friend class MainWindow;
         MainWindow &finestra_;
-    };
-
-    // A deviation's two notes, found in one walk through the notes, answer nota_esiste and
-    // get_idx_nota for those two numbers in the same document while a handler holds a
-    // NoteDelClic; any other question walks the notes itself.
-    class NoteDelClic
-    {
-    public:
-        NoteDelClic(MainWindow &finestra, const json::Value &documento,
-                    const json::Value &numero_start, const json::Value &numero_final);
-        ~NoteDelClic();
-        NoteDelClic(const NoteDelClic &) = delete;
-        NoteDelClic &operator=(const NoteDelClic &) = delete;
-
-    private:
-        MainWindow &finestra_;
+        struct GpxLetto {
+            QString percorso;
+            json::Value punti; // as leggi_punti_gpx gives them
+        };
+        std::optional<GpxLetto> gpx_;
     };
 
 private:
-    struct GpxLetto {
-        QString percorso;
-        json::Value punti; // as leggi_punti_gpx gives them
-    };
-    bool ricorda_gpx = false;
-    std::optional<GpxLetto> gpx_letto;
-
-    struct NoteTrovate {
-        const json::Value *documento;
-        json::Value numero_start;
-        json::Value numero_final;
-        roadbook::NotePair note;
-    };
-    std::optional<NoteTrovate> note_trovate;
-    // The note numbered `numero` as the click's one walk found it, when it asked for it.
-    const std::optional<roadbook::FoundNote> *notaTrovata(const json::Value &documento,
-                                                          const json::Value &numero) const;
+    Clic *clic_ = nullptr;
 
     // The busy pointer for the length of an operation, put back on every way out.
     class CursoreOccupato

@@ -3,7 +3,8 @@
 // parole_json.cpp (why a roadbook did not read, a path that names no file, a file that could
 // not be read or changed while it was read), parole_gpx.cpp (the GPX layer's facts),
 // parole_roadbook.cpp (the roadbook layer's facts in a refusal), parole_salvataggio.cpp (why
-// the result was not written); misure.cpp holds the measures those words report.
+// the result was not written). The measures those words report are the roadbook layer's
+// (roadbook/geometry.h and the operations' cores).
 //
 // Counts are in the Italian form (1.001 punti), distances between track points as 350 m or
 // 1,2 km, positions in a file as "Riga 3, colonna 12". Numbers the program counts (points,
@@ -116,25 +117,5 @@ QString dettagliNotaSenzaNumero(std::size_t posizione, const json::Value *num);
 // Why the result was not written: the path tried, and the reason in words (the system's own
 // message where no fixed words fit); the roadbook is untouched.
 QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure &motivo);
-
-// The measures the details give (misure.cpp).
-// The (lat, lon) of points[i] when it is an object with numeric, finite `lat` and `lon`, looked
-// into as numberAt does, without reading a kept point into values.
-std::optional<std::pair<double, double>> coordinateDelPunto(const json::Value &punti,
-                                                            std::size_t i);
-// Great-circle distance in metres between two track points on a sphere of 6,371 km; none
-// when either is not an object with numeric `lat` and `lon`.
-std::optional<double> distanza(const json::Value &a, const json::Value &b);
-// The length of the path through points[first] to points[last], both included: the sum of
-// the distances between consecutive points, on the same sphere; none when a point of it is
-// not an object with numeric `lat` and `lon`. Each point is read once.
-std::optional<double> lunghezza(const json::Value &punti, std::size_t primo, std::size_t ultimo);
-// Whether a GPX track seems to run the wrong way: its junctions with the road measure
-// `dritto` in all, over 100 m, and would measure less than a quarter of that were it run
-// the other way round (`rovescio`).
-bool sembraAlContrario(double dritto, double rovescio);
-// Whether a junction is far enough to warn about: more than 50 m as shown, so that "50 m"
-// never warns and "51 m" always does.
-bool oltreCinquantaMetri(double metri);
 
 } // namespace parole

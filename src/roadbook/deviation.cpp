@@ -59,22 +59,24 @@ void measure(const json::Value &track, const json::Value &points, Deviation &d)
 
     const std::optional<double> stretch = pathLength(track, s, f);
     const std::optional<double> gpx = pathLength(points, 0, points.size() - 1);
-    // A step that only one side has (there is no point before the stretch, or after it)
-    // counts nothing on either.
-    auto stepChange = [&track](bool exists, std::size_t roadFrom, std::size_t roadTo,
-                               const json::Value &gpxEnd, bool gpxFirst) -> std::optional<double> {
-        if (!exists)
+    // The step between the stretch and the road beside it, in the saved track against the
+    // input: none when an end that the stretch and the GPX track share no measure of has no
+    // place. A step that only one side has (no point before the stretch, or after it), or
+    // whose road point has no place, counts the same on both.
+    auto stepChange = [&track](std::optional<std::size_t> road, std::size_t end,
+                               const json::Value &gpxEnd) -> std::optional<double> {
+        if (!road || !placeOf(track.at(*road)))
             return 0.0;
-        const std::optional<double> road = distance(track.at(roadFrom), track.at(roadTo));
-        const std::optional<double> spliced =
-            gpxFirst ? distance(track.at(roadFrom), gpxEnd) : distance(gpxEnd, track.at(roadTo));
-        if (!road || !spliced)
+        const std::optional<double> before = distance(track.at(*road), track.at(end));
+        const std::optional<double> after = distance(track.at(*road), gpxEnd);
+        if (!before || !after)
             return std::nullopt;
-        return *spliced - *road;
+        return *after - *before;
     };
-    const std::optional<double> onto = stepChange(s > 0, s > 0 ? s - 1 : 0, s, first, true);
-    const std::optional<double> off =
-        stepChange(f + 1 < track.size(), f, f + 1 < track.size() ? f + 1 : f, last, false);
+    const std::optional<double> onto =
+        stepChange(s > 0 ? std::optional<std::size_t>(s - 1) : std::nullopt, s, first);
+    const std::optional<double> off = stepChange(
+        f + 1 < track.size() ? std::optional<std::size_t>(f + 1) : std::nullopt, f, last);
     if (!stretch || !gpx || !onto || !off)
         return;
     const double atFinal = *onto + *gpx - *stretch;

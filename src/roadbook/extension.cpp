@@ -55,6 +55,7 @@ ExtensionAnswer extend(const json::Value &document, const json::Value &points)
     const json::Value &track = *document.find("track");
     Extension &e = a.done;
     e.track = extensionTrack(track, points);
+    e.addedPoints = points.size() - 1;
     std::optional<json::Value> note = extensionFinalNote(document, e.track);
     if (!note) {
         a.refusal = ExtensionRefusal::NoFinalNote;

@@ -21,6 +21,8 @@ struct Extension {
     json::Value track;
     json::Value notes;
     json::Value finalNote;
+    // The GPX points added: all but the first.
+    std::size_t addedPoints = 0;
     // From the road's old end to the GPX track's first point, which is left out; none when
     // either has no place.
     std::optional<double> junction;

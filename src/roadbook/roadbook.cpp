@@ -106,6 +106,14 @@ void NumberRange::add(const json::Value *num)
     ++count;
 }
 
+void NumberRange::merge(const NumberRange &other)
+{
+    const std::size_t both = count + other.count;
+    add(other.lowest ? &*other.lowest : nullptr);
+    add(other.highest ? &*other.highest : nullptr);
+    count = both;
+}
+
 NumberRange numberRange(const json::Value &document)
 {
     NumberRange range;

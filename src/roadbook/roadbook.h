@@ -75,6 +75,8 @@ struct NumberRange {
     std::optional<json::Value> highest;
     std::size_t count = 0;
     void add(const json::Value *num);
+    // The range of both.
+    void merge(const NumberRange &other);
 };
 // The range of all the notes' numbers.
 NumberRange numberRange(const json::Value &document);

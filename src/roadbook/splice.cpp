@@ -93,19 +93,6 @@ json::Value deviationNotes(const json::Value &document, const json::Value &start
         .notes;
 }
 
-NumberRange movedNotes(const json::Value &document, const json::Value &start,
-                       const json::Value &final, std::int64_t idxStart, std::int64_t idxFinal,
-                       std::int64_t gpxPoints)
-{
-    const PlacedNotes placed =
-        placeDeviationNotes(metNotes(document), start, final, idxStart, idxFinal, gpxPoints);
-    NumberRange moved = placed.atFinal;
-    moved.add(placed.after.lowest ? &*placed.after.lowest : nullptr);
-    moved.add(placed.after.highest ? &*placed.after.highest : nullptr);
-    moved.count = placed.atFinal.count + placed.after.count;
-    return moved;
-}
-
 json::Value extensionTrack(const json::Value &track, const json::Value &points)
 {
     // The first GPX point is where the track already ends.

@@ -68,13 +68,6 @@ json::Value deviationNotes(const json::Value &document, const json::Value &start
                            const json::Value &final, std::int64_t idxStart, std::int64_t idxFinal,
                            std::int64_t gpxPoints);
 
-// The notes that a deviation moves along the track by as much as its length changed: the notes
-// it keeps whose `idx` it shifts (deviationNotes), and which stood at or after the stretch's
-// end: the range of their numbers.
-NumberRange movedNotes(const json::Value &document, const json::Value &start,
-                       const json::Value &final, std::int64_t idxStart, std::int64_t idxFinal,
-                       std::int64_t gpxPoints);
-
 // All input points, then the GPX points from the second on.
 json::Value extensionTrack(const json::Value &track, const json::Value &points);
 // The last note by position, whatever its number, when it is an object: the model of the new

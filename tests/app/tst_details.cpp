@@ -215,12 +215,19 @@ void tst_Details::successes_data()
     for (int n = 2; n < 60; ++n)
         sixty += ", {\"num\": " + QByteArray::number(n) + ", \"idx\": 5}";
     sixty += R"(, {"num": 60, "idx": 9}])";
-    QStringList first50;
-    for (int n = 2; n < 52; ++n)
-        first50 << QString::number(n);
-    QTest::newRow("many removed notes: the first 50 listed, the rest counted")
+    QStringList ten;
+    QByteArray eleven = R"([{"num": 1, "idx": 0})";
+    for (int n = 2; n < 12; ++n) {
+        eleven += ", {\"num\": " + QByteArray::number(n) + ", \"idx\": 5}";
+        ten << QString::number(n);
+    }
+    eleven += R"(, {"num": 12, "idx": 9}])";
+    QTest::newRow("ten removed notes are listed")
+        << road(eleven) << gpxBetween(0, 0, 9, 0) << "1"
+        << "12" << QStringList{"Note rimosse: " + ten.join(", ") + "."} << noWarning;
+    QTest::newRow("many removed notes are given as their range and count")
         << road(sixty) << gpxBetween(0, 0, 9, 0) << "1"
-        << "60" << QStringList{"Note rimosse: " + first50.join(", ") + " e altre 8."} << noWarning;
+        << "60" << QStringList{"Note rimosse: da 2 a 59, 58 note."} << noWarning;
     QTest::newRow("one point replaced")
         << road(R"([{"num": 1, "idx": 4}, {"num": 2, "idx": 4}])") << gpxBetween(4, 0, 4, 0) << "1"
         << "2" << QStringList{"Sostituito 1 punto della track con 3 punti del GPX."} << noWarning;
@@ -273,13 +280,18 @@ void tst_Details::successes_data()
         << QStringList{"Il tratto sostituito misurava " + distanceText(stretch) + ", il GPX " +
                        distanceText(stretch + 600) + ": la track si allunga di 600 m."}
         << noWarning;
+    // The GPX track ends half way along the stretch, on the road: the saved track runs on from
+    // there along the road to the point after the stretch, so it is as long as before, and
+    // only the final note, now at the GPX track's end, lies nearer the start.
     QTest::newRow("GPX shorter than the stretch")
         << road() << gpx11({gpxPoint(roadLat(3)), gpxPoint(roadLat(5))}) << "2"
         << "4"
         << QStringList{"Il tratto sostituito misurava " + distanceText(stretch) + ", il GPX " +
-                       distanceText(stretch / 2) + ": la track si accorcia di " +
-                       distanceText(stretch / 2) + "."}
-        << QStringList{"si allunga"};
+                           distanceText(stretch / 2) + ": la lunghezza della track non cambia.",
+                       "La nota 4 ora dista " + distanceText(stretch / 2) +
+                           " in meno dall'inizio della track. Le distanze scritte nel roadbook "
+                           "(km) non sono state cambiate."}
+        << QStringList{"si allunga", "si accorcia", "le note"};
     // The notes from the final one on lie as much nearer or farther along the track as the
     // track's length changed; their distances in the roadbook are left as they were.
     const QString unchanged = " Le distanze scritte nel roadbook (km) non sono state cambiate.";

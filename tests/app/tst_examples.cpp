@@ -133,19 +133,33 @@ void tst_Examples::deviation()
     QCOMPARE(pointOf(newTrack[from + detour.size() - 1]).lon, detour.last().lon);
     QCOMPARE(newTrack.last(), track.last());
 
-    // The notes from 6 on lie as much nearer the start as the detour is shorter than the road
-    // it replaced, and the box says so.
-    double road = 0;
-    for (int i = from; i < to; ++i)
-        road += metres(pointOf(track[i]), pointOf(track[i + 1]));
-    double shortcut = 0;
-    for (qsizetype i = 0; i + 1 < detour.size(); ++i)
-        shortcut += metres(detour[i], detour[i + 1]);
-    QVERIFY(road - shortcut > 100 && road - shortcut < 999);
-    const QString moved = QStringLiteral("Le note da 6 a 12 ora distano %1 m in meno dall'inizio "
-                                         "della track.")
-                              .arg(std::lround(road - shortcut));
+    // Each moved note's distance from the start, along the saved track against the input's:
+    // note 6 at the detour's end, notes 7 to 12 a step further, and the box says so.
+    auto along = [](const QJsonArray &t, int idx) {
+        double m = 0;
+        for (int i = 0; i < idx; ++i)
+            m += metres(pointOf(t[i]), pointOf(t[i + 1]));
+        return m;
+    };
+    const int seventh = noteNumbered(notes, 7)["idx"].toInt();
+    const long final =
+        std::lround(along(track, to) - along(newTrack, from + int(detour.size()) - 1));
+    const long after = std::lround(along(track, seventh) - along(newTrack, seventh + delta));
+    QVERIFY(final > 100 && final < 999 && after > 100 && after < 999);
+    const QString moved =
+        final == after
+            ? QStringLiteral("Le note da 6 a 12 ora distano %1 m in meno dall'inizio della track.")
+                  .arg(after)
+            : QStringLiteral("La nota 6 ora dista %1 m in meno dall'inizio della track; le note "
+                             "da 7 a 12, %2 m in meno.")
+                  .arg(final)
+                  .arg(after);
     QVERIFY2(boxes[0].informative.contains(moved), qPrintable(boxes[0].informative));
+    const long shorter = std::lround(along(track, track.size() - 1) -
+                                     along(newTrack, static_cast<int>(newTrack.size()) - 1));
+    QVERIFY2(
+        boxes[0].informative.contains(QStringLiteral("la track si accorcia di %1 m.").arg(shorter)),
+        qPrintable(boxes[0].informative));
     const QJsonArray newNotes = result["notes"].toArray();
     QCOMPARE(newNotes.size(), notes.size() - 1);
     QVERIFY(noteNumbered(newNotes, 5).isEmpty());

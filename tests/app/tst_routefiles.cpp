@@ -308,7 +308,7 @@ void tst_RouteFiles::oneReadPerClick()
     QVERIFY(writeFile(other, second));
     MainWindow w;
     {
-        const MainWindow::GpxDelClic clic(w);
+        MainWindow::Clic clic(w);
         QVERIFY(w.controlla_gpx_valido(path));
         QVERIFY(writeFile(path, second));
         QCOMPARE(compact(w.leggi_punti_gpx(path)),

@@ -2,6 +2,7 @@
 // junctions the warnings' threshold marks, the points it cannot draw, and its place in the
 // success box.
 #include "app/schizzo/schizzo.h"
+#include "support/splice.h"
 #include "support/window.h"
 
 #include <QDialogButtonBox>
@@ -141,8 +142,14 @@ QImage immagine(const std::optional<schizzo::Fatti> &fatti)
 
 std::optional<schizzo::Fatti> deviazione(const json::Value &gpx)
 {
-    return schizzo::fattiDeviazione(strada(), gpx, kStart, kFinal, QStringLiteral("4"),
-                                    QStringLiteral("6"));
+    return schizzo::fattiDeviazione(strada(), gpx, deviationOf(strada(), gpx, kStart, kFinal),
+                                    QStringLiteral("4"), QStringLiteral("6"));
+}
+
+std::optional<schizzo::Fatti> prolungamento_(const json::Value &gpx)
+{
+    return schizzo::fattiProlungamento(strada(), gpx, extensionOf(strada(), gpx),
+                                       QStringLiteral("7"));
 }
 
 // The roadbook of the fixture, as a file, with notes 4 and 6 at the stretch's ends.
@@ -332,9 +339,7 @@ void TestSchizzo::junctions()
     const double lat = kLat + metri / kMetriPerGrado;
     const std::optional<schizzo::Fatti> fatti =
         prolungamento
-            ? schizzo::fattiProlungamento(strada(),
-                                          lista({{lat, 9.020}, {45.003, 9.021}, {45.003, 9.0}}),
-                                          QStringLiteral("7"))
+            ? prolungamento_(lista({{lat, 9.020}, {45.003, 9.021}, {45.003, 9.0}}))
             : deviazione(lista(
                   {{lat, kLonStart}, {45.004, 9.0}, {45.004, 9.02}, {kLat + kScarto, kLonFinal}}));
     QVERIFY(fatti);
@@ -348,8 +353,8 @@ void TestSchizzo::junctions()
 void TestSchizzo::extension()
 {
     // Left out 16 m east of the road's end; then north and back west above the whole road.
-    const std::optional<schizzo::Fatti> fatti = schizzo::fattiProlungamento(
-        strada(), lista({{kLat, 9.0202}, {45.003, 9.021}, {45.003, 9.0}}), QStringLiteral("7"));
+    const std::optional<schizzo::Fatti> fatti =
+        prolungamento_(lista({{kLat, 9.0202}, {45.003, 9.021}, {45.003, 9.0}}));
     QVERIFY(fatti);
     const QImage img = immagine(fatti);
     const Inquadratura r{kLat, 9.0202, kLat, 45.003, 9.0, 9.021};
@@ -432,10 +437,12 @@ void TestSchizzo::undrawable()
     const json::Value t = parsed(track);
     const json::Value g = parsed(gpx);
     const std::optional<schizzo::Fatti> fatti =
-        prolungamento ? schizzo::fattiProlungamento(t, g, QStringLiteral("7"))
-                      : schizzo::fattiDeviazione(t, g, std::min<std::size_t>(kStart, t.size() - 1),
-                                                 std::min<std::size_t>(kFinal, t.size() - 1),
-                                                 QStringLiteral("4"), QStringLiteral("6"));
+        prolungamento ? schizzo::fattiProlungamento(t, g, extensionOf(t, g), QStringLiteral("7"))
+                      : schizzo::fattiDeviazione(
+                            t, g,
+                            deviationOf(t, g, std::min<std::size_t>(kStart, t.size() - 1),
+                                        std::min<std::size_t>(kFinal, t.size() - 1)),
+                            QStringLiteral("4"), QStringLiteral("6"));
     QCOMPARE(fatti.has_value(), schizzo);
     if (fatti)
         QVERIFY(quanti(immagine(fatti), blu) > 0);

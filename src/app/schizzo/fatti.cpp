@@ -2,7 +2,7 @@
 // projected points, sampled and thinned as they are read.
 #include "app/schizzo/schizzo.h"
 
-#include "app/parole.h"
+#include "roadbook/geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@ namespace schizzo {
 
 namespace {
 
-// Metres per degree of latitude, on the sphere of 6,371 km of the details' distances.
-constexpr double kMetriPerGrado = 6371000.0 * std::numbers::pi / 180.0;
+// Metres per degree of latitude, on the sphere of the details' distances.
+constexpr double kMetriPerGrado = roadbook::kEarthRadius * std::numbers::pi / 180.0;
 
 double distanza(Punto a, Punto b)
 {
@@ -26,20 +26,20 @@ class Proiezione
 public:
     std::optional<Punto> punto(const json::Value &punti, std::size_t i)
     {
-        const std::optional<std::pair<double, double>> c = parole::coordinateDelPunto(punti, i);
+        const std::optional<roadbook::LatLon> c = roadbook::placeAt(punti, i);
         if (!c)
             return std::nullopt;
         if (!riferimento_) {
             riferimento_ = c;
-            coseno_ = std::cos(c->first * std::numbers::pi / 180.0);
+            coseno_ = std::cos(c->lat * std::numbers::pi / 180.0);
         }
         // The difference taken into [-180, 180]: a road across the 180th meridian stays in one
         // piece.
-        double dlon = c->second - riferimento_->second;
+        double dlon = c->lon - riferimento_->lon;
         if (dlon > 180 || dlon < -180)
             dlon = std::remainder(dlon, 360.0);
         const Punto p{dlon * coseno_ * kMetriPerGrado,
-                      (c->first - riferimento_->first) * kMetriPerGrado};
+                      (c->lat - riferimento_->lat) * kMetriPerGrado};
         // A latitude so far beyond the poles that its metres overflow has no place at all.
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return std::nullopt;
@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    std::optional<std::pair<double, double>> riferimento_;
+    std::optional<roadbook::LatLon> riferimento_;
     double coseno_ = 1;
 };
 
@@ -149,7 +149,7 @@ struct Lettura {
 void aggiungiGiunzione(Fatti &fatti, std::optional<double> metri, std::optional<Punto> strada,
                        std::optional<Punto> gpx, const QString &nota)
 {
-    if (metri && strada && gpx && parole::oltreCinquantaMetri(*metri))
+    if (metri && strada && gpx && roadbook::isFarJunction(*metri))
         fatti.giunzioni.push_back({*strada, *gpx, *metri, nota});
 }
 
@@ -158,9 +158,11 @@ void aggiungiGiunzione(Fatti &fatti, std::optional<double> metri, std::optional<
 namespace {
 
 std::optional<Fatti> deviazione(const json::Value &track, const json::Value &punti,
-                                std::size_t idx_start, std::size_t idx_final,
-                                const QString &nota_start, const QString &nota_final, bool tutti)
+                                const roadbook::Deviation &fatta, const QString &nota_start,
+                                const QString &nota_final, bool tutti)
 {
+    const std::size_t idx_start = fatta.idxStart;
+    const std::size_t idx_final = fatta.idxFinal;
     Proiezione proiezione;
     const Lettura lettura{proiezione, tutti};
     Linea sostituito;
@@ -196,17 +198,18 @@ std::optional<Fatti> deviazione(const json::Value &track, const json::Value &pun
         fatti.note.push_back({*punto_start, nota_start});
     if (punto_final)
         fatti.note.push_back({*punto_final, nota_final});
-    // The junctions as the warnings measure them.
+    // The junctions as the operation measured them.
     const std::size_t ultimo = punti.size() - 1;
-    aggiungiGiunzione(fatti, parole::distanza(track.at(idx_start), punti.at(0)), punto_start,
-                      proiezione.punto(punti, 0), nota_start);
-    aggiungiGiunzione(fatti, parole::distanza(punti.at(ultimo), track.at(idx_final)), punto_final,
-                      proiezione.punto(punti, ultimo), nota_final);
+    aggiungiGiunzione(fatti, fatta.junctionStart, punto_start, proiezione.punto(punti, 0),
+                      nota_start);
+    aggiungiGiunzione(fatti, fatta.junctionFinal, punto_final, proiezione.punto(punti, ultimo),
+                      nota_final);
     return fatti;
 }
 
 std::optional<Fatti> prolungamento(const json::Value &track, const json::Value &punti,
-                                   const QString &nota_finale, bool tutti)
+                                   const roadbook::Extension &fatta, const QString &nota_finale,
+                                   bool tutti)
 {
     Proiezione proiezione;
     const Lettura lettura{proiezione, tutti};
@@ -233,33 +236,32 @@ std::optional<Fatti> prolungamento(const json::Value &track, const json::Value &
     fatti.nota_final = nota_finale;
     if (const std::optional<Punto> nuova = proiezione.punto(punti, punti.size() - 1))
         fatti.note.push_back({*nuova, nota_finale});
-    aggiungiGiunzione(fatti, parole::distanza(track.at(fine), punti.at(0)),
-                      proiezione.punto(track, fine), escluso, QString());
+    aggiungiGiunzione(fatti, fatta.junction, proiezione.punto(track, fine), escluso, QString());
     return fatti;
 }
 
 } // namespace
 
 std::optional<Fatti> fattiDeviazione(const json::Value &track, const json::Value &punti,
-                                     std::size_t idx_start, std::size_t idx_final,
-                                     const QString &nota_start, const QString &nota_final)
+                                     const roadbook::Deviation &fatta, const QString &nota_start,
+                                     const QString &nota_final)
 {
-    if (idx_start > idx_final || idx_final >= track.size() || punti.size() < 2)
+    if (fatta.idxStart > fatta.idxFinal || fatta.idxFinal >= track.size() || punti.size() < 2)
         return std::nullopt;
-    if (std::optional<Fatti> fatti =
-            deviazione(track, punti, idx_start, idx_final, nota_start, nota_final, false))
+    if (std::optional<Fatti> fatti = deviazione(track, punti, fatta, nota_start, nota_final, false))
         return fatti;
-    return deviazione(track, punti, idx_start, idx_final, nota_start, nota_final, true);
+    return deviazione(track, punti, fatta, nota_start, nota_final, true);
 }
 
 std::optional<Fatti> fattiProlungamento(const json::Value &track, const json::Value &punti,
+                                        const roadbook::Extension &fatta,
                                         const QString &nota_finale)
 {
     if (track.size() == 0 || punti.size() < 2)
         return std::nullopt;
-    if (std::optional<Fatti> fatti = prolungamento(track, punti, nota_finale, false))
+    if (std::optional<Fatti> fatti = prolungamento(track, punti, fatta, nota_finale, false))
         return fatti;
-    return prolungamento(track, punti, nota_finale, true);
+    return prolungamento(track, punti, fatta, nota_finale, true);
 }
 
 } // namespace schizzo

@@ -24,6 +24,8 @@
 #pragma once
 
 #include "app/riquadro.h"
+#include "roadbook/deviation.h"
+#include "roadbook/extension.h"
 #include "json/json.h"
 
 #include <QImage>
@@ -105,14 +107,17 @@ struct Fatti {
     QString nota_final;
 };
 
-// The facts of a deviation that replaced track[idx_start..idx_final] by `punti`; none when
-// fewer than two points of road or of GPX can be drawn.
+// The facts of `fatta`, a deviation that replaced track[idx_start..idx_final] by `punti`,
+// drawn as the operation measured it (its junctions); none when fewer than two points of road
+// or of GPX can be drawn.
 std::optional<Fatti> fattiDeviazione(const json::Value &track, const json::Value &punti,
-                                     std::size_t idx_start, std::size_t idx_final,
-                                     const QString &nota_start, const QString &nota_final);
-// The facts of an extension that appended `punti` (less the first) to `track` and put the new
-// final note `nota_finale` at its end; none when fewer than two points can be drawn.
+                                     const roadbook::Deviation &fatta, const QString &nota_start,
+                                     const QString &nota_final);
+// The facts of `fatta`, an extension that appended `punti` (less the first) to `track` and
+// put the new final note `nota_finale` at its end; none when fewer than two points can be
+// drawn.
 std::optional<Fatti> fattiProlungamento(const json::Value &track, const json::Value &punti,
+                                        const roadbook::Extension &fatta,
                                         const QString &nota_finale);
 
 // A round length for a scale bar of at most `massimo` metres: 1, 2 or 5 times a power of ten,
