@@ -45,7 +45,9 @@ run)
     exec ./build/sentrova
     ;;
 test)
-    need "${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg lintian rapidjson-dev
+    # xvfb, openbox, xdotool and x11-utils run the program under a real X server (box_x11).
+    need "${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg lintian rapidjson-dev \
+        xvfb openbox xdotool x11-utils
     configure_and_build build
     (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
     configure_and_build build-asan -DSENTROVA_SANITIZE=ON

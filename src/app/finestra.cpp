@@ -157,8 +157,10 @@ QWidget *MainWindow::crea_pagina_home()
         btn->setAccessibleDescription(frase);
     };
     auto *deviazione = nuovoPulsante(QStringLiteral("DEVIAZIONE"), pagina);
+    // On two lines, so that the tooltip stays narrow.
     spiega(deviazione, QStringLiteral("Sostituisce il tratto della track tra due note con la "
-                                      "traccia di un file GPX e aggiorna le note."));
+                                      "traccia di un file GPX:\nrimuove le note intermedie e "
+                                      "sposta le successive con la strada."));
     deviazione->setFixedHeight(130);
     deviazione->setStyleSheet(stilePulsante("#39cc63", "#32b857"));
     connect(deviazione, &QPushButton::clicked, this, &MainWindow::apri_schermata_deviazione);

@@ -74,10 +74,7 @@ void adattaEtichette(QMessageBox &box, QWidget *aggiunta, int propria)
     if (etichette.isEmpty() || !box.layout())
         return;
     const QRect schermo = box.screen()->availableGeometry();
-    // What the box needs besides its text (icon, margins, the window's frame), and what its
-    // labels need for their longest lines.
-    const int cornice = box.frameGeometry().width() - etichette.front()->width();
-    const int massima = std::max(100, schermo.width() - cornice);
+    // What the labels need for their longest lines.
     int larghezza = 0;
     for (QLabel *etichetta : etichette) {
         // Selectable, so that a path can be copied; laid out through a document, whose
@@ -87,6 +84,21 @@ void adattaEtichette(QMessageBox &box, QWidget *aggiunta, int propria)
         etichetta->setMinimumSize(0, 0);
         larghezza = std::max(larghezza, etichetta->sizeHint().width());
     }
+    // What the box needs besides its texts (icon, margins, the window's frame), asked of its
+    // layout with the texts' column held at a known width. The widths the box and its labels
+    // have at this point need not come from one layout: a window manager's resize makes the
+    // box size itself again by its own rules before its labels get their new widths.
+    const int prova = std::max(larghezza, propria);
+    for (QLabel *etichetta : etichette)
+        etichetta->setMinimumWidth(prova);
+    if (aggiunta) {
+        aggiunta->setMaximumWidth(QWIDGETSIZE_MAX);
+        aggiunta->setMinimumWidth(prova);
+    }
+    box.layout()->invalidate();
+    const int cornice = box.layout()->totalMinimumSize().width() - prova +
+                        (box.frameGeometry().width() - box.width());
+    const int massima = std::max(100, schermo.width() - cornice);
     larghezza = std::min(larghezza, massima);
     if (aggiunta) {
         aggiunta->setMinimumWidth(std::min(std::max(larghezza, propria), massima));
@@ -190,13 +202,15 @@ void Riquadro::collocaAggiunta()
 
 void Riquadro::adatta()
 {
+    cornice_ = frameGeometry().size() - size();
     collocaAggiunta();
     adattaEtichette(*this, aggiunta_, larghezzaAggiunta_);
 }
 
 // The labels are fitted each time the box has sized itself: when it is shown and whenever
-// it lays itself out again; and a wrapping label's lines are chosen again before it paints
-// them.
+// it lays itself out again; again when a window manager frames it, as its frame's size is
+// known only then (the box has been moved or resized into its frame); and a wrapping label's
+// lines are chosen again before it paints them.
 void Riquadro::showEvent(QShowEvent *evento)
 {
     QMessageBox::showEvent(evento);
@@ -208,7 +222,10 @@ void Riquadro::showEvent(QShowEvent *evento)
 bool Riquadro::event(QEvent *evento)
 {
     const bool gestito = QMessageBox::event(evento);
-    if (evento->type() == QEvent::LayoutRequest && isVisible())
+    const bool incorniciato =
+        (evento->type() == QEvent::Move || evento->type() == QEvent::Resize) &&
+        frameGeometry().size() - size() != cornice_;
+    if ((evento->type() == QEvent::LayoutRequest || incorniciato) && isVisible())
         adatta();
     return gestito;
 }

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -44,6 +45,7 @@ private:
 
     QPointer<QWidget> aggiunta_;
     int larghezzaAggiunta_ = 0; // the widget's own minimum width, as it was given
+    QSize cornice_; // what the window's frame adds to the box's size, as it was when fitted
 };
 
 // Makes the widget that goes below a box's texts, once the box holds them, so that it can be

@@ -1,11 +1,9 @@
 #include "app/selettore.h"
 
-#include <QAbstractFileIconProvider>
+#include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -24,8 +22,9 @@ namespace {
 // The picker's model writes sizes and dates by the system's locale (QFileSystemModel asks
 // QLocale::system()), so under the C locale they read "27.67 KiB" and "21 Dec 2026 03:07:53"
 // in an otherwise Italian dialog. Shown through this proxy they follow the program's default
-// locale, sizes in KB and MB as an organiser knows them; everything else, sorting included, is the
-// dialog's own model.
+// locale, sizes in KB and MB as an organiser knows them; a folder's type is the dialog's own
+// word for it in the program's language; everything else, sorting included, is the dialog's
+// own model.
 class DimensioniEDateLocali : public QIdentityProxyModel
 {
 public:
@@ -38,11 +37,17 @@ public:
             const QModelIndex origine = mapToSource(indice);
             if (indice.column() == kColonnaDimensione && !file->isDir(origine))
                 return dimensioneFile(file->size(origine));
+            if (indice.column() == kColonnaTipo && file->isDir(origine))
+                return tipoCartella();
             if (indice.column() == kColonnaData)
                 return QLocale().toString(file->lastModified(origine), QLocale::ShortFormat);
         }
         return QIdentityProxyModel::data(indice, ruolo);
     }
+
+    // The model names a folder's type by the icon provider, whose word Qt's Italian
+    // translation lacks ("Folder"); the dialog's own word for it has one ("Cartella").
+    static QString tipoCartella() { return QCoreApplication::translate("QFileDialog", "Folder"); }
 
     // The columns of QFileSystemModel: name, size, type, date.
     static constexpr int kColonnaDimensione = 1;
@@ -81,7 +86,7 @@ private:
 };
 
 // The detail view's columns as wide as what they hold: a size of hundreds of megabytes, the
-// type the system gives a folder and each kind of file the filter lists (the same names the
+// type the picker gives a folder and each kind of file the filter lists (the same names the
 // dialog shows, in the program's language), a date; the name taking what is left.
 void larghezzeColonne(QFileDialog &dialogo, const QString &filtro)
 {
@@ -101,9 +106,7 @@ void larghezzeColonne(QFileDialog &dialogo, const QString &filtro)
     };
     larga(DimensioniEDateLocali::kColonnaDimensione,
           {dimensioneFile(qint64(999) * 1024 * 1024 + 1)});
-    QStringList tipi;
-    if (const QAbstractFileIconProvider *icone = dialogo.iconProvider())
-        tipi << icone->type(QFileInfo(QDir::tempPath()));
+    QStringList tipi{DimensioniEDateLocali::tipoCartella()};
     static const QRegularExpression estensione(QStringLiteral(R"(\*\.([^\s)]+))"));
     const QMimeDatabase tipiMime;
     for (auto m = estensione.globalMatch(filtro); m.hasNext();) {

@@ -394,7 +394,8 @@ void tst_MainWindow::fieldsSayWhatTheyWant_data()
                                 << "Numero della nota finale";
     QTest::newRow("DEVIAZIONE") << 0 << "DEVIAZIONE"
                                 << "Sostituisce il tratto della track tra due note con la "
-                                   "traccia di un file GPX e aggiorna le note.";
+                                   "traccia di un file GPX:\nrimuove le note intermedie e "
+                                   "sposta le successive con la strada.";
     QTest::newRow("PROLUNGAMENTO") << 0 << "PROLUNGAMENTO"
                                    << "Aggiunge la traccia di un file GPX alla fine della track, "
                                       "con una nuova nota finale.";

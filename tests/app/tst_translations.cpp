@@ -1,3 +1,4 @@
+#include "app/selettore.h"
 #include "app/traduzioni.h"
 #include "support/window.h"
 
@@ -5,6 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTranslator>
+#include <QTreeView>
 
 class tst_Translations : public QObject
 {
@@ -13,6 +15,8 @@ class tst_Translations : public QObject
 private slots:
     void standardButtons_data();
     void standardButtons();
+    void pickerNamesAFolder_data();
+    void pickerNamesAFolder();
     void italianLocale();
     void resultsDoNotFollowTheLocale_data();
     void resultsDoNotFollowTheLocale();
@@ -84,6 +88,47 @@ void tst_Translations::standardButtons()
         QCoreApplication::removeTranslator(translator);
         delete translator;
     }
+}
+
+void tst_Translations::pickerNamesAFolder_data()
+{
+    QTest::addColumn<bool>("translated"); // Qt's Italian translation installed
+    QTest::addColumn<QString>("type");
+    QTest::newRow("English word in an Italian picker") << true << "Cartella";
+    QTest::newRow("without the translation, the dialog's English") << false << "Folder";
+}
+
+// The picker's type column names a folder in the language of the rest of the dialog.
+void tst_Translations::pickerNamesAFolder()
+{
+    QFETCH(bool, translated);
+    QFETCH(QString, type);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("tappe"));
+    QTranslator *translator = translated ? installaTraduzioniQt() : nullptr;
+    QCOMPARE(translator != nullptr, translated);
+    QString shown;
+    whileModal<QFileDialog>(
+        [] { (void)scegliFileEsistente(nullptr, "Seleziona Roadbook", "JSON (*.json)"); },
+        [&](QFileDialog &dialog) {
+            auto *view = dialog.findChild<QTreeView *>();
+            if (!view)
+                return dialog.reject();
+            if (dialog.directory() != QDir(dir.path()))
+                dialog.setDirectory(dir.path());
+            const QAbstractItemModel *model = view->model();
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                if (model->index(row, 0, view->rootIndex()).data().toString() == "tappe") {
+                    shown = model->index(row, 2, view->rootIndex()).data().toString();
+                    dialog.reject();
+                }
+            }
+        });
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    QCOMPARE(shown, type);
 }
 
 // The program's default locale is Italian, whatever the system's: the picker's dates and

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The success box of the program itself, started as a user starts it, on a 1600x1000 X screen
+# with a window manager, at the toolkit's scale 1 and 2: the sample deviation and one that
+# removes 199 notes. The box, its frame and so its OK button must lie within the screen's
+# free area. Driven with xdotool as a user drives it: the keyboard fills the fields and
+# presses PROCEDI.
+#   box_x11.sh SENTROVA SENTROVA_BENCH EXAMPLES_DIR
+# Skips (exit 77) when Xvfb, openbox, xdotool or xwininfo/xprop are missing.
+set -uo pipefail
+program=$1 bench=$2 examples=$3
+for tool in Xvfb openbox xdotool xwininfo xprop; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (./build.sh test installs it)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+pids=()
+finish() {
+    local status=$?
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+    exit "$status"
+}
+trap finish EXIT
+
+# A display of its own, whichever number is free.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+# The program's settings and the window manager's go to the work folder.
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break; sleep 0.1; done
+# The free area of the first desktop, the one the program opens on.
+read -r wx wy ww wh _ < <(xprop -root _NET_WORKAREA | sed 's/.*= *//; s/,/ /g')
+[ -n "${wh:-}" ] || { echo "FAIL: the window manager did not start"; exit 1; }
+
+cp "$examples/tappa3.json" "$examples/deviazione.gpx" "$work/"
+# 200,000 points: a note every 500 of them, so notes 101 to 301 lie 199 notes apart.
+"$bench" --generate 200000 2000 "$work" >/dev/null 2>&1 ||
+    { echo "FAIL: the roadbook was not generated"; exit 1; }
+
+faults=0
+# case: scale roadbook gpx start final
+prova() {
+    local scale=$1 roadbook=$2 gpx=$3 start=$4 final=$5
+    local what="scale $scale, $(basename "$roadbook") notes $start-$final"
+    QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$program" >"$work/program.log" 2>&1 &
+    local app=$!
+    pids+=($app)
+    # Searched again and again: a search fails on a window that goes away while it looks.
+    local main=""
+    for _ in $(seq 200); do
+        main=$(xdotool search --all --onlyvisible --pid "$app" --name '^Sentrova$' 2>/dev/null |
+            head -n 1)
+        [ -n "$main" ] && break
+        sleep 0.1
+    done
+    if [ -z "$main" ]; then
+        echo "FAIL: $what: no window"
+        faults=$((faults + 1))
+        kill "$app"
+        return
+    fi
+    xdotool windowactivate --sync "$main"
+    # The home page has DEVIAZIONE in focus; its page then the roadbook's field.
+    xdotool key space
+    sleep 0.3
+    xdotool type --delay 2 "$roadbook"
+    xdotool key Tab Tab
+    xdotool type --delay 2 "$gpx"
+    xdotool key Tab Tab
+    xdotool type --delay 2 "$start"
+    xdotool key Tab
+    xdotool type --delay 2 "$final"
+    xdotool key Tab space
+    local box=""
+    for _ in $(seq 200); do
+        box=$(xdotool search --all --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$main" |
+            head -n 1)
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
+    if [ -z "$box" ]; then
+        echo "FAIL: $what: no box"
+        faults=$((faults + 1))
+        kill "$app"
+        return
+    fi
+    # The box is placed, framed and laid out again by then.
+    sleep 1
+    local x y w h left right top bottom
+    x=$(xwininfo -id "$box" | sed -n 's/.*Absolute upper-left X: *//p')
+    y=$(xwininfo -id "$box" | sed -n 's/.*Absolute upper-left Y: *//p')
+    w=$(xwininfo -id "$box" | sed -n 's/.*Width: *//p')
+    h=$(xwininfo -id "$box" | sed -n 's/.*Height: *//p')
+    read -r left right top bottom < <(xprop -id "$box" _NET_FRAME_EXTENTS |
+        sed 's/.*= *//; s/,/ /g; s/.*not found.*/0 0 0 0/')
+    local frame="$((x - left)),$((y - top)) $((w + left + right))x$((h + top + bottom))"
+    if [ $((x - left)) -lt "$wx" ] || [ $((y - top)) -lt "$wy" ] ||
+        [ $((x + w + right)) -gt $((wx + ww)) ] || [ $((y + h + bottom)) -gt $((wy + wh)) ]; then
+        echo "FAIL: $what: box at $frame (window $x,$y ${w}x$h, frame $left $right $top $bottom), screen's free area $wx,$wy ${ww}x$wh"
+        faults=$((faults + 1))
+    else
+        echo "ok: $what: box at $frame"
+    fi
+    kill "$app"
+    wait "$app" 2>/dev/null
+}
+
+for scale in 1 2; do
+    prova "$scale" "$work/tappa3.json" "$work/deviazione.gpx" 4 6
+    prova "$scale" "$work/rally.json" "$work/bench.gpx" 101 301
+done
+[ "$faults" -eq 0 ]
