@@ -2,8 +2,8 @@
 #pragma once
 
 #include "dettagli.h"
-#include "gpx/blocks.h"
 #include "gpx/selection.h"
+#include "text/processor.h"
 
 #include <QStringList>
 
@@ -63,18 +63,19 @@ inline QString readersPartOnPath(QByteArrayView text)
 // The same on every way the scanner has of finding where its runs stop, each named.
 inline QString readersPart(QByteArrayView text)
 {
-    using gpx::blocks::Path;
-    const Path inUse = gpx::blocks::path();
+    using text::BlockPath;
+    const BlockPath inUse = text::blockPath();
     QStringList parts;
     for (const auto &[path, name] :
-         {std::pair{Path::Scalar, "scalar"}, std::pair{Path::Sse2, "SSE2"},
-          std::pair{Path::Avx2, "AVX2"}}) {
-        if (!gpx::blocks::use(path))
+         {std::pair{BlockPath::Scalar, "scalar"}, std::pair{BlockPath::Sse2, "SSE2"},
+          std::pair{BlockPath::Avx2, "AVX2"}}) {
+        if (!text::blockPathAvailable(path))
             continue;
+        text::blockPath() = path;
         const QString part = readersPartOnPath(text);
         if (!part.isEmpty())
             parts << QString::fromLatin1(name) + ": " + part;
     }
-    gpx::blocks::use(inUse);
+    text::blockPath() = inUse;
     return parts.join(QStringLiteral("; "));
 }

@@ -4,6 +4,7 @@
 #include "gpx/blocks.h"
 #include "gpx/scanner.h"
 #include "gpxreaders.h"
+#include "text/processor.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -97,11 +98,10 @@ void tst_Gpx::blockStops()
         return u < 0x20 || u >= 0x80 || markup.contains(c);
     };
     const gpx::blocks::Stops stops(std::string_view(markup.constData(), markup.size()), white);
-    const gpx::blocks::Path inUse = gpx::blocks::path();
+    const text::BlockPath inUse = text::blockPath();
     int paths = 0;
-    for (const auto path : gpx::blocks::kPaths) {
-        if (!gpx::blocks::use(path))
-            continue;
+    for (const text::BlockPath path : text::blockPaths()) {
+        text::blockPath() = path;
         ++paths;
         for (int at = 0; at < 64; ++at) {
             // Plain bytes of every kind around the one placed.
@@ -125,7 +125,7 @@ void tst_Gpx::blockStops()
             }
         }
     }
-    gpx::blocks::use(inUse);
+    text::blockPath() = inUse;
     QVERIFY(paths >= 1);
 }
 
