@@ -1,18 +1,11 @@
 // The coordinate grammar of GPX files.
 #include "gpx/coordinate.h"
 
-#include "json/json.h"
+#include "text/decimal.h"
 
 namespace gpx {
 
-namespace {
-
-bool isDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
-
-} // namespace
+using text::isDigit;
 
 std::optional<double> parseCoordinate(std::string_view text)
 {
@@ -47,7 +40,7 @@ std::optional<double> parseCoordinate(std::string_view text)
     }
     if (i != n)
         return std::nullopt;
-    return json::decimalToDouble(text);
+    return text::decimalToDouble(text);
 }
 
 } // namespace gpx
