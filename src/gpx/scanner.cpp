@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace gpx {
@@ -26,7 +27,9 @@ class Scanner
 public:
     Scanner(io::Stream &stream, const std::function<void(const PointElement &)> &found)
         : window_(stream), in_(window_.at), stream_(stream), found_(found)
-    {}
+    {
+        known_.reserve(kKnown);
+    }
 
     bool run()
     {
@@ -50,7 +53,7 @@ public:
             // where a full parser could take over, unless a run of text or white space
             // goes on here from the piece before.
             if (resume_ && !split_ && (!open_.empty() || rootClosed_))
-                resumeAt_ = window_.offset(in_.p);
+                resumeAt_ = in_.p;
             split_ = false;
             afterMarkup = *in_.p == '<';
             if (!afterMarkup) {
@@ -70,7 +73,7 @@ public:
         // After complete markup nothing is pending; text at the end is taken over from its
         // start, where a line end may still be joined.
         if (resume_ && afterMarkup && (!open_.empty() || rootClosed_))
-            resumeAt_ = window_.offset(in_.p);
+            resumeAt_ = in_.p;
         return rootSeen_ && open_.empty() && stream_.ok();
     }
 
@@ -78,10 +81,10 @@ public:
     // puts a full parser in the same state there; none when it never stood there.
     std::optional<Resume> resume() const
     {
-        if (!resumeAt_ || *resumeAt_ < stream_.start())
+        if (!resumeAt_)
             return std::nullopt;
         Resume r;
-        r.from = *resumeAt_;
+        r.from = window_.offset(resumeAt_);
         // The place is never between the CR and the LF of a line end.
         r.line = window_.line(r.from);
         r.column = window_.column(r.from);
@@ -117,6 +120,22 @@ public:
 private:
     // Bytes held ahead of a token before it is read, where the file goes on so far.
     static constexpr std::ptrdiff_t kAhead = 64;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // The most element names kept, and attribute names kept for each.
+    static constexpr std::size_t kKnown = 64;
+    static constexpr std::size_t kFewAttributes = 8;
+
+    // Exporters write one pattern of elements for every point, so a start tag's name and
+    // its attribute names are most often those that followed the name before it the last
+    // time. The element names met so far are kept once each, with what followed them; the
+    // name at the cursor is compared with the one expected in one compare, and only read by
+    // the name rule when it is another. The byte after it is judged either way.
+    struct Known {
+        std::string qname;
+        std::size_t colon = std::string_view::npos;
+        std::size_t next = kNone;            // the known name of the start tag after it, last time
+        std::vector<std::string> attributes; // of its last start tag, when remembered
+    };
 
     struct Open {
         std::string_view qname;
@@ -130,9 +149,13 @@ private:
     bool refill(const char *keep, std::size_t atLeast = 0)
     {
         keepNames();
-        if (resumeAt_ && *resumeAt_ < window_.offset(keep))
-            resumeAt_.reset();
-        return window_.more(keep, atLeast);
+        const bool resumeKept = resumeAt_ && resumeAt_ >= keep;
+        const std::size_t resumeFrom = resumeKept ? window_.offset(resumeAt_) : 0;
+        const bool read = window_.more(keep, atLeast);
+        resumeAt_ = resumeKept && resumeFrom >= stream_.start() && resumeFrom <= stream_.end()
+                        ? window_.byteAt(resumeFrom)
+                        : nullptr;
+        return read;
     }
 
     // At least kAhead bytes held from the cursor, or all that the file still has.
@@ -150,7 +173,9 @@ private:
     // with twice as much held, until it is read or fails with room to spare.
     template <typename Read> bool attempt(Read read)
     {
-        const std::size_t start = window_.offset(in_.p);
+        // Nothing reads on while a token is read, so its start stays where it is until the
+        // window reads on.
+        const char *start = in_.p;
         for (;;) {
             needMore_ = false;
             if (read())
@@ -159,10 +184,11 @@ private:
                 16 + (open_.empty() ? 0 : static_cast<std::ptrdiff_t>(open_.back().qname.size()));
             if (stream_.atEnd() || (!needMore_ && in_.end - in_.p > lookahead))
                 return false;
-            in_.p = window_.byteAt(start);
+            in_.p = start;
             const char *keep = keepFromStart_ ? window_.begin() : in_.p;
             if (!refill(keep, 2 * static_cast<std::size_t>(in_.end - keep)))
                 return false;
+            start = in_.p;
         }
     }
 
@@ -227,29 +253,41 @@ private:
         return true;
     }
 
-    // The attributes up to the end of the start tag; `selfClosing` tells how it ended.
-    bool attributes(bool &selfClosing)
+    // The attributes up to the end of the start tag of the known name `k` (or none);
+    // `selfClosing` tells how it ended, `told` that they were the names its last start tag
+    // had, which were told apart then.
+    bool attributes(std::size_t k, bool &selfClosing, bool &told)
     {
         attributes_.clear();
-        selfClosing = false;
+        selfClosing = told = false;
+        const std::vector<std::string> *names = k == kNone ? nullptr : &known_[k].attributes;
+        bool expected = names != nullptr; // each so far the one at its place in names
         for (;;) {
             const bool space = in_.skipSpace();
             if (in_.p == in_.end)
                 return false;
-            if (*in_.p == '>') {
-                ++in_.p;
-                return true;
-            }
-            if (*in_.p == '/') {
-                if (in_.end - in_.p < 2 || in_.p[1] != '>')
+            if (*in_.p == '>' || *in_.p == '/') {
+                if (*in_.p == '/' && (in_.end - in_.p < 2 || in_.p[1] != '>'))
                     return false;
-                in_.p += 2;
-                selfClosing = true;
+                selfClosing = *in_.p == '/';
+                in_.p += selfClosing ? 2 : 1;
+                told = expected && names->size() == attributes_.size();
                 return true;
             }
-            xml::Attribute a;
-            if (!space || !in_.attribute(a))
+            if (!space)
                 return false;
+            xml::Attribute a{};
+            const std::size_t i = attributes_.size();
+            if (expected && i < names->size() && in_.nameIs((*names)[i])) {
+                a.qname = (*names)[i];
+                a.colon = std::string_view::npos;
+                if (!in_.attributeValue(a))
+                    return false;
+            } else {
+                expected = false;
+                if (!in_.attribute(a))
+                    return false;
+            }
             attributes_.push_back(a);
         }
     }
@@ -289,20 +327,74 @@ private:
         return true;
     }
 
+    // The known name of index `k`, taken at the cursor.
+    std::string_view knownName(std::size_t k, std::size_t &colon) const noexcept
+    {
+        colon = known_[k].colon;
+        return known_[k].qname;
+    }
+
+    // The index of a name that name() took, kept from now on; none once kKnown are kept.
+    std::size_t intern(std::string_view qname, std::size_t colon)
+    {
+        if (const auto it = knownIndex_.find(qname); it != knownIndex_.end())
+            return it->second;
+        if (known_.size() == kKnown)
+            return kNone;
+        Known &k = known_.emplace_back();
+        k.qname = std::string(qname);
+        k.colon = colon;
+        knownIndex_.emplace(k.qname, known_.size() - 1);
+        return known_.size() - 1;
+    }
+
+    // Keeps the attribute names of a start tag of the known name `k`, told apart, for the
+    // next one: a few, none prefixed, whose distinct names say all that needs telling apart.
+    void rememberAttributes(std::size_t k)
+    {
+        std::vector<std::string> names;
+        if (attributes_.size() <= kFewAttributes &&
+            std::none_of(attributes_.begin(), attributes_.end(), [](const xml::Attribute &a) {
+                return a.colon != std::string_view::npos;
+            })) {
+            for (const xml::Attribute &a : attributes_)
+                names.emplace_back(a.qname);
+        }
+        known_[k].attributes = std::move(names);
+    }
+
     bool startTag()
     {
         ++in_.p;
         std::string_view qname;
         std::size_t colon = 0;
-        bool selfClosing = false;
-        if (!in_.name(qname, colon) || !attributes(selfClosing))
+        const std::size_t next = lastKnown_ == kNone ? kNone : known_[lastKnown_].next;
+        std::size_t k = next;
+        if (next != kNone && in_.nameIs(known_[next].qname)) {
+            qname = knownName(next, colon);
+        } else {
+            if (!in_.name(qname, colon))
+                return false;
+            k = intern(qname, colon);
+            if (k != kNone)
+                qname = knownName(k, colon);
+        }
+        bool selfClosing = false, told = false;
+        if (!attributes(k, selfClosing, told))
             return false;
         const std::size_t mark = namespaces_.mark();
-        if (!namespaces_.declare(attributes_) || !namespaces_.distinct(attributes_) ||
+        if (!namespaces_.declare(attributes_) || (!told && !namespaces_.distinct(attributes_)) ||
             !element(qname, colon)) {
             namespaces_.unbind(mark);
             return false;
         }
+        if (k != kNone) {
+            if (lastKnown_ != kNone)
+                known_[lastKnown_].next = k;
+            if (!told)
+                rememberAttributes(k);
+        }
+        lastKnown_ = k;
         if (selfClosing)
             namespaces_.unbind(mark);
         else
@@ -338,8 +430,8 @@ private:
     Window window_;
     xml::Cursor &in_; // the window's cursor
     io::Stream &stream_;
-    bool resume_ = false;                 // whether to keep where a full parser could take over
-    std::optional<std::size_t> resumeAt_; // that place, as an offset in the file
+    bool resume_ = false;            // whether to keep where a full parser could take over
+    const char *resumeAt_ = nullptr; // that place, in the held bytes
     bool split_ = false;    // a run of text or white space was cut by the end of the held bytes
     bool needMore_ = false; // a token cannot be judged without more of the file
     bool keepFromStart_ = false;   // the token needs the file from its start held
@@ -352,6 +444,9 @@ private:
     Namespaces namespaces_;
     std::vector<Open> open_;
     std::vector<xml::Attribute> attributes_;
+    std::vector<Known> known_; // reserved whole, so that views of the names stay put
+    std::unordered_map<std::string_view, std::size_t> knownIndex_;
+    std::size_t lastKnown_ = kNone; // the known name of the last start tag
 };
 
 } // namespace

@@ -145,8 +145,11 @@ bool Cursor::quoted(std::string_view &out, bool &spaced, bool &referenced) noexc
 
 bool Cursor::attribute(Attribute &a) noexcept
 {
-    if (!name(a.qname, a.colon))
-        return false;
+    return name(a.qname, a.colon) && attributeValue(a);
+}
+
+bool Cursor::attributeValue(Attribute &a) noexcept
+{
     skipSpace();
     if (p == end || *p != '=')
         return false;

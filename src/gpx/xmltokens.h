@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -50,10 +51,35 @@ constexpr bool endsName(char c) noexcept
     return !nameChar(c) && c != ':' && static_cast<unsigned char>(c) < 0x80;
 }
 
+// Whether the n bytes at a and at b are the same, a word at a time: names and prefixes are
+// short, and a library call would cost more than the compare. Words that overlap cover the
+// last bytes, so nothing is read beyond either run.
+inline bool sameBytes(const char *a, const char *b, std::size_t n) noexcept
+{
+    auto word = [](const char *q, auto w) {
+        std::memcpy(&w, q, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 <= n; i += 8) {
+            if (word(a + i, std::uint64_t{}) != word(b + i, std::uint64_t{}))
+                return false;
+        }
+        return word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
+    }
+    if (n >= 4)
+        return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
+               word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
+    if (n >= 2)
+        return word(a, std::uint16_t{}) == word(b, std::uint16_t{}) &&
+               word(a + n - 2, std::uint16_t{}) == word(b + n - 2, std::uint16_t{});
+    return n == 0 || *a == *b;
+}
+
 // Equality of two short texts such as names and prefixes.
 inline bool same(std::string_view a, std::string_view b) noexcept
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept;
@@ -105,8 +131,21 @@ struct Cursor {
     bool name(std::string_view &out, std::size_t &colon) noexcept;
     // A quoted attribute value: `out` is its raw text.
     bool quoted(std::string_view &out, bool &spaced, bool &referenced) noexcept;
+    // Whether the name at the cursor is `known`, a name that name() took before: its bytes,
+    // in one compare, then a byte that ends a name. Moves past it when so.
+    bool nameIs(std::string_view known) noexcept
+    {
+        const std::size_t n = known.size();
+        if (static_cast<std::size_t>(end - p) <= n || !sameBytes(p, known.data(), n) ||
+            !endsName(p[n]))
+            return false;
+        p += n;
+        return true;
+    }
     // name = "value", with white space allowed around the equals sign.
     bool attribute(Attribute &a) noexcept;
+    // The same after a name already taken: the equals sign and the value.
+    bool attributeValue(Attribute &a) noexcept;
     // The predefined entities and character references; any other entity is the full
     // parser's to judge.
     bool reference() noexcept;
