@@ -49,6 +49,8 @@ private slots:
     void readersAgree_data();
     void readersAgree();
     void readersAgreeOnEdges();
+    void tokensLongerThanHeld_data();
+    void tokensLongerThanHeld();
     void refusalsAlike_data();
     void refusalsAlike();
     void entityBound_data();
@@ -515,6 +517,31 @@ void tst_Gpx::readersAgreeOnEdges()
     }
     for (const QByteArray &content : contents)
         QVERIFY2(readersPart(content).isEmpty(), content.toHex().constData());
+}
+
+// Tokens longer than what the scanner holds ahead of them are read again with more held,
+// more than once when the pieces are small; each piece size gives what expat gives.
+void tst_Gpx::tokensLongerThanHeld_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray pad(300, 'x');
+    const QByteArray point = "<trkpt lat='1' lon='2'/><trkpt lat='3' lon='4'/>";
+    QTest::newRow("start tag read again twice") << "<gpx a='" + pad + "'>" + point + "</gpx>";
+    QTest::newRow("start tag read again, then cut") << "<gpx a='" + pad + "'" + point + "</gpx>";
+    QTest::newRow("comment read again twice") << "<gpx><!--" + pad + "-->" + point + "</gpx>";
+    QTest::newRow("CDATA read again, then unterminated")
+        << "<gpx>" + point + "<![CDATA[" + pad + "]]</gpx>";
+    QTest::newRow("end tag after a long name")
+        << "<gpx><" + pad + ">" + point + "</" + pad + "></gpx>";
+}
+
+void tst_Gpx::tokensLongerThanHeld()
+{
+    QFETCH(QByteArray, content);
+    const gpx::Selection full = gpx::select(content, gpx::Reader::Full);
+    for (std::size_t piece = 1; piece <= 64; ++piece)
+        QVERIFY2(sameSelection(gpx::select(content, gpx::Reader::Fast, piece), full),
+                 qPrintable(QStringLiteral("in pieces of %1").arg(piece)));
 }
 
 void tst_Gpx::refusalsAlike_data()
