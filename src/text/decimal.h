@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -86,6 +88,23 @@ inline double toDouble(std::string_view t) noexcept
 }
 
 } // namespace detail
+
+// The double of `digits` times ten to `exponent`, when that takes one correctly rounded
+// operation on exact doubles: the digits below 2^53 and ten to at most the 22nd, the largest
+// power of ten that a double holds exactly. Then the product, or the quotient, of the two is
+// the nearest double to the decimal, as the full conversion would give it; none otherwise.
+inline std::optional<double> exactDecimal(std::uint64_t digits, int exponent,
+                                          bool negative) noexcept
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digits >= (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22)
+        return std::nullopt;
+    const double m = static_cast<double>(digits);
+    const double d = exponent < 0 ? m / kPowers[-exponent] : m * kPowers[exponent];
+    return negative ? -d : d;
+}
 
 // The double nearest to a decimal text already known to be well formed (an optional sign,
 // "+" included, digits with an optional point, an optional exponent). Values beyond the
