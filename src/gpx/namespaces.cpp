@@ -46,11 +46,13 @@ bool Namespaces::bind(std::string_view prefix, std::string_view uri, std::size_t
     const std::size_t shadowed = fresh ? kNone : it->second;
     it->second = bindings_.size();
     bindings_.push_back({prefix, uri, shadowed});
+    ++version_;
     return true;
 }
 
-void Namespaces::unbind(std::size_t mark)
+void Namespaces::unbindAll(std::size_t mark)
 {
+    ++version_;
     while (bindings_.size() > mark) {
         const Binding &b = bindings_.back();
         if (b.shadowed == kNone)
@@ -90,7 +92,7 @@ bool Namespaces::attributeNamespace(std::string_view qname, std::size_t colon,
     return true;
 }
 
-bool Namespaces::declare(const std::vector<xml::Attribute> &attributes)
+bool Namespaces::declareAll(const std::vector<xml::Attribute> &attributes)
 {
     const std::size_t mark = bindings_.size();
     if (attributes.size() > kFew)

@@ -33,12 +33,33 @@ public:
     // bindings start at the current mark; false when one is not in the subset (a namespace
     // name that normalisation changes or that goes beyond ASCII), not allowed, or binds a
     // prefix the element binds already.
-    bool declare(const std::vector<xml::Attribute> &attributes);
+    bool declare(const std::vector<xml::Attribute> &attributes)
+    {
+        return attributes.empty() || declareAll(attributes);
+    }
     // Drops the bindings from `mark` on.
-    void unbind(std::size_t mark);
+    void unbind(std::size_t mark)
+    {
+        if (bindings_.size() > mark)
+            unbindAll(mark);
+    }
 
     // The innermost binding of `prefix` (empty: the default namespace), or none.
     const Binding *lookup(std::string_view prefix) const noexcept;
+    // The same for the prefix of an element name that `cache` remembers a lookup for: the
+    // lookup is made again only when the bindings in scope changed since.
+    struct Cached {
+        std::size_t version = kNone;
+        const Binding *binding = nullptr;
+    };
+    const Binding *lookup(std::string_view prefix, Cached &cache) const noexcept
+    {
+        if (cache.version != version_) {
+            cache.binding = lookup(prefix);
+            cache.version = version_;
+        }
+        return cache.binding;
+    }
 
     // No two attributes share a name, nor a namespace and local name; prefixed ones need a
     // bound prefix.
@@ -49,6 +70,8 @@ public:
     template <typename InHeld> void keepNames(std::deque<std::string> &kept, InHeld inHeld);
 
 private:
+    bool declareAll(const std::vector<xml::Attribute> &attributes);
+    void unbindAll(std::size_t mark);
     bool bind(std::string_view prefix, std::string_view uri, std::size_t mark);
     bool attributeNamespace(std::string_view qname, std::size_t colon,
                             std::string_view &uri) const noexcept;
@@ -60,6 +83,7 @@ private:
     };
 
     std::vector<Binding> bindings_;
+    std::size_t version_ = 0; // counts the changes to the bindings in scope
     std::unordered_map<std::string_view, std::size_t> innermost_; // prefix -> binding
     std::size_t keptBindings_ = 0;        // bindings whose names are copied out of the held bytes
     std::vector<std::string_view> names_; // scratch for the duplicate checks

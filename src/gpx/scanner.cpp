@@ -125,6 +125,14 @@ private:
     static constexpr std::size_t kKnown = 64;
     static constexpr std::size_t kFewAttributes = 8;
 
+    // What an element's name says by itself: its prefix, whether an element may have it,
+    // and the kind of point element its local name makes it, if any.
+    struct ElementName {
+        std::string_view prefix;
+        bool allowed = false;
+        std::optional<PointElement::Kind> kind;
+    };
+
     // Exporters write one pattern of elements for every point, so a start tag's name and
     // its attribute names are most often those that followed the name before it the last
     // time. The element names met so far are kept once each, with what followed them; the
@@ -133,6 +141,8 @@ private:
     struct Known {
         std::string qname;
         std::size_t colon = std::string_view::npos;
+        ElementName name;                    // what the name says by itself
+        Namespaces::Cached scope;            // the binding of its prefix
         std::size_t next = kNone;            // the known name of the start tag after it, last time
         std::vector<std::string> attributes; // of its last start tag, when remembered
     };
@@ -292,26 +302,30 @@ private:
         }
     }
 
-    // The element's expanded name, and a report when it is a point element below the root.
-    bool element(std::string_view qname, std::size_t colon)
+    static ElementName elementName(std::string_view qname, std::size_t colon) noexcept
     {
-        const std::string_view prefix =
-            colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
-        const std::string_view local =
-            colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-        if (xml::same(prefix, "xml") || xml::same(prefix, "xmlns"))
+        ElementName n;
+        n.prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+        n.allowed = !xml::same(n.prefix, "xml") && !xml::same(n.prefix, "xmlns");
+        n.kind = pointKind(colon == std::string_view::npos ? qname : qname.substr(colon + 1));
+        return n;
+    }
+
+    // The element's expanded name, and a report when it is a point element below the root;
+    // `cache` keeps the lookup of its prefix for the next element of that name.
+    bool element(const ElementName &name, Namespaces::Cached &cache)
+    {
+        if (!name.allowed)
             return false;
-        const Namespaces::Binding *b = namespaces_.lookup(prefix);
-        if (!prefix.empty() && !b)
+        const Namespaces::Binding *b = namespaces_.lookup(name.prefix, cache);
+        if (!name.prefix.empty() && !b)
             return false;
         const std::string_view uri = b ? b->uri : std::string_view();
-        if (open_.empty())
+        if (open_.empty() || !name.kind)
             return true;
-        const std::optional<PointElement::Kind> kind = pointKind(local);
-        if (!kind)
-            return true;
-        PointElement e{*kind, uri, std::nullopt, std::nullopt};
-        if (*kind == PointElement::Kind::TrackPoint) {
+        const PointElement::Kind kind = *name.kind;
+        PointElement e{kind, uri, std::nullopt, std::nullopt};
+        if (kind == PointElement::Kind::TrackPoint) {
             // A coordinate is read with the white space around it, so the tabs and line ends
             // that normalisation would turn into spaces change nothing; references do.
             for (const xml::Attribute &a : attributes_) {
@@ -344,6 +358,7 @@ private:
         Known &k = known_.emplace_back();
         k.qname = std::string(qname);
         k.colon = colon;
+        k.name = elementName(k.qname, colon);
         knownIndex_.emplace(k.qname, known_.size() - 1);
         return known_.size() - 1;
     }
@@ -383,8 +398,10 @@ private:
         if (!attributes(k, selfClosing, told))
             return false;
         const std::size_t mark = namespaces_.mark();
+        Namespaces::Cached once; // for a name not kept
         if (!namespaces_.declare(attributes_) || (!told && !namespaces_.distinct(attributes_)) ||
-            !element(qname, colon)) {
+            !(k == kNone ? element(elementName(qname, colon), once)
+                         : element(known_[k].name, known_[k].scope))) {
             namespaces_.unbind(mark);
             return false;
         }

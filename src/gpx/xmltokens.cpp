@@ -233,6 +233,13 @@ bool Cursor::cdata() noexcept
 bool Cursor::text(bool goesOn, bool &split) noexcept
 {
     const char *stop = goesOn ? end - 2 : end;
+    // Most text between tags is the white space of their indentation, a few bytes that
+    // stop no run: they are passed before the search, which is not needed when the next tag
+    // follows them.
+    while (p < stop && isSpace(*p))
+        ++p;
+    if (p < stop && *p == '<')
+        return true;
     for (;;) {
         p = blocks::find(p, stop, kTextStops);
         if (p >= stop && stop != end) {
