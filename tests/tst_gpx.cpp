@@ -51,6 +51,8 @@ private slots:
     void readersAgreeOnEdges();
     void tokensLongerThanHeld_data();
     void tokensLongerThanHeld();
+    void pointsOfTheChosenKind_data();
+    void pointsOfTheChosenKind();
     void refusalsAlike_data();
     void refusalsAlike();
     void entityBound_data();
@@ -542,6 +544,44 @@ void tst_Gpx::tokensLongerThanHeld()
     for (std::size_t piece = 1; piece <= 64; ++piece)
         QVERIFY2(sameSelection(gpx::select(content, gpx::Reader::Fast, piece), full),
                  qPrintable(QStringLiteral("in pieces of %1").arg(piece)));
+}
+
+// The points come from the kind of track point chosen, whatever the points of the other
+// kind hold, before or after them: a coordinate that does not read makes only its own kind
+// unreadable.
+void tst_Gpx::pointsOfTheChosenKind_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("unreadable");
+    const QByteArray gpx11 = "<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/>";
+    const QByteArray none = "<x xmlns=\"\"><trkpt lat=\"5\" lon=\"6\"/><trkpt lat=\"a\" "
+                            "lon=\"7\"/><trkpt lat=\"8\" lon=\"9\"/></x>";
+    QTest::newRow("unreadable points in no namespace before GPX 1.1 ones")
+        << doc(none + gpx11) << 2 << false;
+    QTest::newRow("unreadable points in no namespace after GPX 1.1 ones")
+        << doc(gpx11 + none) << 2 << false;
+    QTest::newRow("unreadable points in no namespace alone") << doc(none) << 3 << true;
+    QTest::newRow("readable points in no namespace around GPX 1.1 ones")
+        << doc("<x xmlns=\"\"><trkpt lat=\"5\" lon=\"6\"/></x>" + gpx11 +
+               "<x xmlns=\"\"><trkpt lat=\"8\" lon=\"9\"/></x>")
+        << 2 << false;
+}
+
+void tst_Gpx::pointsOfTheChosenKind()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, points);
+    QFETCH(bool, unreadable);
+    for (const gpx::Reader reader : {gpx::Reader::Fast, gpx::Reader::Full}) {
+        const gpx::Selection s = gpx::select(text, reader);
+        QVERIFY(s.wellFormed);
+        QCOMPARE(s.unreadableCoordinates, unreadable);
+        if (unreadable)
+            continue; // the file gives no track, whatever points were read before
+        QCOMPARE(s.points.size(), std::size_t(points));
+        QCOMPARE(s.points.front().lat, 1.0);
+    }
 }
 
 void tst_Gpx::refusalsAlike_data()
