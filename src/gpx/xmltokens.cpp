@@ -3,6 +3,10 @@
 #include "text/decimal.h"
 #include "text/utf8.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace gpx::xml {
 
 namespace {
@@ -236,6 +240,19 @@ bool Cursor::text(bool goesOn, bool &split) noexcept
     // Most text between tags is the white space of their indentation, a few bytes that
     // stop no run: they are passed before the search, which is not needed when the next tag
     // follows them.
+    // A line end, then the spaces of the indentation eight at a time, then any other.
+    if (p < stop && *p == '\r')
+        ++p;
+    if (p < stop && *p == '\n')
+        ++p;
+    for (std::uint64_t eight; stop - p >= 8; p += 8) {
+        std::memcpy(&eight, p, 8);
+        if (const std::uint64_t other = eight ^ 0x2020202020202020u; other != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                p += std::countr_zero(other) / 8;
+            break;
+        }
+    }
     while (p < stop && isSpace(*p))
         ++p;
     if (p < stop && *p == '<')
