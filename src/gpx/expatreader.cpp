@@ -324,11 +324,12 @@ Refusal refusal(const Parse &p, XML_Parser parser, const Input &in, const char *
     }
     // A byte that is not UTF-8 where expat reads UTF-8: said as a byte, with its place. Only
     // the bytes up to the error's place are looked at, and only for such errors.
+    constexpr std::string_view kUtf8 = "UTF-8";
     const bool utf8 =
         !encoding && (code == XML_ERROR_INVALID_TOKEN || code == XML_ERROR_PARTIAL_CHAR) &&
         (p.declaredEncoding.empty() ||
-         std::equal(p.declaredEncoding.begin(), p.declaredEncoding.end(), "UTF-8", "UTF-8" + 5,
-                    [](char a, char b) {
+         std::equal(p.declaredEncoding.begin(), p.declaredEncoding.end(), kUtf8.begin(),
+                    kUtf8.end(), [](char a, char b) {
                         return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
                     }));
     if (utf8) {
