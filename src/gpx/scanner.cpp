@@ -52,7 +52,7 @@ public:
             // Every token before this one was read and is well-formed: the state here is
             // where a full parser could take over, unless a run of text or white space
             // goes on here from the piece before.
-            if (resume_ && !split_ && (!open_.empty() || rootClosed_))
+            if (resume_ && !split_ && rootSeen_)
                 resumeAt_ = in_.p;
             split_ = false;
             afterMarkup = *in_.p == '<';
@@ -72,7 +72,7 @@ public:
         }
         // After complete markup nothing is pending; text at the end is taken over from its
         // start, where a line end may still be joined.
-        if (resume_ && afterMarkup && (!open_.empty() || rootClosed_))
+        if (resume_ && afterMarkup && rootSeen_)
             resumeAt_ = in_.p;
         return rootSeen_ && open_.empty() && stream_.ok();
     }
@@ -416,7 +416,6 @@ private:
             namespaces_.unbind(mark);
         else
             open_.push_back({qname, mark});
-        rootClosed_ = open_.empty();
         return true;
     }
 
@@ -440,7 +439,6 @@ private:
         namespaces_.unbind(open_.back().bindings);
         open_.pop_back();
         keptOpen_ = std::min(keptOpen_, open_.size());
-        rootClosed_ = open_.empty();
         return true;
     }
 
@@ -454,8 +452,7 @@ private:
     bool keepFromStart_ = false;   // the token needs the file from its start held
     std::deque<std::string> kept_; // names copied out of the held bytes, which move
     std::size_t keptOpen_ = 0;     // open elements whose names are copied
-    bool rootSeen_ = false;
-    bool rootClosed_ = false;
+    bool rootSeen_ = false;        // the root start tag was read: the walk is inside or after it
     bool doctypeSeen_ = false;
     const std::function<void(const PointElement &)> &found_;
     Namespaces namespaces_;
