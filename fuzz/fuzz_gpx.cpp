@@ -3,8 +3,8 @@
 // gives, whatever the size of the pieces the bytes come in: the verdict, the facts of a refusal and
 // its words, the counts and the points, bit for bit.
 #include "app/parole.h"
-#include "gpx/blocks.h"
 #include "gpx/selection.h"
+#include "text/processor.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -30,12 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArrayView bytes(data, static_cast<qsizetype>(size));
     const gpx::Selection full = gpx::select(bytes, gpx::Reader::Full);
     // On every way the scanner has of finding where its runs stop.
-    const gpx::blocks::Path inUse = gpx::blocks::path();
-    for (const auto path : gpx::blocks::kPaths) {
-        if (gpx::blocks::use(path) && !same(gpx::select(bytes, gpx::Reader::Fast), full))
+    const text::BlockPath inUse = text::blockPath();
+    for (const text::BlockPath path : text::blockPaths()) {
+        text::blockPath() = path;
+        if (!same(gpx::select(bytes, gpx::Reader::Fast), full))
             std::abort();
     }
-    gpx::blocks::use(inUse);
+    text::blockPath() = inUse;
     // Pieces so small that tokens, line ends and characters are cut; expat reads a token
     // given in part again with each piece, so only for inputs of moderate size.
     if (size <= 65536 && (!same(gpx::select(bytes, gpx::Reader::Fast, 61), full) ||

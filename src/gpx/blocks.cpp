@@ -1,7 +1,6 @@
 #include "gpx/blocks.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "text/processor.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -86,55 +85,18 @@ __attribute__((target("avx2"))) const char *avx2(const char *p, const char *end,
 
 #endif
 
-bool scalarAsked() noexcept
-{
-    const char *v = std::getenv("SENTROVA_GPX_SCALAR");
-    return v && std::strcmp(v, "1") == 0;
-}
-
-Path widest() noexcept
-{
-#if defined(SENTROVA_BLOCKS_X86)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        return Path::Avx2;
-    if (__builtin_cpu_supports("sse2"))
-        return Path::Sse2;
-#endif
-    return Path::Scalar;
-}
-
-Path current = scalarAsked() ? Path::Scalar : widest();
-
 } // namespace
 
 const char *find(const char *p, const char *end, const Stops &stops) noexcept
 {
 #if defined(SENTROVA_BLOCKS_X86)
-    if (current == Path::Avx2)
+    const text::BlockPath path = text::blockPath();
+    if (path == text::BlockPath::Avx2)
         return avx2(p, end, stops);
-    if (current == Path::Sse2)
+    if (path == text::BlockPath::Sse2)
         return sse2(p, end, stops);
 #endif
     return scalar(p, end, stops);
-}
-
-Path path() noexcept
-{
-    return current;
-}
-
-bool available(Path p) noexcept
-{
-    return static_cast<int>(p) <= static_cast<int>(widest());
-}
-
-bool use(Path p) noexcept
-{
-    if (!available(p))
-        return false;
-    current = p;
-    return true;
 }
 
 } // namespace gpx::blocks

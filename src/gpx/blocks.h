@@ -5,7 +5,8 @@
 // stops: at one of a few markup bytes the caller names, at a control character, or at a byte
 // from 0x80 up (the start of a UTF-8 sequence, or an ISO-8859-1 letter). It only finds; the
 // scanner then judges the byte it stops at. Sixteen bytes at a time with SSE2, thirty-two with
-// AVX2 where the processor has it (asked once), and byte by byte for the last few.
+// AVX2, on the path both file layers take (text/processor.h), and byte by byte for the last
+// few.
 #pragma once
 
 #include <array>
@@ -30,14 +31,5 @@ struct Stops {
 
 // The first byte in [p, end) where a run stops, or `end`.
 const char *find(const char *p, const char *end, const Stops &stops) noexcept;
-
-// The ways of searching, for tests that run each of them: the one in use is the widest the
-// processor has, or Scalar when the environment sets SENTROVA_GPX_SCALAR=1.
-enum class Path { Scalar, Sse2, Avx2 };
-inline constexpr Path kPaths[] = {Path::Scalar, Path::Sse2, Path::Avx2};
-Path path() noexcept;
-bool available(Path p) noexcept;
-// Uses `p` from now on, when the processor has it; gives whether it does.
-bool use(Path p) noexcept;
 
 } // namespace gpx::blocks

@@ -218,12 +218,15 @@ struct Outcome {
 };
 
 // What expat is given: the file that `stream` reads, from offset `from` on, after `context`
-// (empty, or markup that puts expat in the state the text before `from` leaves it in).
-// Places are said in the whole file.
+// (empty, or markup on one line, in ASCII, that puts expat in the state the text before
+// `from` leaves it in). Places are said in the whole file, where `from` stands at `line`
+// (from 1) after `column` characters.
 struct Input {
     io::Stream &stream;
     std::size_t from = 0;
     std::string_view context;
+    std::int64_t line = 1;
+    std::int64_t column = 0;
 };
 
 bool isSpaceOnly(std::string_view s)
@@ -367,19 +370,26 @@ Refusal refusal(const Parse &p, XML_Parser parser, const Input &in, const char *
         index < 0 ? in.context.size() + (given - in.from) : static_cast<std::size_t>(index);
     const std::size_t offset =
         in.from + (stopped > in.context.size() ? stopped - in.context.size() : 0);
-    const auto line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser));
-    const auto column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser)) + 1;
+    // Expat counts from the start of the context, which takes the first line's columns
+    // before the text.
+    const auto expatLine = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser));
+    const auto expatColumn = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser));
+    const std::int64_t line = expatLine + in.line - 1;
+    const std::int64_t column =
+        1 + (expatLine == 1 ? expatColumn - static_cast<std::int64_t>(in.context.size()) + in.column
+                            : expatColumn);
     if (in.from == 0 && spaceOnly && spaceOnlyFrom(in.stream, given)) {
         r.kind = Refusal::Kind::Empty;
         return r;
     }
     // A byte that is not UTF-8 where expat reads UTF-8: said as a byte, with its place. Only
     // the bytes up to the error's place are looked at, and only for such errors.
+    constexpr std::string_view kUtf8 = "UTF-8";
     const bool utf8 =
         !encoding && (code == XML_ERROR_INVALID_TOKEN || code == XML_ERROR_PARTIAL_CHAR) &&
         (p.declaredEncoding.empty() ||
-         std::equal(p.declaredEncoding.begin(), p.declaredEncoding.end(), "UTF-8", "UTF-8" + 5,
-                    [](char a, char b) {
+         std::equal(p.declaredEncoding.begin(), p.declaredEncoding.end(), kUtf8.begin(),
+                    kUtf8.end(), [](char a, char b) {
                         return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
                     }));
     if (utf8) {
@@ -590,26 +600,19 @@ std::optional<Refusal> parseWithExpat(io::Stream &stream,
 Continuation continueWithExpat(io::Stream &stream, const Resume &resume,
                                const std::function<void(const PointElement &)> &found)
 {
-    // The lines and columns before the text are made of white space after the context, which
-    // changes nothing where it stands. The context is written on the first line, in ASCII,
-    // and never longer than the markup it stands for, so on the first line too it takes no
-    // more columns than the text before the place (where expat counts a byte-order mark as
-    // a character).
-    auto column = static_cast<std::size_t>(resume.column);
-    std::string context = resume.context;
-    if (resume.line == 1) {
-        if (column < context.size())
-            return {};
-        column -= context.size();
-    }
-    context.append(static_cast<std::size_t>(resume.line - 1), '\n');
-    context.append(column, ' ');
+    // The context is written on the first line, in ASCII, and never longer than the markup it
+    // stands for, so on the first line too it takes no more columns than the text before the
+    // place (where expat counts a byte-order mark as a character); expat's places are then
+    // moved to the place's line and column, without giving it the lines before.
+    if (resume.line == 1 && static_cast<std::size_t>(resume.column) < resume.context.size())
+        return {};
     // No entity is declared in a text the scanner read, so nothing is walked again.
     const std::function<void()> never = [] {};
     Parse p;
     Continuation c;
     if (std::optional<Refusal> refused =
-            parseText({stream, resume.from, context}, nullptr, {found, never}, p)) {
+            parseText({stream, resume.from, resume.context, resume.line, resume.column}, nullptr,
+                      {found, never}, p)) {
         c.verdict = Continuation::Verdict::Refused;
         c.refusal = std::move(*refused);
     } else {

@@ -47,6 +47,12 @@ public:
         const Counts::Candidate candidate = counts_.add(e.kind, e.uri);
         if (candidate == Counts::Candidate::None)
             return;
+        // Once a track point of GPX 1.1 is counted, those in no namespace can never be
+        // chosen: their coordinates are not read, and those read are let go.
+        if (candidate == Counts::Candidate::Gpx11 && counts_.trkptGpx11 == 1)
+            noNamespace_ = Set();
+        if (candidate == Counts::Candidate::NoNamespace && counts_.gpx11Chosen())
+            return;
         Set &set = candidate == Counts::Candidate::Gpx11 ? gpx11_ : noNamespace_;
         if (set.unreadable || !e.lat || !e.lon)
             return;

@@ -12,6 +12,7 @@
 //   depend on the locale.
 #pragma once
 
+#include "text/decimal.h"
 #include "json/value.h"
 
 #include <bit>
@@ -37,17 +38,12 @@ std::optional<Value> addInteger(const Value &integer, std::int64_t delta);
 // The writer's form of a double: 45.0, 1e-05, 1e+16, -0.0, NaN, Infinity.
 void appendDouble(std::string &out, double d);
 
-// The double nearest to a decimal text already known to be well formed (an optional sign,
-// "+" included, digits with an optional point, an optional exponent). Values beyond the
-// double range give an infinity or zero, as the reader does for JSON numbers.
-double decimalToDouble(std::string_view text) noexcept;
+// The double nearest to a decimal text already known to be well formed (text/decimal.h).
+using text::decimalToDouble;
 
 namespace detail {
 
-inline bool isDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
+using text::isDigit;
 
 // The end of the run of decimal digits from q, before e. Coordinates carry up to seventeen
 // digits, so they are taken eight at a time: in a little-endian word, the first byte below

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
-#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -128,53 +126,7 @@ BlockFn blockFor(Stage1Path path) noexcept
     return scalarBlock64;
 }
 
-Stage1Path widest() noexcept
-{
-    if (const char *scalar = std::getenv("SENTROVA_JSON_SCALAR");
-        scalar && std::strcmp(scalar, "1") == 0)
-        return Stage1Path::Scalar;
-    if (stage1PathAvailable(Stage1Path::Avx2))
-        return Stage1Path::Avx2;
-    if (stage1PathAvailable(Stage1Path::Sse2))
-        return Stage1Path::Sse2;
-    return Stage1Path::Scalar;
-}
-
 } // namespace
-
-Stage1Path &stage1Path() noexcept
-{
-    static Stage1Path path = widest();
-    return path;
-}
-
-bool stage1PathAvailable(Stage1Path path) noexcept
-{
-    switch (path) {
-    case Stage1Path::Scalar:
-        return true;
-#if SENTROVA_X86
-    case Stage1Path::Sse2:
-        return __builtin_cpu_supports("sse2");
-    case Stage1Path::Avx2:
-        return __builtin_cpu_supports("avx2");
-#else
-    default:
-        return false;
-#endif
-    }
-    return false;
-}
-
-std::vector<Stage1Path> stage1Paths()
-{
-    std::vector<Stage1Path> paths;
-    for (const Stage1Path path : {Stage1Path::Scalar, Stage1Path::Sse2, Stage1Path::Avx2}) {
-        if (stage1PathAvailable(path))
-            paths.push_back(path);
-    }
-    return paths;
-}
 
 void TextIndex::build(std::string_view text, std::size_t from, Stage1Path path)
 {

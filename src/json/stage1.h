@@ -7,6 +7,8 @@
 // the scalar pass is the reference, and each wider path finds exactly what it finds.
 #pragma once
 
+#include "text/processor.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -22,17 +24,27 @@ constexpr bool endsPlainRun(unsigned char c) noexcept
     return c < 0x20 || c == '"' || c == '\\';
 }
 
-enum class Stage1Path : std::uint8_t { Scalar, Sse2, Avx2 };
+// The path the first stage takes is the one both file layers share (text/processor.h): the
+// widest the processor has, or the scalar one when the environment sets SENTROVA_SCALAR=1.
+// Tests and the fuzz target set it to compare them.
+using Stage1Path = text::BlockPath;
 
-// The path the first stage takes: the widest the processor has, or the scalar one when the
-// environment sets SENTROVA_JSON_SCALAR=1. Tests and the fuzz target set it to compare them.
-Stage1Path &stage1Path() noexcept;
+inline Stage1Path &stage1Path() noexcept
+{
+    return text::blockPath();
+}
 
 // Whether this processor can take `path`.
-bool stage1PathAvailable(Stage1Path path) noexcept;
+inline bool stage1PathAvailable(Stage1Path path) noexcept
+{
+    return text::blockPathAvailable(path);
+}
 
 // The paths this processor can take, the scalar one first.
-std::vector<Stage1Path> stage1Paths();
+inline std::vector<Stage1Path> stage1Paths()
+{
+    return text::blockPaths();
+}
 
 // What the first stage found in a window of a text, as the descent comes to it: the bytes
 // that end a run (endsPlainRun), and where the window stops, one bit each. The window starts

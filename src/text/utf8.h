@@ -9,8 +9,14 @@
 #include <string_view>
 #include <type_traits>
 
+#include "text/processor.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SENTROVA_TEXT_X86 1
 #endif
 
 namespace text {
@@ -75,10 +81,15 @@ public:
     constexpr void advance(std::string_view piece) noexcept
     {
         std::size_t from = 0;
-#if defined(__SSE2__)
-        if (!std::is_constant_evaluated())
-            from = advanceBlocks(piece);
+        if (!std::is_constant_evaluated()) {
+#if defined(SENTROVA_TEXT_X86)
+            if (blockPath() == BlockPath::Avx2)
+                from = advanceWideBlocks(piece);
 #endif
+#if defined(__SSE2__)
+            from += advanceBlocks(piece.substr(from));
+#endif
+        }
         for (const char ch : piece.substr(from)) {
             const auto c = static_cast<unsigned char>(ch);
             if (c == '\n') {
@@ -143,6 +154,42 @@ private:
         }
         return at;
     }
+
+#if defined(SENTROVA_TEXT_X86)
+    // The same thirty-two bytes at a time, where the processor counts a mask's bits itself.
+    __attribute__((target("avx2,popcnt"))) std::size_t
+    advanceWideBlocks(std::string_view piece) noexcept
+    {
+        const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+        const __m256i top = _mm256_set1_epi8(static_cast<char>(0xC0));
+        const __m256i continuation = _mm256_set1_epi8(static_cast<char>(0x80));
+        std::size_t at = 0;
+        for (; piece.size() - at >= 32; at += 32) {
+            const __m256i v =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(piece.data() + at));
+            const auto lfs = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+            const auto crs = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+            const unsigned starts =
+                _mm256_movemask_epi8(v) == 0
+                    ? 0xFFFFFFFFu
+                    : ~static_cast<unsigned>(_mm256_movemask_epi8(
+                          _mm256_cmpeq_epi8(_mm256_and_si256(v, top), continuation)));
+            const unsigned ends = lfs | crs;
+            if (ends == 0) {
+                column_ += __builtin_popcount(starts);
+            } else {
+                const unsigned joined = (crs << 1) | (afterCr_ ? 1u : 0u);
+                line_ += __builtin_popcount(crs) + __builtin_popcount(lfs & ~joined);
+                const int last = 31 - __builtin_clz(ends);
+                // The bits after the last line end; none when it is the block's last byte.
+                const unsigned after = last == 31 ? 0u : ~((2u << last) - 1);
+                column_ = 1 + __builtin_popcount(starts & after);
+            }
+            afterCr_ = (crs & 0x80000000u) != 0;
+        }
+        return at;
+    }
+#endif
 
     // The bits set in a mask of sixteen, without a library call where the processor has no
     // instruction for it.

@@ -4,6 +4,7 @@
 #include "gpx/blocks.h"
 #include "gpx/scanner.h"
 #include "support/gpxreaders.h"
+#include "text/processor.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -48,6 +49,10 @@ private slots:
     void readersAgree_data();
     void readersAgree();
     void readersAgreeOnEdges();
+    void tokensLongerThanHeld_data();
+    void tokensLongerThanHeld();
+    void pointsOfTheChosenKind_data();
+    void pointsOfTheChosenKind();
     void refusalsAlike_data();
     void refusalsAlike();
     void entityBound_data();
@@ -97,11 +102,10 @@ void tst_Gpx::blockStops()
         return u < 0x20 || u >= 0x80 || markup.contains(c);
     };
     const gpx::blocks::Stops stops(std::string_view(markup.constData(), markup.size()), white);
-    const gpx::blocks::Path inUse = gpx::blocks::path();
+    const text::BlockPath inUse = text::blockPath();
     int paths = 0;
-    for (const auto path : gpx::blocks::kPaths) {
-        if (!gpx::blocks::use(path))
-            continue;
+    for (const text::BlockPath path : text::blockPaths()) {
+        text::blockPath() = path;
         ++paths;
         for (int at = 0; at < 64; ++at) {
             // Plain bytes of every kind around the one placed.
@@ -125,7 +129,7 @@ void tst_Gpx::blockStops()
             }
         }
     }
-    gpx::blocks::use(inUse);
+    text::blockPath() = inUse;
     QVERIFY(paths >= 1);
 }
 
@@ -515,6 +519,69 @@ void tst_Gpx::readersAgreeOnEdges()
     }
     for (const QByteArray &content : contents)
         QVERIFY2(readersPart(content).isEmpty(), content.toHex().constData());
+}
+
+// Tokens longer than what the scanner holds ahead of them are read again with more held,
+// more than once when the pieces are small; each piece size gives what expat gives.
+void tst_Gpx::tokensLongerThanHeld_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray pad(300, 'x');
+    const QByteArray point = "<trkpt lat='1' lon='2'/><trkpt lat='3' lon='4'/>";
+    QTest::newRow("start tag read again twice") << "<gpx a='" + pad + "'>" + point + "</gpx>";
+    QTest::newRow("start tag read again, then cut") << "<gpx a='" + pad + "'" + point + "</gpx>";
+    QTest::newRow("comment read again twice") << "<gpx><!--" + pad + "-->" + point + "</gpx>";
+    QTest::newRow("CDATA read again, then unterminated")
+        << "<gpx>" + point + "<![CDATA[" + pad + "]]</gpx>";
+    QTest::newRow("end tag after a long name")
+        << "<gpx><" + pad + ">" + point + "</" + pad + "></gpx>";
+}
+
+void tst_Gpx::tokensLongerThanHeld()
+{
+    QFETCH(QByteArray, content);
+    const gpx::Selection full = gpx::select(content, gpx::Reader::Full);
+    for (std::size_t piece = 1; piece <= 64; ++piece)
+        QVERIFY2(sameSelection(gpx::select(content, gpx::Reader::Fast, piece), full),
+                 qPrintable(QStringLiteral("in pieces of %1").arg(piece)));
+}
+
+// The points come from the kind of track point chosen, whatever the points of the other
+// kind hold, before or after them: a coordinate that does not read makes only its own kind
+// unreadable.
+void tst_Gpx::pointsOfTheChosenKind_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("unreadable");
+    const QByteArray gpx11 = "<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"3\" lon=\"4\"/>";
+    const QByteArray none = "<x xmlns=\"\"><trkpt lat=\"5\" lon=\"6\"/><trkpt lat=\"a\" "
+                            "lon=\"7\"/><trkpt lat=\"8\" lon=\"9\"/></x>";
+    QTest::newRow("unreadable points in no namespace before GPX 1.1 ones")
+        << doc(none + gpx11) << 2 << false;
+    QTest::newRow("unreadable points in no namespace after GPX 1.1 ones")
+        << doc(gpx11 + none) << 2 << false;
+    QTest::newRow("unreadable points in no namespace alone") << doc(none) << 3 << true;
+    QTest::newRow("readable points in no namespace around GPX 1.1 ones")
+        << doc("<x xmlns=\"\"><trkpt lat=\"5\" lon=\"6\"/></x>" + gpx11 +
+               "<x xmlns=\"\"><trkpt lat=\"8\" lon=\"9\"/></x>")
+        << 2 << false;
+}
+
+void tst_Gpx::pointsOfTheChosenKind()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, points);
+    QFETCH(bool, unreadable);
+    for (const gpx::Reader reader : {gpx::Reader::Fast, gpx::Reader::Full}) {
+        const gpx::Selection s = gpx::select(text, reader);
+        QVERIFY(s.wellFormed);
+        QCOMPARE(s.unreadableCoordinates, unreadable);
+        if (unreadable)
+            continue; // the file gives no track, whatever points were read before
+        QCOMPARE(s.points.size(), std::size_t(points));
+        QCOMPARE(s.points.front().lat, 1.0);
+    }
 }
 
 void tst_Gpx::refusalsAlike_data()

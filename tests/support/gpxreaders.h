@@ -1,8 +1,8 @@
 // What the fast scanner in front of expat and expat alone disagree on for a text.
 #pragma once
 
-#include "gpx/blocks.h"
 #include "gpx/selection.h"
+#include "text/processor.h"
 
 #include <QStringList>
 
@@ -72,18 +72,19 @@ inline QString readersPartOnPath(QByteArrayView text)
 // The same on every way the scanner has of finding where its runs stop, each named.
 inline QString readersPart(QByteArrayView text)
 {
-    using gpx::blocks::Path;
-    const Path inUse = gpx::blocks::path();
+    using text::BlockPath;
+    const BlockPath inUse = text::blockPath();
     QStringList parts;
     for (const auto &[path, name] :
-         {std::pair{Path::Scalar, "scalar"}, std::pair{Path::Sse2, "SSE2"},
-          std::pair{Path::Avx2, "AVX2"}}) {
-        if (!gpx::blocks::use(path))
+         {std::pair{BlockPath::Scalar, "scalar"}, std::pair{BlockPath::Sse2, "SSE2"},
+          std::pair{BlockPath::Avx2, "AVX2"}}) {
+        if (!text::blockPathAvailable(path))
             continue;
+        text::blockPath() = path;
         const QString part = readersPartOnPath(text);
         if (!part.isEmpty())
             parts << QString::fromLatin1(name) + ": " + part;
     }
-    gpx::blocks::use(inUse);
+    text::blockPath() = inUse;
     return parts.join(QStringLiteral("; "));
 }

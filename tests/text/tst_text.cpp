@@ -82,6 +82,10 @@ void tst_Text::blocksCountAsBytes_data()
         << QByteArray(15, 'a') + "\r\r" + QByteArray(14, 'b') + "\rz" + QByteArray(16, 'c');
     QTest::newRow("lf after cr at a block's last byte")
         << QByteArray(31, 'a') + "\r\nb" + QByteArray(16, 'c');
+    QTest::newRow("line end as a wide block's last byte, characters after")
+        << QByteArray(31, 'a') + "\n\xC3\xA8" + QByteArray(40, 'c');
+    QTest::newRow("cr ending a wide block, lf starting the next")
+        << QByteArray(63, 'a') + "\r\n" + QByteArray(40, 'b');
     QTest::newRow("several line ends in one block")
         << QByteArray("a\nb\r\nc\rd\n\ne\r\r\nfgh\n").repeated(5);
     QTest::newRow("multi-byte characters over block ends, no line end")
@@ -90,20 +94,28 @@ void tst_Text::blocksCountAsBytes_data()
         << QByteArray("ab\n\xC3\xA8\xE2\x82\xAC\r\n\xF0\x9F\x98\x80yz").repeated(7);
 }
 
-// Sixteen bytes at a time, the count is the one a byte at a time gives.
+// Sixteen or thirty-two bytes at a time, on each path the processor has, the count is the
+// one a byte at a time gives.
 void tst_Text::blocksCountAsBytes()
 {
     QFETCH(QByteArray, text);
     const std::string_view whole(text.constData(), text.size());
-    for (std::size_t skip = 0; skip < 16; ++skip) {
-        text::LineColumn blocks, bytes;
-        blocks.advance(whole.substr(0, skip));
-        blocks.advance(whole.substr(skip));
-        for (std::size_t i = 0; i < whole.size(); ++i)
-            bytes.advance(whole.substr(i, 1));
-        QCOMPARE(blocks.line(), bytes.line());
-        QCOMPARE(blocks.column(), bytes.column());
+    const text::BlockPath inUse = text::blockPath();
+    for (const text::BlockPath path : text::blockPaths()) {
+        text::blockPath() = path;
+        for (std::size_t skip = 0; skip < 32; ++skip) {
+            text::LineColumn blocks, bytes;
+            blocks.advance(whole.substr(0, skip));
+            blocks.advance(whole.substr(skip));
+            for (std::size_t i = 0; i < whole.size(); ++i)
+                bytes.advance(whole.substr(i, 1));
+            text::blockPath() = inUse;
+            QCOMPARE(blocks.line(), bytes.line());
+            QCOMPARE(blocks.column(), bytes.column());
+            text::blockPath() = path;
+        }
     }
+    text::blockPath() = inUse;
 }
 
 QTEST_APPLESS_MAIN(tst_Text)
