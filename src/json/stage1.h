@@ -7,6 +7,8 @@
 // the scalar pass is the reference, and each wider path finds exactly what it finds.
 #pragma once
 
+#include "json/tokens.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +16,6 @@
 #include <vector>
 
 namespace json::detail {
-
-// The bytes at which a run of plain bytes in a string ends: controls, the quote and the
-// backslash. Bytes from 0x80 on are judged by the UTF-8 rule (text::utf8SequenceLength).
-constexpr bool endsPlainRun(unsigned char c) noexcept
-{
-    return c < 0x20 || c == '"' || c == '\\';
-}
 
 enum class Stage1Path : std::uint8_t { Scalar, Sse2, Avx2 };
 

@@ -49,7 +49,7 @@ struct ObjRep;
 struct SourceRep;
 struct PairsRep;
 struct NumberParts;
-// The value of a number token that splitNumber (kept.h) has split: the reader's one rule.
+// The value of a number token that splitNumber (tokens.h) has split: the reader's one rule.
 Value numberValue(const NumberParts &n);
 // An element kept as text packs its length and a depth into Value::meta_: the low
 // kRawLengthBits bits hold the length, the others say how it is written (kept.h): the depth at

@@ -9,6 +9,8 @@
 #include "json/heap.h"
 #include "json/kept.h"
 #include "json/numbers.h"
+#include "json/shortest.h"
+#include "json/tokens.h"
 
 #include <algorithm>
 #include <array>
@@ -254,7 +256,7 @@ struct Writer {
         for (int k = 0; k < 2; ++k) {
             separator(static_cast<std::size_t>(k), depth);
             string(names.names[k].get());
-            p = put(p, ": ");
+            colon();
             room(kScalarRoom);
             p = formatDouble(p, d[k]);
         }
@@ -272,7 +274,7 @@ struct Writer {
         for (std::uint32_t i = 0; i < o.size && ok; ++i) {
             separator(i, depth);
             string(m[i].key.get());
-            p = put(p, ": ");
+            colon();
             value(m[i].value, depth + 1);
             maybeFlush();
         }
@@ -288,8 +290,7 @@ struct Writer {
         const char *q = text.data();
         const char *const e = q + text.size();
         for (;;) {
-            while (q < e && detail::kBlank[static_cast<unsigned char>(*q)])
-                ++q;
+            q = detail::pastBlanks(q, e);
             if (q == e)
                 break;
             switch (*q) {
@@ -299,8 +300,7 @@ struct Writer {
             case '{':
             case '[': {
                 const char open = *q++;
-                while (detail::kBlank[static_cast<unsigned char>(*q)])
-                    ++q;
+                q = detail::pastBlanks(q, e);
                 room(2);
                 *p++ = open;
                 if (*q == '}' || *q == ']')
@@ -322,8 +322,7 @@ struct Writer {
                 lineAndIndent(depth);
                 break;
             case ':':
-                room(2);
-                p = put(p, ": ");
+                colon();
                 ++q;
                 break;
             default:
@@ -341,7 +340,7 @@ struct Writer {
         const char *q = text.data();
         const char *const e = q + text.size();
         for (bool first = true;; first = false) {
-            const char *lineEnd = findLineEnd(q, e);
+            const char *lineEnd = detail::findLineEnd(q, e);
             const char *stop = lineEnd ? lineEnd : e;
             if (stop[-1] == '\r')
                 --stop;
@@ -353,32 +352,8 @@ struct Writer {
             if (!lineEnd)
                 break;
             maybeFlush();
-            q = detail::pastEightSpaces(lineEnd + 1, e);
-            while (*q == ' ' || *q == '\t')
-                ++q;
+            q = detail::pastIndentation(lineEnd + 1, e);
         }
-    }
-
-    // The first line feed from q before e, or null. Lines are short: a call to memchr for
-    // each costs more than looking at eight bytes at a time here. In a little-endian word,
-    // the lowest byte flagged by the zero-byte test is the first line feed.
-    static const char *findLineEnd(const char *q, const char *e) noexcept
-    {
-        if constexpr (std::endian::native == std::endian::little) {
-            constexpr std::uint64_t kOnes = 0x0101010101010101u;
-            for (std::uint64_t eight; e - q >= 8; q += 8) {
-                std::memcpy(&eight, q, 8);
-                const std::uint64_t v = eight ^ ('\n' * kOnes);
-                const std::uint64_t zero = (v - kOnes) & ~v & (0x80 * kOnes);
-                if (zero != 0)
-                    return q + std::countr_zero(zero) / 8;
-            }
-        }
-        for (; q < e; ++q) {
-            if (*q == '\n')
-                return q;
-        }
-        return nullptr;
     }
 
     // Copies a token of kept text that ends before `limit`: short ones in one fixed move.
@@ -458,6 +433,13 @@ struct Writer {
             t[static_cast<unsigned char>(c)] = true;
         return t;
     }();
+
+    // After a member's name: the writer's one space after the colon.
+    void colon()
+    {
+        room(2);
+        p = put(p, ": ");
+    }
 
     // Before item i of a container opened at `depth`.
     void separator(std::size_t i, int depth)
