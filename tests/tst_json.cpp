@@ -39,6 +39,8 @@ private slots:
     void stringEscapes();
     void numberAt_data();
     void numberAt();
+    void typeAt_data();
+    void typeAt();
     void duplicateMemberLastWinsAtFirstPlace();
     void memberOrderKeptAndSetInPlace();
     void copiesAreIndependent();
@@ -918,6 +920,44 @@ void tst_Json::numberAt()
         QCOMPARE(kept->numberAt(0, key).has_value(), expected.has_value());
     }
     QVERIFY(!kept->numberAt(2, "lat"));
+}
+
+void tst_Json::typeAt_data()
+{
+    QTest::addColumn<std::string>("text"); // an array, read keeping its text
+    QTest::newRow("objects and arrays kept in the writer's layout")
+        << *json::write(parsed(R"([{"a": [1]}, [{"b": 2}], {}, []])"));
+    QTest::newRow("minified, kept as tokens") << std::string(R"([{"a":[1]},[{"b":2}],[],{}])");
+    QTest::newRow("white space before each element")
+        << std::string("[ \n\t{\"a\": 1} ,\r\n  [1, 2]\n]");
+    QTest::newRow("scalars beside kept elements")
+        << std::string(R"([1, "{", null, true, {"a": 1}, 2.5, [3], 12345678901234567890123])");
+    QTest::newRow("elements read into values: a repeated name, a lone surrogate")
+        << std::string(R"([{"a": 1, "a": 2}, ["\ud800"], {"b": 1}])");
+}
+
+// An element's type told without reading it is the type of the element read, whether it is
+// kept as text, a value, a pair or a piece of a spliced array.
+void tst_Json::typeAt()
+{
+    QFETCH(std::string, text);
+    const json::Value array = *json::parseKeepingText(text);
+    const json::Value read = *json::parseKeepingText(text);
+    for (std::size_t i = 0; i < array.size(); ++i)
+        QCOMPARE(array.typeAt(i), read.at(i).type());
+    QCOMPARE(array.typeAt(array.size()), json::Value::Type::Null);
+    QCOMPARE(json::Value(1).typeAt(0), json::Value::Type::Null);
+    QCOMPARE(parsed(R"({"a": [1]})").typeAt(0), json::Value::Type::Null);
+
+    const auto pairs = std::make_shared<const std::vector<json::Value::Pair>>(
+        std::vector<json::Value::Pair>{{1.5, 2.5}});
+    const json::Value spliced =
+        json::Value::spliced({{array, 1, array.size()},
+                              {json::Value::pairArray(pairs, "lat", "lon"), 0, 1},
+                              {array, 0, 1}});
+    for (std::size_t i = 0; i < spliced.size(); ++i)
+        QCOMPARE(spliced.typeAt(i), spliced.at(i).type());
+    QCOMPARE(spliced.typeAt(array.size() - 1), json::Value::Type::Object);
 }
 
 void tst_Json::pairArray_data()

@@ -201,6 +201,14 @@ Value Value::at(std::size_t i) const
     return read;
 }
 
+Value::Type Value::typeAt(std::size_t i) const noexcept
+{
+    if (tag_ != Tag::Array || i >= a_->size())
+        return Type::Null;
+    const auto [flat, at] = a_->locate(i);
+    return flat->items[at].type(); // kept text and pairs judged as they stand
+}
+
 std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
 {
     if (tag_ != Tag::Array || i >= a_->size())

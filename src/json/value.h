@@ -148,6 +148,10 @@ public:
     // Elements read in the writer's layout are kept as their text until they are asked for;
     // an element read keeps its value only in an array part no other copy shares.
     Value at(std::size_t i) const;
+    // The type of element i, as at(i).type() gives it, without reading an element kept as its
+    // text: such an element is a container, told by its first byte. Null past the end or when
+    // this is no array.
+    Type typeAt(std::size_t i) const noexcept;
     // The number member `key` of element i, as asDouble gives it; none when the element is no
     // object or its member is missing or no number. An element kept as its text is looked
     // into without being read into values, so a walk over a track costs no more than its text.
