@@ -457,6 +457,19 @@ void tst_Json::keptText_data()
     }
     row("same shape after a number not in the writer's form", after + "\n]");
     row("same shape, an escape in each", escaped + "\n]");
+    // Elements each in the writer's layout, with other white space between two of them: the
+    // text between is not what the writer puts there.
+    auto between = [](const char *name, const char *gap) {
+        const std::string point = "{\n    \"lat\": 45.5,\n    \"lon\": 9.25\n  }";
+        QTest::newRow(name) << "[\n  " + point + ",\n  " + point + gap + point + ",\n  " + point +
+                                   "\n]";
+    };
+    between("one more space before an element", ",\n   ");
+    between("a blank line between elements", ",\n\n  ");
+    between("the comma on the next line", "\n  ,\n  ");
+    between("a tab for a space before an element", ",\n\t ");
+    between("a carriage return for a space", ",\r\n ");
+    between("nothing between elements", ",");
 }
 
 // Keeping text never changes what is written, nor what is read.
@@ -491,6 +504,22 @@ void tst_Json::keptTextMovedAndMixed()
     const json::Value expected = parsed(json::writeCompact(deeper));
     QCOMPARE(*json::write(deeper), *json::write(expected));
     QCOMPARE(json::writeCompact(mixed.at(2)), std::string(R"({"y": [true]})"));
+    // Elements of one text side by side in an array that are not side by side in the text:
+    // one left out, the order turned, the same element twice, and a splice of them.
+    const json::Value &t = *da.find("t");
+    json::Value apart = json::Value::array();
+    apart.append(t, 0, 1);
+    apart.append(t, 2, 3);
+    apart.append(t, 1, 3);
+    apart.append(t, 0, 2);
+    apart.append(t, 1, 2);
+    const json::Value spliced = json::Value::spliced({{t, 2, 3}, {t, 0, 3}, {t, 0, 1}});
+    for (const json::Value *array : {static_cast<const json::Value *>(&apart), &spliced}) {
+        json::Value inside = json::Value::object();
+        inside.set("t", *array);
+        for (const json::Value &v : {*array, inside})
+            QCOMPARE(*json::write(v), *json::write(parsed(json::writeCompact(v))));
+    }
     QVERIFY(mixed.at(0).isObject());
     QCOMPARE(mixed.at(1).find("x")->asDouble(), 3.5);
 }

@@ -11,36 +11,6 @@
 
 namespace json {
 
-namespace {
-
-// Whether the `n` bytes at `earlier` are those at q, both within the text that ends at `end`
-// and `earlier` before q. The runs between a shape's numbers are a few dozen bytes: they are
-// compared sixteen at a time where SSE2 is there, the last few in one masked block while the
-// text goes on past them, as a call to memcmp for each run costs more than the comparison.
-bool sameBytes(const char *earlier, const char *q, std::size_t n, const char *end) noexcept
-{
-#if defined(__SSE2__)
-    auto equal = [](const char *a, const char *b) {
-        return static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(b)))));
-    };
-    for (; n >= 16; n -= 16, earlier += 16, q += 16) {
-        if (equal(earlier, q) != 0xFFFFu)
-            return false;
-    }
-    if (n == 0)
-        return true;
-    if (end - q >= 16) { // so `earlier`, before q, has sixteen bytes too
-        const unsigned want = (1u << n) - 1;
-        return (equal(earlier, q) & want) == want;
-    }
-#endif
-    return std::memcmp(earlier, q, n) == 0;
-}
-
-} // namespace
-
 bool Parser::element(Value *out, int depth, Form &form, bool &usedSource)
 {
     const bool container = source && (*p == '{' || *p == '[');
@@ -132,7 +102,7 @@ bool Parser::sameShape(int depth, Form &form) noexcept
     for (int k = 0; k < shape.numbers; ++k) {
         const std::size_t literal = shape.numberAt[k] - from;
         if (static_cast<std::size_t>(end - q) < literal ||
-            !sameBytes(shape.text + from, q, literal, end))
+            !detail::sameBytes(shape.text + from, q, literal, static_cast<std::size_t>(end - q)))
             return false;
         q += literal;
         NumberParts n;
@@ -145,7 +115,7 @@ bool Parser::sameShape(int depth, Form &form) noexcept
     }
     const std::size_t literal = shape.size - from;
     if (static_cast<std::size_t>(end - q) < literal ||
-        !sameBytes(shape.text + from, q, literal, end) ||
+        !detail::sameBytes(shape.text + from, q, literal, static_cast<std::size_t>(end - q)) ||
         static_cast<std::size_t>(q + literal - p) >= detail::kRawLengthLimit)
         return false;
     Form found = shape.form;

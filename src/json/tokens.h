@@ -170,6 +170,32 @@ inline bool writersLine(const char *q, int indent, const char *end) noexcept
     return spaces(q + 1, indent, end);
 }
 
+// Whether the `n` bytes at a and at b are the same, where `room` bytes (at least n) may be
+// read at each. Runs between tokens are a few dozen bytes: they are compared sixteen at a time
+// where SSE2 is there, the last few in one masked block when there is room, as a call to
+// memcmp for each run costs more than the comparison.
+inline bool sameBytes(const char *a, const char *b, std::size_t n, std::size_t room) noexcept
+{
+#if defined(__SSE2__)
+    auto equal = [](const char *x, const char *y) {
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(x)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(y)))));
+    };
+    for (; n >= 16; n -= 16, room -= 16, a += 16, b += 16) {
+        if (equal(a, b) != 0xFFFFu)
+            return false;
+    }
+    if (n == 0)
+        return true;
+    if (room >= 16) {
+        const unsigned want = (1u << n) - 1;
+        return (equal(a, b) & want) == want;
+    }
+#endif
+    return std::memcmp(a, b, n) == 0;
+}
+
 // Strings.
 
 // The bytes at which a run of plain bytes in a string ends: controls, the quote and the

@@ -75,11 +75,6 @@ Value Value::raw(const char *text, std::size_t length, int depth) noexcept
     return v;
 }
 
-std::string_view Value::rawText() const noexcept
-{
-    return {static_cast<const char *>(p_), meta_ & (detail::kRawLengthLimit - 1)};
-}
-
 Value Value::object()
 {
     return Value(Tag::Object, newObj(0));

@@ -219,7 +219,10 @@ private:
         Object
     };
     static Value raw(const char *text, std::size_t length, int depth) noexcept;
-    std::string_view rawText() const noexcept;
+    std::string_view rawText() const noexcept
+    {
+        return {static_cast<const char *>(p_), meta_ & (detail::kRawLengthLimit - 1)};
+    }
     int rawDepth() const noexcept { return static_cast<int>(meta_ >> detail::kRawLengthBits); }
     const double *pair() const noexcept { return static_cast<const double *>(p_); }
     // The ordinary value of an element of the array `in`, whatever its tag.

@@ -219,7 +219,7 @@ struct Writer {
     {
         if (!pretty)
             value(detail::readKept(v.rawText()), depth);
-        else if (newline == "\n" && detail::copiedWhole(v.rawDepth(), depth))
+        else if (asItStands(v, depth))
             raw(v.rawText());
         else if (v.rawDepth() != detail::kRelaidTokens && v.rawDepth() != detail::kPlainTokens)
             keptLines(v.rawText(), depth);
@@ -227,7 +227,50 @@ struct Writer {
             kept(v.rawText(), depth, v.rawDepth() == detail::kPlainTokens);
     }
 
+    // Whether the element kept as text `v` is written at `depth` by copying its text as it
+    // stands: it was found in this very layout at this depth, with "\n" line ends.
+    bool asItStands(const Value &v, int depth) const noexcept
+    {
+        return pretty && v.tag_ == Value::Tag::Raw && newline == "\n" &&
+               detail::copiedWhole(v.rawDepth(), depth);
+    }
+
+    // Whether the kept element `next` follows `v` in their text with exactly what separator()
+    // writes between them at `depth` (a comma, the line end and the indentation of the items)
+    // and both are copied as they stand: then the two and what is between them are one slice.
+    bool followsInText(const Value &v, const Value &next, int depth) const noexcept
+    {
+        const std::string_view text = v.rawText();
+        const std::string_view following = next.rawText();
+        const std::size_t gap = newline.size() + 2 * static_cast<std::size_t>(depth + 1);
+        const char *const after = text.data() + text.size();
+        // The elements of one flat array are slices of one text.
+        if (!asItStands(next, depth + 1) ||
+            following.data() - after != static_cast<std::ptrdiff_t>(gap + 1) ||
+            gap > indentation.size() || *after != ',')
+            return false;
+        const auto room =
+            static_cast<std::size_t>(following.data() + following.size() - (after + 1));
+        return detail::sameBytes(after + 1, indentation.data(), gap,
+                                 std::min(room, indentation.size()));
+    }
+
+    // Copies `n` bytes of kept text as they stand, handing the sink a chunk at a time.
+    void slice(const char *q, std::size_t n)
+    {
+        while (n > 0) {
+            const std::size_t part =
+                sink ? std::min(n, std::max(buf.size() - used(), kScalarRoom)) : n;
+            raw(std::string_view(q, part));
+            q += part;
+            n -= part;
+            maybeFlush();
+        }
+    }
+
     // A spliced array is written piece by piece, each element with the array that holds it.
+    // A run of kept elements that stand in the text one after another as they are written is
+    // copied as one slice of the text.
     void array(const detail::ArrRep &a, int depth)
     {
         if (a.size() == 0) {
@@ -236,15 +279,32 @@ struct Writer {
         }
         *p++ = '[';
         std::size_t i = 0;
-        a.all([this, &i, depth](const Value &item, const detail::ArrRep &in) {
-            separator(i++, depth);
-            if (item.tag_ == Value::Tag::Pair)
-                pair(item.pair(), *in.pairs, depth + 1);
-            else
-                value(item, depth + 1);
-            maybeFlush();
-            return ok;
-        });
+        detail::eachFlatRange(
+            a, 0, a.size(),
+            [this, &i, depth](const detail::ArrRep &in, std::size_t k, std::size_t to) {
+                const std::vector<Value> &items = in.items;
+                while (k < to && ok) {
+                    const Value &item = items[k];
+                    separator(i++, depth);
+                    if (item.tag_ == Value::Tag::Pair) {
+                        pair(item.pair(), *in.pairs, depth + 1);
+                    } else if (asItStands(item, depth + 1)) {
+                        std::size_t last = k;
+                        while (last + 1 < to && followsInText(items[last], items[last + 1], depth))
+                            ++last;
+                        const std::string_view first = item.rawText();
+                        const std::string_view final = items[last].rawText();
+                        slice(first.data(),
+                              static_cast<std::size_t>(final.data() + final.size() - first.data()));
+                        i += last - k;
+                        k = last;
+                    } else {
+                        value(item, depth + 1);
+                    }
+                    ++k;
+                    maybeFlush();
+                }
+            });
         close(depth, ']');
     }
 
