@@ -316,10 +316,31 @@ void tst_Json::copiesAreIndependent()
 
 void tst_Json::loneSurrogateCannotBeWritten()
 {
-    for (const char *text : {R"(["ok", "\ud800"])", R"({"\udfff": 1})", R"("a\ud83dz")"}) {
-        json::Value v = parsed(text);
-        QVERIFY2(!json::write(v), text);
+    for (const char *text : {R"(["ok", "\ud800"])", R"({"\udfff": 1})", R"("a\ud83dz")",
+                             R"([{"a": [1]}, [["x", "\ud800"]]])", R"([[[{"\udfff": 1}]], [2]])"}) {
+        QVERIFY2(!json::write(parsed(text)), text);
+        QVERIFY2(!json::write(*json::parseKeepingText(text)), text);
     }
+    // Arrays read without one, then given one by a change, by a range or by a splice.
+    const json::Value lone = parsed(R"("\ud800")");
+    const json::Value clean =
+        *json::parseKeepingText(*json::write(parsed(R"([{"a": [1]}, ["x"]])")));
+    const json::Value holding = *json::parseKeepingText(R"([1, ["x", "\ud800"]])");
+    json::Value pushed = clean;
+    pushed.push_back(lone);
+    json::Value appended = clean;
+    appended.append(holding, 1, 2);
+    json::Value points = json::Value::pairArray(
+        std::make_shared<const std::vector<json::Value::Pair>>(1, json::Value::Pair{1.5, 2.5}),
+        "lat", "lon");
+    points.push_back(lone);
+    json::Value inObject = json::Value::object();
+    inObject.set("t", clean);
+    inObject.set("u", json::Value::spliced({{clean, 0, 2}, {holding, 1, 2}}));
+    for (const json::Value &v : {pushed, appended, points, inObject})
+        QVERIFY(!json::write(v));
+    QVERIFY(json::write(clean));
+    QVERIFY(json::write(json::Value::spliced({{clean, 0, 2}, {holding, 0, 1}})));
     // Diagnostics still show such a string, as its escape.
     QCOMPARE(json::writeCompact(parsed(R"("a\ud800b")")), std::string(R"("a\ud800b")"));
 }

@@ -34,6 +34,7 @@ Value Value::pairArray(std::shared_ptr<const void> owner, const double *pairs, s
         items[i].tag_ = Tag::Pair;
         items[i].p_ = const_cast<double *>(pairs + 2 * i);
     }
+    v.a_->loneFree = true; // doubles, shown with the two names given, which are UTF-8
     v.a_->pairs = new PairsRep{
         1,
         std::move(owner),

@@ -139,6 +139,7 @@ struct Parser {
     std::string scratch;                 // unescaped text of the string being read
     std::vector<std::string_view> names; // member names of the objects being read or checked
     std::vector<Verdict> verdicts;       // of the elements inside the one being read, in order
+    std::size_t loneStrings = 0;         // strings and names read with an unpaired surrogate
     std::size_t nextVerdict = 0;
 
     // The last element kept at a depth, as its bytes but for its numbers: a track's points
@@ -355,6 +356,7 @@ struct Parser {
         }
         // A value that holds an unpaired surrogate cannot be written: not kept.
         form.keep = form.keep && !lone;
+        loneStrings += lone;
         ++p; // closing quote
         if (text.size() > detail::kMaxStringSize)
             return fail(ParseError::Code::TooLarge);
@@ -436,7 +438,8 @@ struct Parser {
     // `form` untouched, at the first difference.
     bool sameShape(int depth, Form &form) noexcept;
 
-    void assembleArray(Value *out, std::size_t base, bool usedSource);
+    // `loneFree`: no string or name read since the array opened had an unpaired surrogate.
+    void assembleArray(Value *out, std::size_t base, bool usedSource, bool loneFree);
 
     bool object(Value *out, int depth, Form &form);
 

@@ -98,6 +98,7 @@ ArrRep *Value::mutableArray()
         --a_->refs;
         a_ = copy;
     }
+    a_->loneFree = false; // about to change
     return a_;
 }
 

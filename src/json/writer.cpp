@@ -529,7 +529,8 @@ bool encodable(const Value &value) noexcept
     case Value::Tag::String:
         return !value.s_->loneSurrogate;
     case Value::Tag::Array:
-        return value.a_->all([](const Value &v, const detail::ArrRep &) { return encodable(v); });
+        return value.a_->knownLoneFree() ||
+               value.a_->all([](const Value &v, const detail::ArrRep &) { return encodable(v); });
     case Value::Tag::Object: {
         Member *m = value.o_->items();
         for (std::uint32_t i = 0; i < value.o_->size; ++i) {
