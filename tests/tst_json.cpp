@@ -52,6 +52,7 @@ private slots:
     void keptText_data();
     void keptText();
     void keptTextMovedAndMixed();
+    void largeKeptTrackThroughASink();
     void keptTextInAnyLayout_data();
     void keptTextInAnyLayout();
     void accessorsOnEveryKind_data();
@@ -543,6 +544,41 @@ void tst_Json::keptTextMovedAndMixed()
     }
     QVERIFY(mixed.at(0).isObject());
     QCOMPARE(mixed.at(1).find("x")->asDouble(), 3.5);
+}
+
+// A kept track of several MB, spliced around points of another kind and written in pieces: the
+// pieces make what writing the same values makes, and a sink that refuses a piece is handed no
+// more and fails the write.
+void tst_Json::largeKeptTrackThroughASink()
+{
+    std::string text = "{\"track\": [";
+    for (int i = 0; i < 40000; ++i)
+        text += (i > 0 ? ", " : "") + std::string(R"({"lat": 45.)") + std::to_string(i) +
+                R"(, "lon": 9.5, "ele": )" + std::to_string(i % 700) + "}";
+    text += R"(], "notes": [{"num": 1}]})";
+    const json::Value values = parsed(text);
+    const json::Value document = *json::parseKeepingText(*json::write(values));
+    const auto pairs = std::make_shared<const std::vector<json::Value::Pair>>(
+        std::vector<json::Value::Pair>{{1.5, 2.5}, {3.5, 4.5}});
+    const json::Value gpx = json::Value::pairArray(pairs, "lat", "lon");
+    json::Value result = document, expected = values;
+    for (json::Value *into : {&result, &expected}) {
+        const json::Value &track = *into->find("track");
+        into->set("track",
+                  json::Value::spliced({{track, 0, 12000}, {gpx, 0, 2}, {track, 12001, 40000}}));
+    }
+    std::string pieces;
+    int handed = 0;
+    QVERIFY(json::write(result, "\n", [&](std::string_view piece) {
+        pieces.append(piece);
+        ++handed;
+        return true;
+    }));
+    QVERIFY(handed > 2);
+    QCOMPARE(pieces, *json::write(expected));
+    int after = 0;
+    QVERIFY(!json::write(result, "\n", [&](std::string_view) { return ++after == 1; }));
+    QCOMPARE(after, 2);
 }
 
 // Elements kept in other layouts, or with tokens that are not in the writer's form, are written

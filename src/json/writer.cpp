@@ -255,9 +255,21 @@ struct Writer {
                                  std::min(room, indentation.size()));
     }
 
-    // Copies `n` bytes of kept text as they stand, handing the sink a chunk at a time.
+    // Writes `n` bytes of kept text as they stand. With a sink, a slice of a chunk or more is
+    // handed to it from the text itself, a chunk at a time after what was written before it,
+    // so that the bytes of a kept track are never copied on their way out; shorter ones are
+    // copied.
     void slice(const char *q, std::size_t n)
     {
+        if (sink && n >= kChunk) {
+            if (used() > 0) {
+                ok = ok && (*sink)(text());
+                p = buf.data();
+            }
+            for (; n > 0 && ok; q += std::min(n, kChunk), n -= std::min(n, kChunk))
+                ok = (*sink)(std::string_view(q, std::min(n, kChunk)));
+            return;
+        }
         while (n > 0) {
             const std::size_t part =
                 sink ? std::min(n, std::max(buf.size() - used(), kScalarRoom)) : n;
