@@ -235,24 +235,32 @@ struct Writer {
                detail::copiedWhole(v.rawDepth(), depth);
     }
 
-    // Whether the kept element `next` follows `v` in their text with exactly what separator()
-    // writes between them at `depth` (a comma, the line end and the indentation of the items)
-    // and both are copied as they stand: then the two and what is between them are one slice.
-    bool followsInText(const Value &v, const Value &next, int depth) const noexcept
+    // The last of the elements from k on, below `to`, that follow one another in their text
+    // with exactly what separator() writes between them at `depth` (a comma, the line end and
+    // the indentation of the items), each copied as it stands as element k is: the run and what
+    // is between its elements are one slice of the text.
+    std::size_t runEnd(const std::vector<Value> &items, std::size_t k, std::size_t to,
+                       int depth) const noexcept
     {
-        const std::string_view text = v.rawText();
-        const std::string_view following = next.rawText();
         const std::size_t gap = newline.size() + 2 * static_cast<std::size_t>(depth + 1);
-        const char *const after = text.data() + text.size();
-        // The elements of one flat array are slices of one text.
-        if (!asItStands(next, depth + 1) ||
-            following.data() - after != static_cast<std::ptrdiff_t>(gap + 1) ||
-            gap > indentation.size() || *after != ',')
-            return false;
-        const auto room =
-            static_cast<std::size_t>(following.data() + following.size() - (after + 1));
-        return detail::sameBytes(after + 1, indentation.data(), gap,
-                                 std::min(room, indentation.size()));
+        if (gap > indentation.size())
+            return k;
+        for (std::string_view text = items[k].rawText(); k + 1 < to; ++k) {
+            const Value &next = items[k + 1];
+            const char *const after = text.data() + text.size();
+            // The elements of one flat array are slices of one text.
+            if (!asItStands(next, depth + 1) ||
+                static_cast<const char *>(next.p_) - after !=
+                    static_cast<std::ptrdiff_t>(gap + 1) ||
+                *after != ',')
+                break;
+            text = next.rawText();
+            const auto room = static_cast<std::size_t>(text.data() + text.size() - (after + 1));
+            if (!detail::sameBytes(after + 1, indentation.data(), gap,
+                                   std::min(room, indentation.size())))
+                break;
+        }
+        return k;
     }
 
     // Writes `n` bytes of kept text as they stand. With a sink, a slice of a chunk or more is
@@ -301,9 +309,7 @@ struct Writer {
                     if (item.tag_ == Value::Tag::Pair) {
                         pair(item.pair(), *in.pairs, depth + 1);
                     } else if (asItStands(item, depth + 1)) {
-                        std::size_t last = k;
-                        while (last + 1 < to && followsInText(items[last], items[last + 1], depth))
-                            ++last;
+                        const std::size_t last = runEnd(items, k, to, depth);
                         const std::string_view first = item.rawText();
                         const std::string_view final = items[last].rawText();
                         slice(first.data(),
