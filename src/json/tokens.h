@@ -65,9 +65,20 @@ inline const char *pastEightSpaces(const char *q, const char *e) noexcept
     return q;
 }
 
-// Past the indentation from q, before e: spaces and tabs, runs of spaces eight at a time.
+// Past the indentation from q, before e: spaces and tabs, sixteen bytes at a time where SSE2
+// is there, else runs of spaces eight at a time.
 inline const char *pastIndentation(const char *q, const char *e) noexcept
 {
+#if defined(__SSE2__)
+    for (; e - q >= 16; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        const __m128i indent = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                            _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        const auto other = static_cast<unsigned>(~_mm_movemask_epi8(indent)) & 0xFFFFu;
+        if (other != 0)
+            return q + std::countr_zero(other);
+    }
+#endif
     q = pastEightSpaces(q, e);
     while (q < e && (*q == ' ' || *q == '\t'))
         ++q;
@@ -172,8 +183,9 @@ inline bool writersLine(const char *q, int indent, const char *end) noexcept
 
 // Whether the `n` bytes at a and at b are the same, where `room` bytes (at least n) may be
 // read at each. Runs between tokens are a few dozen bytes: they are compared sixteen at a time
-// where SSE2 is there, the last few in one masked block when there is room, as a call to
-// memcmp for each run costs more than the comparison.
+// where SSE2 is there, the last sixteen overlapping those before, and a run shorter than
+// sixteen in one masked block when there is room, as a call to memcmp for each run costs more
+// than the comparison.
 inline bool sameBytes(const char *a, const char *b, std::size_t n, std::size_t room) noexcept
 {
 #if defined(__SSE2__)
@@ -182,9 +194,12 @@ inline bool sameBytes(const char *a, const char *b, std::size_t n, std::size_t r
             _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(x)),
                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(y)))));
     };
-    for (; n >= 16; n -= 16, room -= 16, a += 16, b += 16) {
-        if (equal(a, b) != 0xFFFFu)
-            return false;
+    if (n >= 16) {
+        for (; n > 16; n -= 16, a += 16, b += 16) {
+            if (equal(a, b) != 0xFFFFu)
+                return false;
+        }
+        return equal(a + n - 16, b + n - 16) == 0xFFFFu; // the last sixteen, overlapping
     }
     if (n == 0)
         return true;
