@@ -3,7 +3,9 @@
 // The writer fills a buffer through a raw pointer, making room before each piece: millions of
 // small appends to a std::string cost more than the formatting itself. With a sink, the buffer
 // is handed over whenever it passes a chunk, so it stays small. Kept text (kept.h) is copied
-// whole, line by line or token by token, whichever its verdict allows.
+// whole, line by line or token by token, whichever its verdict allows; a run of kept elements
+// that stand in their text as they are written is one slice, which a sink is handed from the
+// text itself.
 #include "json/writer.h"
 
 #include "json/heap.h"
@@ -274,8 +276,12 @@ struct Writer {
                 ok = ok && (*sink)(text());
                 p = buf.data();
             }
-            for (; n > 0 && ok; q += std::min(n, kChunk), n -= std::min(n, kChunk))
-                ok = (*sink)(std::string_view(q, std::min(n, kChunk)));
+            while (n > 0 && ok) {
+                const std::size_t part = std::min(n, kChunk);
+                ok = (*sink)(std::string_view(q, part));
+                q += part;
+                n -= part;
+            }
             return;
         }
         while (n > 0) {
