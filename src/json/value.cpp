@@ -65,16 +65,6 @@ Value Value::array()
     return Value(Tag::Array, new ArrRep());
 }
 
-Value Value::raw(const char *text, std::size_t length, int depth) noexcept
-{
-    Value v;
-    v.tag_ = Tag::Raw;
-    v.p_ = const_cast<char *>(text);
-    v.meta_ = static_cast<std::uint32_t>(length) |
-              (static_cast<std::uint32_t>(depth) << detail::kRawLengthBits);
-    return v;
-}
-
 Value Value::object()
 {
     return Value(Tag::Object, newObj(0));

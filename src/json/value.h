@@ -218,7 +218,16 @@ private:
         Array,
         Object
     };
-    static Value raw(const char *text, std::size_t length, int depth) noexcept;
+    // Inline: the reader makes one for each element of a track.
+    static Value raw(const char *text, std::size_t length, int depth) noexcept
+    {
+        Value v;
+        v.tag_ = Tag::Raw;
+        v.p_ = const_cast<char *>(text);
+        v.meta_ = static_cast<std::uint32_t>(length) |
+                  (static_cast<std::uint32_t>(depth) << detail::kRawLengthBits);
+        return v;
+    }
     std::string_view rawText() const noexcept
     {
         return {static_cast<const char *>(p_), meta_ & (detail::kRawLengthLimit - 1)};
