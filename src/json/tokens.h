@@ -121,9 +121,18 @@ inline const char *pastString(const char *q, const char *e) noexcept
 }
 
 // The first line feed from q before e, or null. Lines are short: a call to memchr for
-// each costs more than looking at eight bytes at a time here (zeroBytes).
+// each costs more than looking at sixteen bytes at a time here (SSE2), or eight (zeroBytes).
 inline const char *findLineEnd(const char *q, const char *e) noexcept
 {
+#if defined(__SSE2__)
+    for (; e - q >= 16; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        if (const auto feed =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+            feed != 0)
+            return q + std::countr_zero(feed);
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (std::uint64_t eight; e - q >= 8; q += 8) {
             std::memcpy(&eight, q, 8);

@@ -20,6 +20,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace json {
 
@@ -447,9 +448,33 @@ struct Writer {
         room(std::max(n, kShort));
         if (n <= kShort && limit - q >= static_cast<std::ptrdiff_t>(kShort))
             std::memcpy(p, q, kShort);
+        else if (n <= kShort) // near the end of the element: two moves that overlap, within it
+            copyShort(q, n);
         else
             std::memcpy(p, q, n);
         p += n;
+    }
+
+    // Copies n bytes (at most 32) at q to p in two fixed moves of the widest size that fits
+    // twice, overlapping in the middle: the last tokens of an element, its closing bracket
+    // above all, without a call to memcpy for each.
+    void copyShort(const char *q, std::size_t n) noexcept
+    {
+        auto twice = [this, q, n](auto width) {
+            std::memcpy(p, q, width);
+            std::memcpy(p + n - width, q + n - width, width);
+        };
+        if (n >= 16)
+            twice(std::integral_constant<std::size_t, 16>{});
+        else if (n >= 8)
+            twice(std::integral_constant<std::size_t, 8>{});
+        else if (n >= 4)
+            twice(std::integral_constant<std::size_t, 4>{});
+        else if (n > 0) {
+            p[0] = q[0];
+            p[n / 2] = q[n / 2];
+            p[n - 1] = q[n - 1];
+        }
     }
 
     // A string of kept text, which the reader has found whole and well formed.
