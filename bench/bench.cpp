@@ -9,9 +9,16 @@
 //                        fresh process; the median of the per-round ratios, with their spread
 //                        (default 10 for roadbooks, 1 for GPX files)
 //     --cap SECONDS      kill a hostile click that takes longer (default 20)
+//     --cold             the roadbook rows once more in a cold round, as rows of their own:
+//                        a pause of 5 s before each click and before each durable copy
 //   sentrova_bench --phases N          only where the time of a deviation goes, step by step
 //   sentrova_bench --sketch N          only the time of the success box's sketch at N points
 //   sentrova_bench --generate N M DIR                    only write DIR/rally.json, DIR/bench.gpx
+//   sentrova_bench --inputs N DIR      only write the inputs of the rows, to compare builds
+//                                      by their results: DIR/layoutK.json (N points in each
+//                                      layout), DIR/bench.gpx, and each hostile shape as
+//                                      DIR/hostileK.json, DIR/hostileK.gpx and its two note
+//                                      numbers in DIR/hostileK.span
 //   sentrova_bench --measure dev|prl ROADBOOK GPX [START FINAL]   one measured click
 //
 // Roadbook rows: a deviation and an extension of a roadbook in each layout with a GPX file of
@@ -36,6 +43,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,6 +86,7 @@ struct Options {
     std::vector<int> roadbookPoints;
     std::vector<int> gpxPoints = {500000, 1000000};
     bool roadbooks = true, gpx = true, hostile = true;
+    bool cold = false; // the roadbook rows once more in a cold round
     int phases = 0;    // points of the step-by-step table, none when 0
     int sketch = 0;    // points of the sketch's table, none when 0
     int rounds = 10;   // rounds of each roadbook row
@@ -196,26 +206,52 @@ std::string spreadText(const Spread &s, const char *format, double scale = 1)
     return std::string(median) + " [" + low + "-" + high + "]";
 }
 
+// A cold round's pause before each click and each durable copy: a user's first click comes
+// after choosing the files, by which time memory freed by earlier runs may have gone back to
+// the host, and the click pays for bringing it back where the copy, which streams through one
+// small buffer, does not.
+constexpr unsigned kColdPause = 5;
+
+// The time targets of a cold round against the durable copy: the result layout and the
+// others. RapidJSON is not run in a cold round.
+double coldTarget(const shapes::Layout &layout)
+{
+    return &layout == &shapes::roadbookLayouts().front() ? 3 : 4;
+}
+
 // Roadbook rows: each row runs `rounds` rounds, and each round runs the click, RapidJSON and
 // the durable copy one after the other, each in a fresh process, so that every ratio compares
 // runs made at the same moment of the machine. A ratio is taken per round; the row shows the
 // median and the range over the rounds. No cliff: the slowest click is at most 1.5 times the
-// fastest, or within the durable copy's own spread where that is wider.
-void roadbookRows(const Options &opt, const QTemporaryDir &dir)
+// fastest, or within the durable copy's own spread where that is wider. In a cold round each
+// click and each durable copy comes after a pause of kColdPause seconds.
+void roadbookRows(const Options &opt, const QTemporaryDir &dir, bool cold)
 {
-    const bool haveReference = QFileInfo::exists(sibling("reference_rapidjson"));
-    if (!haveReference)
+    const bool haveReference = !cold && QFileInfo::exists(sibling("reference_rapidjson"));
+    if (!cold && !haveReference)
         std::printf("(RapidJSON reference skipped: rapidjson-dev was not installed at build)\n");
     const QString gpx = dir.filePath("bench.gpx");
     save(gpx, shapes::simpleGpx(kGpxPoints));
-    std::printf("\n## Roadbooks, GPX of %d points, %d rounds; targets: the result layout <= 2 x "
-                "the durable copy, 17-digit coordinates <= 4 x, other layouts <= 3 x; <= 0.25 x "
-                "RapidJSON, 17-digit coordinates <= 0.4 x; slowest click <= 1.5 x the fastest; "
-                "peak RSS <= 1.3 x size + 80 MB\n\n",
-                kGpxPoints, opt.rounds);
+    if (cold)
+        std::printf("\n## Roadbooks, cold: %u s before each click and each durable copy, GPX of "
+                    "%d points, %d rounds; targets: the result layout <= 3 x the durable copy, "
+                    "other layouts <= 4 x; slowest click <= 1.5 x the fastest; peak RSS <= 1.3 x "
+                    "size + 80 MB\n\n",
+                    kColdPause, kGpxPoints, opt.rounds);
+    else
+        std::printf(
+            "\n## Roadbooks, GPX of %d points, %d rounds; targets: the result layout <= 2 x "
+            "the durable copy, 17-digit coordinates <= 4 x, other layouts <= 3 x; <= 0.25 x "
+            "RapidJSON, 17-digit coordinates <= 0.4 x; slowest click <= 1.5 x the fastest; "
+            "peak RSS <= 1.3 x size + 80 MB\n\n",
+            kGpxPoints, opt.rounds);
     std::printf("| points | layout | operation | size | Sentrova | per point | durable copy | / "
                 "durable copy | RapidJSON | / RapidJSON | slowest / fastest | after OK | peak "
                 "RSS | targets |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    auto pause = [cold] {
+        if (cold)
+            ::sleep(kColdPause);
+    };
     // Median time per point by row and point count, for the check that a larger roadbook
     // costs no more per point.
     std::vector<std::pair<std::string, std::pair<int, double>>> perPoint;
@@ -224,7 +260,7 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
             const QString rb = dir.filePath(QStringLiteral("rally.json"));
             save(rb, shapes::roadbook(n, layout));
             const double mb = megabytes(rb);
-            const TimeTarget target = timeTarget(layout);
+            const TimeTarget target = cold ? TimeTarget{coldTarget(layout), 0} : timeTarget(layout);
             for (const drive::Operation op :
                  {drive::Operation::Deviation, drive::Operation::Extension}) {
                 const bool dev = op == drive::Operation::Deviation;
@@ -233,6 +269,7 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
                 double peakMb = 0;
                 bool failed = false;
                 for (int round = 0; round < opt.rounds; ++round) {
+                    pause();
                     const std::optional<drive::Outcome> ours = click(op, rb, gpx, span, kLargeCap);
                     // RapidJSON gets the same note numbers and makes as many points as the GPX
                     // file holds.
@@ -249,6 +286,7 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir)
                     QFile::remove(out);
                     QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
                     QFile::remove(dir.filePath(QStringLiteral("PRL_rally.json")));
+                    pause();
                     const std::optional<drive::Outcome> copied =
                         durableCopy(rb, dir.filePath(QStringLiteral("copy.json")));
                     if (!ours || !copied || (haveReference && !rapid)) {
@@ -631,16 +669,38 @@ void hostileRows(const Options &opt, const QTemporaryDir &dir)
     }
 }
 
+// The inputs of the roadbook and hostile rows as files, so that two builds can be compared by
+// the results of --measure on each.
+bool writeInputs(int n, const QDir &out)
+{
+    bool ok = save(out.filePath("bench.gpx"), shapes::simpleGpx(kGpxPoints));
+    int k = 0;
+    for (const shapes::Layout &layout : shapes::roadbookLayouts())
+        ok = ok && save(out.filePath(QStringLiteral("layout%1.json").arg(k++)),
+                        shapes::roadbook(n, layout));
+    k = 0;
+    for (const shapes::Hostile &shape : shapes::hostileShapes()) {
+        const shapes::Deviation d = shape.make();
+        const QString name = QStringLiteral("hostile%1").arg(k++);
+        ok = ok && save(out.filePath(name + ".json"), d.roadbook) &&
+             save(out.filePath(name + ".gpx"), d.gpx) &&
+             save(out.filePath(name + ".span"),
+                  std::to_string(d.span.start) + " " + std::to_string(d.span.final) + "\n");
+    }
+    return ok;
+}
+
 int usage(const char *self)
 {
     std::fprintf(stderr,
                  "usage: %s [--large] [--gpx M,M...] [--only roadbooks|gpx|hostile] "
-                 "[--rounds R] [--cap SECONDS] [N ...]\n"
+                 "[--rounds R] [--cap SECONDS] [--cold] [N ...]\n"
                  "       %s --phases N\n"
                  "       %s --sketch N\n"
                  "       %s --generate N M DIR\n"
+                 "       %s --inputs N DIR\n"
                  "       %s --measure dev|prl ROADBOOK GPX [START FINAL]\n",
-                 self, self, self, self, self);
+                 self, self, self, self, self, self);
     return 2;
 }
 
@@ -653,6 +713,8 @@ std::optional<Options> parseOptions(int argc, char **argv)
         const bool hasValue = i + 1 < argc;
         if (a == "--large") {
             large = true;
+        } else if (a == "--cold") {
+            opt.cold = true;
         } else if (a == "--gpx" && hasValue) {
             opt.gpxPoints.clear();
             for (const QByteArray &m : QByteArray(argv[++i]).split(','))
@@ -702,6 +764,8 @@ int main(int argc, char *argv[])
                    ? 0
                    : 1;
     }
+    if (argc == 4 && std::strcmp(argv[1], "--inputs") == 0)
+        return writeInputs(std::atoi(argv[2]), QDir(QString::fromLocal8Bit(argv[3]))) ? 0 : 1;
     if ((argc == 5 || argc == 7) && std::strcmp(argv[1], "--measure") == 0) {
         const bool dev = std::strcmp(argv[2], "dev") == 0;
         const QString rb = QString::fromLocal8Bit(argv[3]);
@@ -731,7 +795,9 @@ int main(int argc, char *argv[])
         return failures ? 1 : 0;
     }
     if (opt->roadbooks)
-        roadbookRows(*opt, dir);
+        roadbookRows(*opt, dir, false);
+    if (opt->roadbooks && opt->cold)
+        roadbookRows(*opt, dir, true);
     if (opt->gpx)
         gpxRows(*opt, dir);
     if (opt->hostile)

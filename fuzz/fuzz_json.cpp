@@ -8,6 +8,7 @@
 #include "json/json.h"
 #include "json/kept.h"
 #include "json/numbers.h"
+#include "json/shortest.h"
 #include "json/stage1.h"
 
 #include <algorithm>

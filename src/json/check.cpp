@@ -102,7 +102,7 @@ bool Parser::sameShape(int depth, Form &form) noexcept
     for (int k = 0; k < shape.numbers; ++k) {
         const std::size_t literal = shape.numberAt[k] - from;
         if (static_cast<std::size_t>(end - q) < literal ||
-            std::memcmp(q, shape.text + from, literal) != 0)
+            !detail::sameBytes(shape.text + from, q, literal, static_cast<std::size_t>(end - q)))
             return false;
         q += literal;
         NumberParts n;
@@ -115,7 +115,7 @@ bool Parser::sameShape(int depth, Form &form) noexcept
     }
     const std::size_t literal = shape.size - from;
     if (static_cast<std::size_t>(end - q) < literal ||
-        std::memcmp(q, shape.text + from, literal) != 0 ||
+        !detail::sameBytes(shape.text + from, q, literal, static_cast<std::size_t>(end - q)) ||
         static_cast<std::size_t>(q + literal - p) >= detail::kRawLengthLimit)
         return false;
     Form found = shape.form;

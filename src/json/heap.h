@@ -124,6 +124,10 @@ struct ArrRep {
     SourceRep *source = nullptr;          // holds the text of the Raw items, when there are any
     PairsRep *pairs = nullptr;            // holds the pairs of the Pair items, when there are any
     std::vector<Piece> *pieces = nullptr; // a spliced array's pieces, none empty, in order
+    // No element holds a string or a member name with an unpaired surrogate: known from
+    // reading it (or from what it holds, for pairs), so that the writer need not look. False
+    // from the first change on.
+    bool loneFree = false;
 
     ArrRep() = default;
     ArrRep(std::vector<Value> values, SourceRep *text, PairsRep *pairList)
@@ -157,6 +161,16 @@ struct ArrRep {
             return items.size();
         const Piece &last = pieces->back();
         return last.start + (last.to - last.from);
+    }
+
+    // Whether no element, of this array or of its pieces, holds an unpaired surrogate, as far as
+    // their making tells; false when that is not known.
+    bool knownLoneFree() const noexcept
+    {
+        if (!pieces)
+            return loneFree;
+        return std::all_of(pieces->begin(), pieces->end(),
+                           [](const Piece &piece) { return piece.array->loneFree; });
     }
 
     // The flat array that holds element i (below size()), and the element's index there.

@@ -5,6 +5,7 @@
 #include "json/numbers.h"
 
 #include "json/heap.h"
+#include "json/tokens.h"
 
 #include <algorithm>
 #include <charconv>

@@ -43,29 +43,6 @@ using text::decimalToDouble;
 
 namespace detail {
 
-using text::isDigit;
-
-// The end of the run of decimal digits from q, before e. Coordinates carry up to seventeen
-// digits, so they are taken eight at a time: in a little-endian word, the first byte below
-// '0' (the subtraction borrows) or above '9' (adding 0x46 carries into its top bit) is the
-// lowest one flagged, since bytes before it, all digits, neither borrow nor carry.
-inline const char *digitRun(const char *q, const char *e) noexcept
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101u;
-        for (std::uint64_t eight; e - q >= 8; q += 8) {
-            std::memcpy(&eight, q, 8);
-            const std::uint64_t outside =
-                ((eight - 0x30 * kOnes) | (eight + 0x46 * kOnes)) & (0x80 * kOnes);
-            if (outside != 0)
-                return q + std::countr_zero(outside) / 8;
-        }
-    }
-    while (q < e && isDigit(*q))
-        ++q;
-    return q;
-}
-
 // Copies a literal at p and gives the end.
 template <std::size_t N> char *put(char *p, const char (&text)[N]) noexcept
 {

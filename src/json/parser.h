@@ -1,6 +1,6 @@
-// The parser shared by the reader's parts: its state, and the byte rules of JSON's tokens
-// (white space and the writer's layout, words, numbers, strings and their escapes), written
-// once for reading values and for checking kept text alike. Not for callers.
+// The parser shared by the reader's parts: its state, and the steps of the descent over the
+// byte rules of JSON's tokens (tokens.h), for reading values and for checking kept text alike.
+// Not for callers.
 //
 // The parts: reader.cpp reads values by a recursive descent over the text, and with `out`
 // null the same descent only checks; check.cpp judges the array elements that may be kept
@@ -15,6 +15,7 @@
 #include "json/kept.h"
 #include "json/numbers.h"
 #include "json/stage1.h"
+#include "json/tokens.h"
 
 #include <array>
 #include <bit>
@@ -31,6 +32,7 @@ namespace json {
 
 using detail::ArrRep;
 using detail::isDigit;
+using detail::kEscaped;
 using detail::KeyRef;
 using detail::Member;
 using detail::newObj;
@@ -111,20 +113,6 @@ struct Form {
     }
 };
 
-// What each one-letter escape stands for; 0 for a letter that is no escape (\u is read apart).
-inline constexpr std::array<char, 256> kEscaped = [] {
-    std::array<char, 256> t{};
-    t['"'] = '"';
-    t['\\'] = '\\';
-    t['/'] = '/';
-    t['b'] = '\b';
-    t['f'] = '\f';
-    t['n'] = '\n';
-    t['r'] = '\r';
-    t['t'] = '\t';
-    return t;
-}();
-
 // The verdict on the text of one container that is an array element, found while checking
 // the element that holds it and remembered until reading comes to it: an element that failed
 // is read into values once, and its parts are never checked again.
@@ -151,6 +139,7 @@ struct Parser {
     std::string scratch;                 // unescaped text of the string being read
     std::vector<std::string_view> names; // member names of the objects being read or checked
     std::vector<Verdict> verdicts;       // of the elements inside the one being read, in order
+    std::size_t loneStrings = 0;         // strings and names read with an unpaired surrogate
     std::size_t nextVerdict = 0;
 
     // The last element kept at a depth, as its bytes but for its numbers: a track's points
@@ -186,66 +175,10 @@ struct Parser {
         return false;
     }
 
-    // The ASCII bytes that stand for themselves in a string: all but those that end a run.
-    static constexpr std::array<bool, 256> kStringPlain = [] {
-        std::array<bool, 256> t{};
-        for (int c = 0; c < 0x80; ++c)
-            t[static_cast<std::size_t>(c)] = !detail::endsPlainRun(static_cast<unsigned char>(c));
-        return t;
-    }();
-
     void skipSpace() noexcept { p = detail::pastBlanks(p, end); }
 
     // Skips spaces and tabs; runs of spaces eight at a time.
-    void skipIndentation() noexcept
-    {
-        p = detail::pastEightSpaces(p, end);
-        while (p < end && (*p == ' ' || *p == '\t'))
-            ++p;
-    }
-
-    // Whether the `n` bytes at q, all within the text, are spaces; eight at a time, inline:
-    // a call to memcmp for each line costs more than the comparison.
-    bool spaces(const char *q, int n) const noexcept
-    {
-        const char *past = detail::pastEightSpaces(q, q + n);
-        n -= static_cast<int>(past - q);
-        q = past;
-        if (n >= 8)
-            return false;
-        if (n > 0 && end - q >= 8) { // the last few in one word, masked
-            std::uint64_t eight;
-            std::memcpy(&eight, q, 8);
-            const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * n);
-            if constexpr (std::endian::native == std::endian::little)
-                return ((eight ^ detail::kEightSpaces) & mask) == 0;
-        }
-        for (; n > 0; ++q, --n) {
-            if (*q != ' ')
-                return false;
-        }
-        return true;
-    }
-
-    // Whether q starts a line break and `indent` spaces (indent >= 0) that the next token
-    // follows, as the writer lays lines out. An indentation of up to fourteen spaces is tested
-    // in one mask of sixteen bytes where SSE2 is there.
-    bool writersLine(const char *q, int indent) const noexcept
-    {
-        if (end - q <= indent + 1 || *q != '\n' ||
-            detail::kBlank[static_cast<unsigned char>(q[indent + 1])])
-            return false;
-#if defined(__SSE2__)
-        if (indent <= 14 && end - q >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-            const auto spaced =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-            const unsigned want = (1u << (indent + 1)) - 2; // bytes 1 to indent
-            return (spaced & want) == want;
-        }
-#endif
-        return spaces(q + 1, indent);
-    }
+    void skipIndentation() noexcept { p = detail::pastIndentation(p, end); }
 
     // Skips the white space where the writer puts a line break and `indent` spaces (nothing
     // when `indent` is negative), and notes whether it was just that.
@@ -312,32 +245,6 @@ struct Parser {
 
     bool number(Value *out, Form &form);
 
-    static int hexDigit(char c) noexcept
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    // Reads the four hex digits of a \u escape at q; -1 when they are not there.
-    long hex4(const char *q) const noexcept
-    {
-        if (end - q < 4)
-            return -1;
-        long v = 0;
-        for (int k = 0; k < 4; ++k) {
-            int h = hexDigit(q[k]);
-            if (h < 0)
-                return -1;
-            v = v * 16 + h;
-        }
-        return v;
-    }
-
     static void appendUtf8(std::string &s, std::uint32_t cp)
     {
         if (cp < 0x80) {
@@ -383,12 +290,12 @@ struct Parser {
     // character when they are a high surrogate.
     bool unicodeEscape(bool &lone)
     {
-        long cp = hex4(p);
+        long cp = detail::hex4(p, end);
         if (cp < 0)
             return fail(ParseError::Code::InvalidUnicodeEscape);
         p += 4;
         if (cp >= 0xD800 && cp <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-            const long low = hex4(p + 2);
+            const long low = detail::hex4(p + 2, end);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 p += 6;
@@ -449,34 +356,12 @@ struct Parser {
         }
         // A value that holds an unpaired surrogate cannot be written: not kept.
         form.keep = form.keep && !lone;
+        loneStrings += lone;
         ++p; // closing quote
         if (text.size() > detail::kMaxStringSize)
             return fail(ParseError::Code::TooLarge);
         take(text, lone);
         return true;
-    }
-
-    // The end of the run of bytes from q, before e, that stand for themselves in a string
-    // (kStringPlain). Eight at a time: in a little-endian word, a byte below 0x20 borrows in
-    // the subtraction, the quote and the backslash are zero after the exclusive or, and bytes
-    // from 0x80 on have their top bit; each test flags the first such byte exactly (a borrow
-    // only spoils the bytes above it), so the lowest flag of the three is the end of the run.
-    static const char *plainRun(const char *q, const char *e) noexcept
-    {
-        if constexpr (std::endian::native == std::endian::little) {
-            using detail::kHighBits, detail::kOnes, detail::zeroBytes;
-            for (std::uint64_t w; e - q >= 8; q += 8) {
-                std::memcpy(&w, q, 8);
-                const std::uint64_t stop = ((w - 0x20 * kOnes) & ~w & kHighBits) | (w & kHighBits) |
-                                           zeroBytes(w ^ ('"' * kOnes)) |
-                                           zeroBytes(w ^ ('\\' * kOnes));
-                if (stop != 0)
-                    return q + std::countr_zero(stop) / 8;
-            }
-        }
-        while (q < e && kStringPlain[static_cast<unsigned char>(*q)])
-            ++q;
-        return q;
     }
 
     // The end of the run of plain bytes in a string from q, a byte where a UTF-8 sequence
@@ -485,7 +370,7 @@ struct Parser {
     const char *runEnd(const char *q) noexcept
     {
         if (!index)
-            return plainRun(q, end);
+            return detail::plainRun(q, end);
         const auto at = static_cast<std::size_t>(q - begin);
         if (!index->covers(at))
             index->build(std::string_view(begin, static_cast<std::size_t>(end - begin)), at,
@@ -513,7 +398,7 @@ struct Parser {
     bool layout(int indent) noexcept
     {
         // The common case first: a line break, the indentation, then no more white space.
-        if (indent >= 0 && writersLine(p, indent)) {
+        if (indent >= 0 && detail::writersLine(p, indent, end)) {
             p += indent + 1;
             return true;
         }
@@ -522,13 +407,8 @@ struct Parser {
         const auto n = static_cast<std::size_t>(p - from);
         if (indent < 0)
             return n == 0;
-        if (n != static_cast<std::size_t>(indent) + 1 || *from != '\n')
-            return false;
-        for (const char *q = from + 1; q < p; ++q) {
-            if (*q != ' ')
-                return false;
-        }
-        return true;
+        return n == static_cast<std::size_t>(indent) + 1 && *from == '\n' &&
+               detail::spaces(from + 1, indent, end);
     }
 
     // Arrays and objects at `depth` (1 for the top level): items stand at 2 * depth spaces,
@@ -558,7 +438,8 @@ struct Parser {
     // `form` untouched, at the first difference.
     bool sameShape(int depth, Form &form) noexcept;
 
-    void assembleArray(Value *out, std::size_t base, bool usedSource);
+    // `loneFree`: no string or name read since the array opened had an unpaired surrogate.
+    void assembleArray(Value *out, std::size_t base, bool usedSource, bool loneFree);
 
     bool object(Value *out, int depth, Form &form);
 

@@ -92,6 +92,7 @@ bool Parser::array(Value *out, int depth, Form &form)
         return fail(ParseError::Code::TooDeep);
     ++p;
     const std::size_t base = items.size();
+    const std::size_t lone = loneStrings;
     bool usedSource = false;
     if (opening(']', depth, form)) {
         for (;;) {
@@ -107,13 +108,14 @@ bool Parser::array(Value *out, int depth, Form &form)
         }
     }
     if (out)
-        assembleArray(out, base, usedSource);
+        assembleArray(out, base, usedSource, loneStrings == lone);
     return true;
 }
 
-void Parser::assembleArray(Value *out, std::size_t base, bool usedSource)
+void Parser::assembleArray(Value *out, std::size_t base, bool usedSource, bool loneFree)
 {
     auto *rep = new ArrRep();
+    rep->loneFree = loneFree;
     if (usedSource) {
         rep->source = source;
         ++source->refs;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "text/processor.h"
+#include "json/tokens.h"
 
 #include <bit>
 #include <cstddef>
@@ -16,13 +17,6 @@
 #include <vector>
 
 namespace json::detail {
-
-// The bytes at which a run of plain bytes in a string ends: controls, the quote and the
-// backslash. Bytes from 0x80 on are judged by the UTF-8 rule (text::utf8SequenceLength).
-constexpr bool endsPlainRun(unsigned char c) noexcept
-{
-    return c < 0x20 || c == '"' || c == '\\';
-}
 
 // The path the first stage takes is the one both file layers share (text/processor.h): the
 // widest the processor has, or the scalar one when the environment sets SENTROVA_SCALAR=1.

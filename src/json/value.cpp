@@ -20,14 +20,11 @@
 namespace json {
 
 using detail::ArrRep;
-using detail::eachFlatRange;
 using detail::Member;
 using detail::newObj;
 using detail::newStr;
 using detail::ObjRep;
-using detail::PairsRep;
 using detail::sameKey;
-using detail::SourceRep;
 using detail::StrRep;
 using detail::unref;
 
@@ -66,49 +63,6 @@ Value::Value(std::string_view s) : tag_(Tag::String), s_(newStr(s, false)) {}
 Value Value::array()
 {
     return Value(Tag::Array, new ArrRep());
-}
-
-Value Value::pairArray(std::shared_ptr<const std::vector<Pair>> pairs, std::string_view firstName,
-                       std::string_view secondName)
-{
-    static_assert(sizeof(Pair) == 2 * sizeof(double));
-    const double *first = pairs && !pairs->empty() ? pairs->front().data() : nullptr;
-    const std::size_t count = pairs ? pairs->size() : 0;
-    return pairArray(std::move(pairs), first, count, firstName, secondName);
-}
-
-Value Value::pairArray(std::shared_ptr<const void> owner, const double *pairs, std::size_t count,
-                       std::string_view firstName, std::string_view secondName)
-{
-    Value v = array();
-    if (count == 0)
-        return v;
-    std::vector<Value> &items = v.a_->items;
-    items.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        items[i].tag_ = Tag::Pair;
-        items[i].p_ = const_cast<double *>(pairs + 2 * i);
-    }
-    v.a_->pairs = new PairsRep{
-        1,
-        std::move(owner),
-        {detail::KeyRef(newStr(firstName, false)), detail::KeyRef(newStr(secondName, false))}};
-    return v;
-}
-
-Value Value::raw(const char *text, std::size_t length, int depth) noexcept
-{
-    Value v;
-    v.tag_ = Tag::Raw;
-    v.p_ = const_cast<char *>(text);
-    v.meta_ = static_cast<std::uint32_t>(length) |
-              (static_cast<std::uint32_t>(depth) << detail::kRawLengthBits);
-    return v;
-}
-
-std::string_view Value::rawText() const noexcept
-{
-    return {static_cast<const char *>(p_), meta_ & (detail::kRawLengthLimit - 1)};
 }
 
 Value Value::object()
@@ -232,6 +186,14 @@ Value Value::at(std::size_t i) const
     return read;
 }
 
+Value::Type Value::typeAt(std::size_t i) const noexcept
+{
+    if (tag_ != Tag::Array || i >= a_->size())
+        return Type::Null;
+    const auto [flat, at] = a_->locate(i);
+    return flat->items[at].type(); // kept text and pairs judged as they stand
+}
+
 std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
 {
     if (tag_ != Tag::Array || i >= a_->size())
@@ -252,92 +214,6 @@ std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
         return member->asDouble();
     }
     return detail::keptMemberNumber(item.rawText(), key);
-}
-
-void Value::append(const Value &array, std::size_t from, std::size_t to)
-{
-    if (tag_ != Tag::Array || array.tag_ != Tag::Array)
-        return;
-    to = std::min(to, array.a_->size());
-    if (from >= to)
-        return;
-    const Value keep = array; // stays alive even when it is this very array
-    ArrRep *rep = mutableArray();
-    rep->items.reserve(rep->items.size() + (to - from));
-    eachFlatRange(*keep.a_, from, to, [rep](const ArrRep &flat, std::size_t b, std::size_t e) {
-        appendFlat(*rep, flat, b, e);
-    });
-}
-
-void Value::appendFlat(ArrRep &rep, const ArrRep &in, std::size_t from, std::size_t end)
-{
-    SourceRep *source = in.source;
-    PairsRep *pairs = in.pairs;
-    // One text and one list of pairs per array: elements of another text are read into
-    // values, and pairs of another list made into objects.
-    const bool keepText = !source || !rep.source || rep.source == source;
-    const bool keepPairs = !pairs || !rep.pairs || rep.pairs == pairs;
-    if (source && !rep.source) {
-        rep.source = source;
-        ++source->refs;
-    }
-    if (pairs && !rep.pairs) {
-        rep.pairs = pairs;
-        ++pairs->refs;
-    }
-    const auto &items = in.items;
-    for (std::size_t i = from; i < end; ++i) {
-        if ((items[i].tag_ == Tag::Raw && !keepText) || (items[i].tag_ == Tag::Pair && !keepPairs))
-            rep.items.push_back(items[i].materialized(in));
-        else
-            rep.items.push_back(items[i]);
-    }
-}
-
-Value Value::spliced(std::span<const Range> ranges)
-{
-    std::vector<detail::Piece> pieces;
-    std::size_t size = 0;
-    auto add = [&pieces, &size](const ArrRep &in, std::size_t from, std::size_t to) {
-        auto *flat = const_cast<ArrRep *>(&in); // a piece only reads it, and copies on change
-        if (!pieces.empty() && pieces.back().array == flat && pieces.back().to == from)
-            pieces.back().to = to; // goes on where the last piece ends
-        else
-            pieces.push_back({flat, from, to, size});
-        size += to - from;
-    };
-    for (const Range &range : ranges) {
-        if (range.array.tag_ == Tag::Array)
-            eachFlatRange(*range.array.a_, range.from, std::min(range.to, range.array.a_->size()),
-                          add);
-    }
-    for (const detail::Piece &piece : pieces)
-        ++piece.array->refs;
-    if (pieces.size() == 1 && pieces[0].from == 0 && pieces[0].to == pieces[0].array->items.size())
-        return Value(Tag::Array, pieces[0].array); // the whole of one array: that array, shared
-    Value v = array();
-    if (!pieces.empty())
-        v.a_->pieces = new std::vector<detail::Piece>(std::move(pieces));
-    return v;
-}
-
-ArrRep *Value::mutableArray()
-{
-    if (a_->pieces) {
-        // A spliced array takes its own elements once, as appends would have made them.
-        auto *flat = new ArrRep();
-        flat->items.reserve(a_->size());
-        for (const detail::Piece &piece : *a_->pieces)
-            appendFlat(*flat, *piece.array, piece.from, piece.to);
-        if (--a_->refs == 0)
-            delete a_;
-        a_ = flat;
-    } else if (a_->refs > 1) {
-        auto *copy = new ArrRep(a_->items, a_->source, a_->pairs);
-        --a_->refs;
-        a_ = copy;
-    }
-    return a_;
 }
 
 void Value::push_back(Value v)
@@ -411,8 +287,6 @@ void Value::set(std::string_view key, Value v)
     new (&rep->items()[rep->size]) Member{detail::KeyRef(newStr(key, false)), std::move(v)};
     ++rep->size;
 }
-
-namespace {} // namespace
 
 bool identicalArrays(const ArrRep &a, const ArrRep &b) noexcept
 {

@@ -49,7 +49,7 @@ struct ObjRep;
 struct SourceRep;
 struct PairsRep;
 struct NumberParts;
-// The value of a number token that splitNumber (kept.h) has split: the reader's one rule.
+// The value of a number token that splitNumber (tokens.h) has split: the reader's one rule.
 Value numberValue(const NumberParts &n);
 // An element kept as text packs its length and a depth into Value::meta_: the low
 // kRawLengthBits bits hold the length, the others say how it is written (kept.h): the depth at
@@ -148,6 +148,10 @@ public:
     // Elements read in the writer's layout are kept as their text until they are asked for;
     // an element read keeps its value only in an array part no other copy shares.
     Value at(std::size_t i) const;
+    // The type of element i, as at(i).type() gives it, without reading an element kept as its
+    // text: such an element is a container, told by its first byte. Null past the end or when
+    // this is no array.
+    Type typeAt(std::size_t i) const noexcept;
     // The number member `key` of element i, as asDouble gives it; none when the element is no
     // object or its member is missing or no number. An element kept as its text is looked
     // into without being read into values, so a walk over a track costs no more than its text.
@@ -214,8 +218,20 @@ private:
         Array,
         Object
     };
-    static Value raw(const char *text, std::size_t length, int depth) noexcept;
-    std::string_view rawText() const noexcept;
+    // Inline: the reader makes one for each element of a track.
+    static Value raw(const char *text, std::size_t length, int depth) noexcept
+    {
+        Value v;
+        v.tag_ = Tag::Raw;
+        v.p_ = const_cast<char *>(text);
+        v.meta_ = static_cast<std::uint32_t>(length) |
+                  (static_cast<std::uint32_t>(depth) << detail::kRawLengthBits);
+        return v;
+    }
+    std::string_view rawText() const noexcept
+    {
+        return {static_cast<const char *>(p_), meta_ & (detail::kRawLengthLimit - 1)};
+    }
     int rawDepth() const noexcept { return static_cast<int>(meta_ >> detail::kRawLengthBits); }
     const double *pair() const noexcept { return static_cast<const double *>(p_); }
     // The ordinary value of an element of the array `in`, whatever its tag.

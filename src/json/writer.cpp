@@ -3,12 +3,16 @@
 // The writer fills a buffer through a raw pointer, making room before each piece: millions of
 // small appends to a std::string cost more than the formatting itself. With a sink, the buffer
 // is handed over whenever it passes a chunk, so it stays small. Kept text (kept.h) is copied
-// whole, line by line or token by token, whichever its verdict allows.
+// whole, line by line or token by token, whichever its verdict allows; a run of kept elements
+// that stand in their text as they are written is one slice, which a sink is handed from the
+// text itself.
 #include "json/writer.h"
 
 #include "json/heap.h"
 #include "json/kept.h"
 #include "json/numbers.h"
+#include "json/shortest.h"
+#include "json/tokens.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +20,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace json {
 
@@ -217,7 +222,7 @@ struct Writer {
     {
         if (!pretty)
             value(detail::readKept(v.rawText()), depth);
-        else if (newline == "\n" && detail::copiedWhole(v.rawDepth(), depth))
+        else if (asItStands(v, depth))
             raw(v.rawText());
         else if (v.rawDepth() != detail::kRelaidTokens && v.rawDepth() != detail::kPlainTokens)
             keptLines(v.rawText(), depth);
@@ -225,7 +230,74 @@ struct Writer {
             kept(v.rawText(), depth, v.rawDepth() == detail::kPlainTokens);
     }
 
+    // Whether the element kept as text `v` is written at `depth` by copying its text as it
+    // stands: it was found in this very layout at this depth, with "\n" line ends.
+    bool asItStands(const Value &v, int depth) const noexcept
+    {
+        return pretty && v.tag_ == Value::Tag::Raw && newline == "\n" &&
+               detail::copiedWhole(v.rawDepth(), depth);
+    }
+
+    // The last of the elements from k on, below `to`, that follow one another in their text
+    // with exactly what separator() writes between them at `depth` (a comma, the line end and
+    // the indentation of the items), each copied as it stands as element k is: the run and what
+    // is between its elements are one slice of the text.
+    std::size_t runEnd(const std::vector<Value> &items, std::size_t k, std::size_t to,
+                       int depth) const noexcept
+    {
+        const std::size_t gap = newline.size() + 2 * static_cast<std::size_t>(depth + 1);
+        if (gap > indentation.size())
+            return k;
+        for (std::string_view text = items[k].rawText(); k + 1 < to; ++k) {
+            const Value &next = items[k + 1];
+            const char *const after = text.data() + text.size();
+            // The elements of one flat array are slices of one text.
+            if (!asItStands(next, depth + 1) ||
+                static_cast<const char *>(next.p_) - after !=
+                    static_cast<std::ptrdiff_t>(gap + 1) ||
+                *after != ',')
+                break;
+            text = next.rawText();
+            const auto room = static_cast<std::size_t>(text.data() + text.size() - (after + 1));
+            if (!detail::sameBytes(after + 1, indentation.data(), gap,
+                                   std::min(room, indentation.size())))
+                break;
+        }
+        return k;
+    }
+
+    // Writes `n` bytes of kept text as they stand. With a sink, a slice of a chunk or more is
+    // handed to it from the text itself, a chunk at a time after what was written before it,
+    // so that the bytes of a kept track are never copied on their way out; shorter ones are
+    // copied.
+    void slice(const char *q, std::size_t n)
+    {
+        if (sink && n >= kChunk) {
+            if (used() > 0) {
+                ok = ok && (*sink)(text());
+                p = buf.data();
+            }
+            while (n > 0 && ok) {
+                const std::size_t part = std::min(n, kChunk);
+                ok = (*sink)(std::string_view(q, part));
+                q += part;
+                n -= part;
+            }
+            return;
+        }
+        while (n > 0) {
+            const std::size_t part =
+                sink ? std::min(n, std::max(buf.size() - used(), kScalarRoom)) : n;
+            raw(std::string_view(q, part));
+            q += part;
+            n -= part;
+            maybeFlush();
+        }
+    }
+
     // A spliced array is written piece by piece, each element with the array that holds it.
+    // A run of kept elements that stand in the text one after another as they are written is
+    // copied as one slice of the text.
     void array(const detail::ArrRep &a, int depth)
     {
         if (a.size() == 0) {
@@ -234,15 +306,30 @@ struct Writer {
         }
         *p++ = '[';
         std::size_t i = 0;
-        a.all([this, &i, depth](const Value &item, const detail::ArrRep &in) {
-            separator(i++, depth);
-            if (item.tag_ == Value::Tag::Pair)
-                pair(item.pair(), *in.pairs, depth + 1);
-            else
-                value(item, depth + 1);
-            maybeFlush();
-            return ok;
-        });
+        detail::eachFlatRange(
+            a, 0, a.size(),
+            [this, &i, depth](const detail::ArrRep &in, std::size_t k, std::size_t to) {
+                const std::vector<Value> &items = in.items;
+                while (k < to && ok) {
+                    const Value &item = items[k];
+                    separator(i++, depth);
+                    if (item.tag_ == Value::Tag::Pair) {
+                        pair(item.pair(), *in.pairs, depth + 1);
+                    } else if (asItStands(item, depth + 1)) {
+                        const std::size_t last = runEnd(items, k, to, depth);
+                        const std::string_view first = item.rawText();
+                        const std::string_view final = items[last].rawText();
+                        slice(first.data(),
+                              static_cast<std::size_t>(final.data() + final.size() - first.data()));
+                        i += last - k;
+                        k = last;
+                    } else {
+                        value(item, depth + 1);
+                    }
+                    ++k;
+                    maybeFlush();
+                }
+            });
         close(depth, ']');
     }
 
@@ -254,7 +341,7 @@ struct Writer {
         for (int k = 0; k < 2; ++k) {
             separator(static_cast<std::size_t>(k), depth);
             string(names.names[k].get());
-            p = put(p, ": ");
+            colon();
             room(kScalarRoom);
             p = formatDouble(p, d[k]);
         }
@@ -272,7 +359,7 @@ struct Writer {
         for (std::uint32_t i = 0; i < o.size && ok; ++i) {
             separator(i, depth);
             string(m[i].key.get());
-            p = put(p, ": ");
+            colon();
             value(m[i].value, depth + 1);
             maybeFlush();
         }
@@ -288,8 +375,7 @@ struct Writer {
         const char *q = text.data();
         const char *const e = q + text.size();
         for (;;) {
-            while (q < e && detail::kBlank[static_cast<unsigned char>(*q)])
-                ++q;
+            q = detail::pastBlanks(q, e);
             if (q == e)
                 break;
             switch (*q) {
@@ -299,8 +385,7 @@ struct Writer {
             case '{':
             case '[': {
                 const char open = *q++;
-                while (detail::kBlank[static_cast<unsigned char>(*q)])
-                    ++q;
+                q = detail::pastBlanks(q, e);
                 room(2);
                 *p++ = open;
                 if (*q == '}' || *q == ']')
@@ -322,8 +407,7 @@ struct Writer {
                 lineAndIndent(depth);
                 break;
             case ':':
-                room(2);
-                p = put(p, ": ");
+                colon();
                 ++q;
                 break;
             default:
@@ -341,7 +425,7 @@ struct Writer {
         const char *q = text.data();
         const char *const e = q + text.size();
         for (bool first = true;; first = false) {
-            const char *lineEnd = findLineEnd(q, e);
+            const char *lineEnd = detail::findLineEnd(q, e);
             const char *stop = lineEnd ? lineEnd : e;
             if (stop[-1] == '\r')
                 --stop;
@@ -353,32 +437,8 @@ struct Writer {
             if (!lineEnd)
                 break;
             maybeFlush();
-            q = detail::pastEightSpaces(lineEnd + 1, e);
-            while (*q == ' ' || *q == '\t')
-                ++q;
+            q = detail::pastIndentation(lineEnd + 1, e);
         }
-    }
-
-    // The first line feed from q before e, or null. Lines are short: a call to memchr for
-    // each costs more than looking at eight bytes at a time here. In a little-endian word,
-    // the lowest byte flagged by the zero-byte test is the first line feed.
-    static const char *findLineEnd(const char *q, const char *e) noexcept
-    {
-        if constexpr (std::endian::native == std::endian::little) {
-            constexpr std::uint64_t kOnes = 0x0101010101010101u;
-            for (std::uint64_t eight; e - q >= 8; q += 8) {
-                std::memcpy(&eight, q, 8);
-                const std::uint64_t v = eight ^ ('\n' * kOnes);
-                const std::uint64_t zero = (v - kOnes) & ~v & (0x80 * kOnes);
-                if (zero != 0)
-                    return q + std::countr_zero(zero) / 8;
-            }
-        }
-        for (; q < e; ++q) {
-            if (*q == '\n')
-                return q;
-        }
-        return nullptr;
     }
 
     // Copies a token of kept text that ends before `limit`: short ones in one fixed move.
@@ -388,9 +448,33 @@ struct Writer {
         room(std::max(n, kShort));
         if (n <= kShort && limit - q >= static_cast<std::ptrdiff_t>(kShort))
             std::memcpy(p, q, kShort);
+        else if (n <= kShort) // near the end of the element: two moves that overlap, within it
+            copyShort(q, n);
         else
             std::memcpy(p, q, n);
         p += n;
+    }
+
+    // Copies n bytes (at most 32) at q to p in two fixed moves of the widest size that fits
+    // twice, overlapping in the middle: the last tokens of an element, its closing bracket
+    // above all, without a call to memcpy for each.
+    void copyShort(const char *q, std::size_t n) noexcept
+    {
+        auto twice = [this, q, n](auto width) {
+            std::memcpy(p, q, width);
+            std::memcpy(p + n - width, q + n - width, width);
+        };
+        if (n >= 16)
+            twice(std::integral_constant<std::size_t, 16>{});
+        else if (n >= 8)
+            twice(std::integral_constant<std::size_t, 8>{});
+        else if (n >= 4)
+            twice(std::integral_constant<std::size_t, 4>{});
+        else if (n > 0) {
+            p[0] = q[0];
+            p[n / 2] = q[n / 2];
+            p[n - 1] = q[n - 1];
+        }
     }
 
     // A string of kept text, which the reader has found whole and well formed.
@@ -459,6 +543,13 @@ struct Writer {
         return t;
     }();
 
+    // After a member's name: the writer's one space after the colon.
+    void colon()
+    {
+        room(2);
+        p = put(p, ": ");
+    }
+
     // Before item i of a container opened at `depth`.
     void separator(std::size_t i, int depth)
     {
@@ -487,7 +578,8 @@ bool encodable(const Value &value) noexcept
     case Value::Tag::String:
         return !value.s_->loneSurrogate;
     case Value::Tag::Array:
-        return value.a_->all([](const Value &v, const detail::ArrRep &) { return encodable(v); });
+        return value.a_->knownLoneFree() ||
+               value.a_->all([](const Value &v, const detail::ArrRep &) { return encodable(v); });
     case Value::Tag::Object: {
         Member *m = value.o_->items();
         for (std::uint32_t i = 0; i < value.o_->size; ++i) {

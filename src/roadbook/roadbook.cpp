@@ -146,9 +146,8 @@ std::optional<FormatDefect> formatDefect(const json::Value &document)
     if (list && !list->isArray() && !noNotes(*list))
         return FormatDefect{Kind::NotesNotList, list->type()};
     for (std::size_t i = 0; list && list->isArray() && i < list->size(); ++i) {
-        const json::Value note = list->at(i);
-        if (!note.isObject())
-            return FormatDefect{Kind::NoteNotObject, note.type(), i};
+        if (const json::Value::Type type = list->typeAt(i); type != json::Value::Type::Object)
+            return FormatDefect{Kind::NoteNotObject, type, i};
     }
     return std::nullopt;
 }

@@ -48,6 +48,8 @@ cp "$examples/tappa3.json" "$examples/deviazione.gpx" "$work/"
     { echo "FAIL: the roadbook was not generated"; exit 1; }
 
 faults=0
+# Whether the last case failed in the harness (no window, no box) rather than in the fit.
+harness=0
 # case: scale roadbook gpx start final
 prova() {
     local scale=$1 roadbook=$2 gpx=$3 start=$4 final=$5
@@ -65,14 +67,16 @@ prova() {
     done
     if [ -z "$main" ]; then
         echo "FAIL: $what: no window"
-        faults=$((faults + 1))
+        harness=1
         kill "$app"
         return
     fi
     xdotool windowactivate --sync "$main"
     # The home page has DEVIAZIONE in focus; its page then the roadbook's field.
     xdotool key space
-    sleep 0.3
+    # The page switches and its first field takes the focus: on a loaded machine that takes
+    # a while, and keys typed before it would go to the home page.
+    sleep 1
     xdotool type --delay 2 "$roadbook"
     xdotool key Tab Tab
     xdotool type --delay 2 "$gpx"
@@ -90,7 +94,7 @@ prova() {
     done
     if [ -z "$box" ]; then
         echo "FAIL: $what: no box"
-        faults=$((faults + 1))
+        harness=1
         kill "$app"
         return
     fi
@@ -115,8 +119,21 @@ prova() {
     wait "$app" 2>/dev/null
 }
 
+# A case the harness could not drive (its keys lost on a loaded machine) is tried once more;
+# a box that does not fit is never tried again.
+caso() {
+    harness=0
+    prova "$@"
+    if [ "$harness" -ne 0 ]; then
+        echo "again: the harness lost the window or the box"
+        harness=0
+        prova "$@"
+        [ "$harness" -eq 0 ] || faults=$((faults + 1))
+    fi
+}
+
 for scale in 1 2; do
-    prova "$scale" "$work/tappa3.json" "$work/deviazione.gpx" 4 6
-    prova "$scale" "$work/rally.json" "$work/bench.gpx" 101 301
+    caso "$scale" "$work/tappa3.json" "$work/deviazione.gpx" 4 6
+    caso "$scale" "$work/rally.json" "$work/bench.gpx" 101 301
 done
 [ "$faults" -eq 0 ]

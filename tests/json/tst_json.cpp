@@ -39,6 +39,8 @@ private slots:
     void stringEscapes();
     void numberAt_data();
     void numberAt();
+    void typeAt_data();
+    void typeAt();
     void duplicateMemberLastWinsAtFirstPlace();
     void memberOrderKeptAndSetInPlace();
     void copiesAreIndependent();
@@ -50,6 +52,7 @@ private slots:
     void keptText_data();
     void keptText();
     void keptTextMovedAndMixed();
+    void largeKeptTrackThroughASink();
     void keptTextInAnyLayout_data();
     void keptTextInAnyLayout();
     void accessorsOnEveryKind_data();
@@ -314,10 +317,31 @@ void tst_Json::copiesAreIndependent()
 
 void tst_Json::loneSurrogateCannotBeWritten()
 {
-    for (const char *text : {R"(["ok", "\ud800"])", R"({"\udfff": 1})", R"("a\ud83dz")"}) {
-        json::Value v = parsed(text);
-        QVERIFY2(!json::write(v), text);
+    for (const char *text : {R"(["ok", "\ud800"])", R"({"\udfff": 1})", R"("a\ud83dz")",
+                             R"([{"a": [1]}, [["x", "\ud800"]]])", R"([[[{"\udfff": 1}]], [2]])"}) {
+        QVERIFY2(!json::write(parsed(text)), text);
+        QVERIFY2(!json::write(*json::parseKeepingText(text)), text);
     }
+    // Arrays read without one, then given one by a change, by a range or by a splice.
+    const json::Value lone = parsed(R"("\ud800")");
+    const json::Value clean =
+        *json::parseKeepingText(*json::write(parsed(R"([{"a": [1]}, ["x"]])")));
+    const json::Value holding = *json::parseKeepingText(R"([1, ["x", "\ud800"]])");
+    json::Value pushed = clean;
+    pushed.push_back(lone);
+    json::Value appended = clean;
+    appended.append(holding, 1, 2);
+    json::Value points = json::Value::pairArray(
+        std::make_shared<const std::vector<json::Value::Pair>>(1, json::Value::Pair{1.5, 2.5}),
+        "lat", "lon");
+    points.push_back(lone);
+    json::Value inObject = json::Value::object();
+    inObject.set("t", clean);
+    inObject.set("u", json::Value::spliced({{clean, 0, 2}, {holding, 1, 2}}));
+    for (const json::Value &v : {pushed, appended, points, inObject})
+        QVERIFY(!json::write(v));
+    QVERIFY(json::write(clean));
+    QVERIFY(json::write(json::Value::spliced({{clean, 0, 2}, {holding, 0, 1}})));
     // Diagnostics still show such a string, as its escape.
     QCOMPARE(json::writeCompact(parsed(R"("a\ud800b")")), std::string(R"("a\ud800b")"));
 }
@@ -455,6 +479,19 @@ void tst_Json::keptText_data()
     }
     row("same shape after a number not in the writer's form", after + "\n]");
     row("same shape, an escape in each", escaped + "\n]");
+    // Elements each in the writer's layout, with other white space between two of them: the
+    // text between is not what the writer puts there.
+    auto between = [](const char *name, const char *gap) {
+        const std::string point = "{\n    \"lat\": 45.5,\n    \"lon\": 9.25\n  }";
+        QTest::newRow(name) << "[\n  " + point + ",\n  " + point + gap + point + ",\n  " + point +
+                                   "\n]";
+    };
+    between("one more space before an element", ",\n   ");
+    between("a blank line between elements", ",\n\n  ");
+    between("the comma on the next line", "\n  ,\n  ");
+    between("a tab for a space before an element", ",\n\t ");
+    between("a carriage return for a space", ",\r\n ");
+    between("nothing between elements", ",");
 }
 
 // Keeping text never changes what is written, nor what is read.
@@ -489,8 +526,59 @@ void tst_Json::keptTextMovedAndMixed()
     const json::Value expected = parsed(json::writeCompact(deeper));
     QCOMPARE(*json::write(deeper), *json::write(expected));
     QCOMPARE(json::writeCompact(mixed.at(2)), std::string(R"({"y": [true]})"));
+    // Elements of one text side by side in an array that are not side by side in the text:
+    // one left out, the order turned, the same element twice, and a splice of them.
+    const json::Value &t = *da.find("t");
+    json::Value apart = json::Value::array();
+    apart.append(t, 0, 1);
+    apart.append(t, 2, 3);
+    apart.append(t, 1, 3);
+    apart.append(t, 0, 2);
+    apart.append(t, 1, 2);
+    const json::Value spliced = json::Value::spliced({{t, 2, 3}, {t, 0, 3}, {t, 0, 1}});
+    for (const json::Value *array : {static_cast<const json::Value *>(&apart), &spliced}) {
+        json::Value inside = json::Value::object();
+        inside.set("t", *array);
+        for (const json::Value &v : {*array, inside})
+            QCOMPARE(*json::write(v), *json::write(parsed(json::writeCompact(v))));
+    }
     QVERIFY(mixed.at(0).isObject());
     QCOMPARE(mixed.at(1).find("x")->asDouble(), 3.5);
+}
+
+// A kept track of several MB, spliced around points of another kind and written in pieces: the
+// pieces make what writing the same values makes, and a sink that refuses a piece is handed no
+// more and fails the write.
+void tst_Json::largeKeptTrackThroughASink()
+{
+    std::string text = "{\"track\": [";
+    for (int i = 0; i < 40000; ++i)
+        text += (i > 0 ? ", " : "") + std::string(R"({"lat": 45.)") + std::to_string(i) +
+                R"(, "lon": 9.5, "ele": )" + std::to_string(i % 700) + "}";
+    text += R"(], "notes": [{"num": 1}]})";
+    const json::Value values = parsed(text);
+    const json::Value document = *json::parseKeepingText(*json::write(values));
+    const auto pairs = std::make_shared<const std::vector<json::Value::Pair>>(
+        std::vector<json::Value::Pair>{{1.5, 2.5}, {3.5, 4.5}});
+    const json::Value gpx = json::Value::pairArray(pairs, "lat", "lon");
+    json::Value result = document, expected = values;
+    for (json::Value *into : {&result, &expected}) {
+        const json::Value &track = *into->find("track");
+        into->set("track",
+                  json::Value::spliced({{track, 0, 12000}, {gpx, 0, 2}, {track, 12001, 40000}}));
+    }
+    std::string pieces;
+    int handed = 0;
+    QVERIFY(json::write(result, "\n", [&](std::string_view piece) {
+        pieces.append(piece);
+        ++handed;
+        return true;
+    }));
+    QVERIFY(handed > 2);
+    QCOMPARE(pieces, *json::write(expected));
+    int after = 0;
+    QVERIFY(!json::write(result, "\n", [&](std::string_view) { return ++after == 1; }));
+    QCOMPARE(after, 2);
 }
 
 // Elements kept in other layouts, or with tokens that are not in the writer's form, are written
@@ -918,6 +1006,44 @@ void tst_Json::numberAt()
         QCOMPARE(kept->numberAt(0, key).has_value(), expected.has_value());
     }
     QVERIFY(!kept->numberAt(2, "lat"));
+}
+
+void tst_Json::typeAt_data()
+{
+    QTest::addColumn<std::string>("text"); // an array, read keeping its text
+    QTest::newRow("objects and arrays kept in the writer's layout")
+        << *json::write(parsed(R"([{"a": [1]}, [{"b": 2}], {}, []])"));
+    QTest::newRow("minified, kept as tokens") << std::string(R"([{"a":[1]},[{"b":2}],[],{}])");
+    QTest::newRow("white space before each element")
+        << std::string("[ \n\t{\"a\": 1} ,\r\n  [1, 2]\n]");
+    QTest::newRow("scalars beside kept elements")
+        << std::string(R"([1, "{", null, true, {"a": 1}, 2.5, [3], 12345678901234567890123])");
+    QTest::newRow("elements read into values: a repeated name, a lone surrogate")
+        << std::string(R"([{"a": 1, "a": 2}, ["\ud800"], {"b": 1}])");
+}
+
+// An element's type told without reading it is the type of the element read, whether it is
+// kept as text, a value, a pair or a piece of a spliced array.
+void tst_Json::typeAt()
+{
+    QFETCH(std::string, text);
+    const json::Value array = *json::parseKeepingText(text);
+    const json::Value read = *json::parseKeepingText(text);
+    for (std::size_t i = 0; i < array.size(); ++i)
+        QCOMPARE(array.typeAt(i), read.at(i).type());
+    QCOMPARE(array.typeAt(array.size()), json::Value::Type::Null);
+    QCOMPARE(json::Value(1).typeAt(0), json::Value::Type::Null);
+    QCOMPARE(parsed(R"({"a": [1]})").typeAt(0), json::Value::Type::Null);
+
+    const auto pairs = std::make_shared<const std::vector<json::Value::Pair>>(
+        std::vector<json::Value::Pair>{{1.5, 2.5}});
+    const json::Value spliced =
+        json::Value::spliced({{array, 1, array.size()},
+                              {json::Value::pairArray(pairs, "lat", "lon"), 0, 1},
+                              {array, 0, 1}});
+    for (std::size_t i = 0; i < spliced.size(); ++i)
+        QCOMPARE(spliced.typeAt(i), spliced.at(i).type());
+    QCOMPARE(spliced.typeAt(array.size() - 1), json::Value::Type::Object);
 }
 
 void tst_Json::pairArray_data()
