@@ -293,7 +293,8 @@ Disposizione disponi(const std::vector<VoceLegenda> &voci, double larghezza, con
 // Labels placed one by one, each beside its point where it covers nothing drawn: it tries
 // places around the point, near and then farther, and takes the first whose pixels are all
 // background and that overlaps no label placed; failing that, of those that overlap no label,
-// the one covering the fewest pixels drawn.
+// the one covering the fewest pixels drawn. A label that only helps (`facoltativa`: where the
+// road starts or ends, which its bar already shows) is left out rather than cover anything.
 class Etichette
 {
 public:
@@ -303,7 +304,8 @@ public:
 
     void occupa(QRectF r) { occupati_.push_back(r); }
 
-    void metti(QPainter &p, QPointF punto, const QString &testo, QRgb colore, double s)
+    void metti(QPainter &p, QPointF punto, const QString &testo, QRgb colore, double s,
+               bool facoltativa = false)
     {
         const QFontMetricsF m(p.font());
         const double w = m.horizontalAdvance(testo) + 2, h = m.height() + 2;
@@ -333,6 +335,8 @@ public:
             if (meglio == 0)
                 break;
         }
+        if (facoltativa && meglio != 0)
+            return;
         if (meglio < 0) // every place overlaps a label: the first, as near as it gets
             scelto = QRectF(
                 std::clamp(punto.x() + 7 * s, mappa_.left() + 1, mappa_.right() - w - 1),
@@ -565,9 +569,9 @@ QImage dipingi(const Fatti &fatti, qreal dpr, qreal scala, const QFont &caratter
             etichette.metti(p, a(n.punto), n.numero, kColoreNota, s);
     }
     if (fatti.inizio_strada)
-        etichette.metti(p, a(*fatti.inizio_strada), QStringLiteral("inizio"), kColoreNota, s);
+        etichette.metti(p, a(*fatti.inizio_strada), QStringLiteral("inizio"), kColoreNota, s, true);
     if (fatti.fine_strada && fatti.operazione == Operazione::Deviazione)
-        etichette.metti(p, a(*fatti.fine_strada), QStringLiteral("fine"), kColoreNota, s);
+        etichette.metti(p, a(*fatti.fine_strada), QStringLiteral("fine"), kColoreNota, s, true);
 
     // The legend below the map, on a thin rule.
     p.setPen(QPen(QColor(kColoreSostituito), 1));

@@ -174,9 +174,10 @@ QString descrizione(const Fatti &fatti, qreal scala = 1);
 // The legend's entries as the description gives them: each name and what it is drawn as.
 QString legendaDescritta(const Fatti &fatti);
 
-// The sketch as a label for `box`: drawn at its device pixel ratio, smaller on a screen too
-// small for the box with the full sketch, with its accessible name and description; none on
-// a screen that has no room for it at kScalaMinima of its size, so that the box still fits.
+// The sketch as a label for `box`: drawn at its device pixel ratio, its labels in the box's font
+// and size, its map larger with a font larger than kCarattereDiRiferimento and smaller on a
+// screen too small for the box with the full sketch, with its accessible name and description; none
+// on a screen that has no room for it at kScalaMinima of its size, so that the box still fits.
 inline constexpr double kScalaMinima = 0.4;
 QLabel *crea(const Fatti &fatti, QWidget *box);
 // What the success box puts below its details: the sketch of `fatti`, made for the box; none
