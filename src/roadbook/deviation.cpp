@@ -128,6 +128,7 @@ DeviationAnswer deviate(const json::Value &document, const json::Value &start,
                                              static_cast<std::int64_t>(points.size()));
     d.notes = std::move(placed.notes);
     d.removed = std::move(placed.removed);
+    d.removedIdx = std::move(placed.removedIdx);
     d.atFinal.numbers = std::move(placed.atFinal);
     d.after.numbers = std::move(placed.after);
     measure(track, points, d);

@@ -55,6 +55,9 @@ struct Deviation {
     std::size_t gpxPoints = 0;
     // The numbers of the notes removed, in the order of `notes`.
     std::vector<json::Value> removed;
+    // Their `idx` into the input track, in the same order, as integers; none where a note's
+    // `idx` is not one.
+    std::vector<std::optional<std::int64_t>> removedIdx;
     // The notes the splice moved with the road: the final note (and any note that stood at its
     // point), now at the GPX track's last point, and the notes after the stretch. Their
     // changes differ by the steps at the stretch's end: the road's step after the stretch is

@@ -63,6 +63,8 @@ PlacedNotes placeDeviationNotes(const std::vector<MetNote> &met, const json::Val
         }
         if (between(*m.num, start, final)) {
             placed.removed.push_back(*m.num);
+            const json::Value *idx = m.note.find("idx");
+            placed.removedIdx.push_back(idx ? idx->asInt64() : std::nullopt);
             continue;
         }
         std::optional<json::Value> idx = shiftedIdx(m.note, *m.num, final, shift);

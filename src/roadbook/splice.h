@@ -48,13 +48,15 @@ std::vector<MetNote> metNotes(const json::Value &document);
 
 // The notes after a deviation that put `gpxPoints` points in place of those from `idxStart`
 // to `idxFinal`, from the notes as met: those numbered between the two go (`removed`, their
-// numbers), the others stay, their `idx` shifted by shiftedIdx. A note without `num` is kept
+// numbers, and `removedIdx`, their `idx` as an integer, none when it is not one), the others
+// stay, their `idx` shifted by shiftedIdx. A note without `num` is kept
 // as it is. The notes moved with the road are the final note and any note that stood at its
 // point (`atFinal`, now at the last GPX point), and the notes that stood after the stretch
 // (`after`).
 struct PlacedNotes {
     json::Value notes;
     std::vector<json::Value> removed;
+    std::vector<std::optional<std::int64_t>> removedIdx;
     NumberRange atFinal;
     NumberRange after;
 };

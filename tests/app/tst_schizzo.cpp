@@ -152,6 +152,67 @@ std::optional<schizzo::Fatti> prolungamento_(const json::Value &gpx)
                                        QStringLiteral("7"));
 }
 
+// The arc run backwards: from beside the final note to beside the start note.
+json::Value arcoRovescio()
+{
+    return lista({{kLat + kScarto, kLonFinal},
+                  {45.004, 9.020},
+                  {45.004, 9.000},
+                  {kLat + kScarto, kLonStart}});
+}
+
+// A deviation of the fixture whose core removed the notes numbered `numeri`, at `indici` into
+// the road (a negative one is an idx that is no index), and found the GPX reversed or not.
+std::optional<schizzo::Fatti> deviazioneConNote(const json::Value &gpx,
+                                                const std::vector<int> &numeri,
+                                                const std::vector<std::int64_t> &indici,
+                                                bool rovesciato = false)
+{
+    roadbook::Deviation d = deviationOf(strada(), gpx, kStart, kFinal);
+    for (std::size_t i = 0; i < numeri.size(); ++i) {
+        d.removed.push_back(json::Value(numeri[i]));
+        d.removedIdx.push_back(indici[i] < 0 ? std::nullopt
+                                             : std::optional<std::int64_t>(indici[i]));
+    }
+    d.reversed = rovesciato;
+    return schizzo::fattiDeviazione(strada(), gpx, d, QStringLiteral("4"), QStringLiteral("6"));
+}
+
+// How many pixels of the kind lie in column x within `mezzo` device pixels of row y.
+int spessore(const QImage &img, int x, double y, bool (*tipo)(QRgb), int mezzo = 24)
+{
+    int n = 0;
+    for (int yy = static_cast<int>(y) - mezzo; yy <= static_cast<int>(y) + mezzo; ++yy)
+        n += img.valid(x, yy) && tipo(img.pixel(x, yy)) ? 1 : 0;
+    return n;
+}
+
+// Whether a line drawn west to east at row y, around column x, carries an arrowhead pointing
+// east: the head's wide base lies behind its point, so the line is thicker on the west side
+// of the head than on the east side. -1 for west, 0 for no head.
+int frecciaVerso(const QImage &img, double x, double y, bool (*tipo)(QRgb))
+{
+    const int c = static_cast<int>(std::lround(x));
+    const int lato = static_cast<int>(6 * kDpr);
+    int ovest = 0, est = 0;
+    for (int d = 1; d <= lato; ++d) {
+        ovest += spessore(img, c - d, y, tipo);
+        est += spessore(img, c + d, y, tipo);
+    }
+    if (std::abs(ovest - est) < lato)
+        return 0;
+    return ovest > est ? 1 : -1;
+}
+
+QImage grigi(const QImage &img)
+{
+    return img.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+}
+bool segnato(QRgb c)
+{
+    return qGray(c) < 200;
+}
+
 // The roadbook of the fixture, as a file, with notes 4 and 6 at the stretch's ends.
 QByteArray roadbookDellaStrada(const QByteArray &puntoExtra = {})
 {
@@ -175,6 +236,7 @@ struct Visto {
     QString nome, descrizione;
     bool sottoIDettagli = false, sopraIPulsanti = false, nelloSchermo = false;
     qreal dprImmagine = 0, dprBox = 0;
+    int caratteri = 0, caratteriBox = 0;
 };
 
 Visto guarda(QMessageBox &box)
@@ -194,6 +256,8 @@ Visto guarda(QMessageBox &box)
     v.nelloSchermo = box.screen()->availableGeometry().contains(box.frameGeometry());
     v.dprImmagine = label->pixmap().devicePixelRatio();
     v.dprBox = box.devicePixelRatioF();
+    v.caratteri = QFontInfo(label->font()).pixelSize();
+    v.caratteriBox = QFontInfo(box.font()).pixelSize();
     return v;
 }
 
@@ -213,6 +277,17 @@ private slots:
     void undrawable();
     void hugeGpxKeepsItsCorners();
     void scaleLengths();
+    void legend_data();
+    void legend();
+    void directionOfTravel();
+    void removedNotes_data();
+    void removedNotes();
+    void removedNoteAsTheCoreFindsIt();
+    void extensionOldEnd();
+    void labelsNeverCollide_data();
+    void labelsNeverCollide();
+    void readableInGrey();
+    void labelsInTheGivenFont();
     void inTheSuccessBox();
     void noSketchInTheBox_data();
     void noSketchInTheBox();
@@ -226,7 +301,10 @@ void TestSchizzo::deviation()
     const std::optional<schizzo::Fatti> fatti = deviazione(arco());
     QVERIFY(fatti);
     const QImage img = immagine(fatti);
-    QCOMPARE(img.size(), QSize(schizzo::kLarghezza * 2, schizzo::kAltezza * 2));
+    // The map, and the legend's strip below it.
+    QCOMPARE(img.width(), schizzo::kLarghezza * 2);
+    QVERIFY(img.height() > schizzo::kAltezza * 2);
+    const int mappa = schizzo::kAltezza * 2;
     QCOMPARE(img.devicePixelRatio(), kDpr);
     const Inquadratura &r = kInquadratura;
 
@@ -240,11 +318,12 @@ void TestSchizzo::deviation()
             QVERIFY2(vicino(img, r.pixel(lat, lon), blu), qPrintable(QString::number(leg)));
         }
     }
-    // Blue nowhere in the margin (the line's half width and its antialiasing aside).
-    const double bordo = (schizzo::kMargine - 3) * kDpr;
-    for (int y = 0; y < img.height(); ++y) {
+    // Blue nowhere in the map's margin (the line's half width, its arrowheads and its
+    // antialiasing aside).
+    const double bordo = (schizzo::kMargine - 7) * kDpr;
+    for (int y = 0; y < mappa; ++y) {
         for (int x = 0; x < img.width(); ++x) {
-            if (x < bordo || x > img.width() - bordo || y < bordo || y > img.height() - bordo)
+            if (x < bordo || x > img.width() - bordo || y < bordo || y > mappa - bordo)
                 QVERIFY2(!blu(img.pixel(x, y)), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
         }
     }
@@ -280,8 +359,7 @@ void TestSchizzo::deviation()
     QVERIFY(scala.hasMatch());
     const double metri = scala.captured(1).toDouble() * (scala.captured(2) == "km" ? 1000 : 1);
     int barra = 0;
-    for (int yy = static_cast<int>(img.height() - schizzo::kMargine * kDpr); yy < img.height();
-         ++yy) {
+    for (int yy = static_cast<int>(mappa - schizzo::kMargine * kDpr); yy < mappa; ++yy) {
         int corsa = 0;
         for (int x = 0; x < img.width(); ++x) {
             corsa = scuro(img.pixel(x, yy)) ? corsa + 1 : 0;
@@ -493,6 +571,314 @@ void TestSchizzo::scaleLengths()
     QCOMPARE(schizzo::testoScala(20000), QStringLiteral("20 km"));
 }
 
+// The legend names what the picture draws and nothing else, in the strip below the map, and
+// the description says the same; a GPX track found reversed is said to run against the road.
+void TestSchizzo::legend_data()
+{
+    QTest::addColumn<int>("caso");
+    QTest::addColumn<QStringList>("nomi");
+    QTest::addColumn<QStringList>("assenti");
+    QTest::addColumn<bool>("giunzione");
+    QTest::newRow("deviation without far junctions")
+        << 0 << QStringList{"strada", "tratto sostituito", "traccia GPX"}
+        << QStringList{"giunzione oltre 50 m", "punto GPX escluso", "al contrario"} << false;
+    QTest::newRow("reversed deviation with its two jumps")
+        << 1
+        << QStringList{"strada", "tratto sostituito", "traccia GPX", "giunzione oltre 50 m",
+                       "al contrario"}
+        << QStringList{"punto GPX escluso"} << true;
+    QTest::newRow("extension, its GPX point left out")
+        << 2 << QStringList{"strada", "traccia GPX", "punto GPX escluso"}
+        << QStringList{"tratto sostituito", "giunzione oltre 50 m"} << false;
+}
+
+void TestSchizzo::legend()
+{
+    QFETCH(int, caso);
+    QFETCH(QStringList, nomi);
+    QFETCH(QStringList, assenti);
+    QFETCH(bool, giunzione);
+    const std::optional<schizzo::Fatti> fatti =
+        caso == 0   ? deviazione(arco())
+        : caso == 1 ? deviazioneConNote(arcoRovescio(), {}, {}, true)
+                    : prolungamento_(lista({{kLat, 9.0202}, {45.003, 9.021}, {45.003, 9.0}}));
+    QVERIFY(fatti);
+    const QString legenda = schizzo::legendaDescritta(*fatti);
+    const QString descrizione = schizzo::descrizione(*fatti);
+    QVERIFY2(descrizione.contains(QStringLiteral("Legenda: ") + legenda), qPrintable(descrizione));
+    for (const QString &nome : nomi) {
+        if (nome != QStringLiteral("al contrario"))
+            QVERIFY2(legenda.contains(nome), qPrintable(nome));
+        QVERIFY2(descrizione.contains(nome), qPrintable(nome));
+    }
+    for (const QString &nome : assenti)
+        QVERIFY2(!descrizione.contains(nome), qPrintable(nome));
+    // The strip below the map: its samples, orange only for a junction drawn.
+    const QImage img = immagine(fatti);
+    const QImage striscia =
+        img.copy(0, schizzo::kAltezza * 2, img.width(), img.height() - schizzo::kAltezza * 2);
+    QVERIFY(quanti(striscia, blu) > 0);
+    QVERIFY(quanti(striscia, scuro) > 0); // the names
+    QCOMPARE(quanti(striscia, arancione) > 0, giunzione);
+}
+
+// Arrowheads show the way: the road runs east, from the start note to the final one; the
+// GPX arc runs east along its top leg, or west when it is reversed.
+void TestSchizzo::directionOfTravel()
+{
+    const Inquadratura &r = kInquadratura;
+    for (const bool rovescio : {false, true}) {
+        const QImage img = immagine(deviazione(rovescio ? arcoRovescio() : arco()));
+        const QPointF gpx = r.pixel(45.004, 9.010);
+        QCOMPARE(frecciaVerso(img, gpx.x(), gpx.y(), blu), rovescio ? -1 : 1);
+        const QPointF strada = r.pixel(kLat, 9.010);
+        QCOMPARE(frecciaVerso(img, strada.x(), strada.y(), grigio), 1);
+    }
+    // Where the road begins, when the picture reaches it: a stretch from the road's first
+    // point has a dark bar there; the fixture's stretch does not.
+    const json::Value gpx = arco();
+    const std::optional<schizzo::Fatti> dall_inizio =
+        schizzo::fattiDeviazione(strada(), gpx, deviationOf(strada(), gpx, 0, kFinal),
+                                 QStringLiteral("1"), QStringLiteral("6"));
+    QVERIFY(dall_inizio && dall_inizio->inizio_strada);
+    QVERIFY(!deviazione(gpx)->inizio_strada);
+}
+
+// The notes removed, marked on the stretch where they stood: each numbered when few, the
+// first and the last when many, with the count; one whose idx is no index is told but not
+// drawn.
+void TestSchizzo::removedNotes_data()
+{
+    QTest::addColumn<QList<int>>("numeri");
+    QTest::addColumn<QList<qint64>>("indici");
+    QTest::addColumn<QList<qint64>>("segnati");
+    QTest::addColumn<QString>("testo");
+    QTest::newRow("the ford, note 5")
+        << QList<int>{5} << QList<qint64>{10} << QList<qint64>{10} << QStringLiteral("5");
+    QTest::newRow("two notes, each numbered") << QList<int>{5, 7} << QList<qint64>{8, 12}
+                                              << QList<qint64>{8, 12} << QStringLiteral("5, 7");
+    QTest::newRow("many notes, the first and the last")
+        << QList<int>{5, 6, 7, 8, 9} << QList<qint64>{7, 9, 10, 11, 13} << QList<qint64>{7, 13}
+        << QStringLiteral("5\u20139, 5 note");
+    QTest::newRow("idx past the track told, not drawn")
+        << QList<int>{5} << QList<qint64>{400} << QList<qint64>{} << QStringLiteral("5");
+}
+
+void TestSchizzo::removedNotes()
+{
+    QFETCH(QList<int>, numeri);
+    QFETCH(QList<qint64>, indici);
+    QFETCH(QList<qint64>, segnati);
+    QFETCH(QString, testo);
+    const std::optional<schizzo::Fatti> fatti =
+        deviazioneConNote(arco(), {numeri.begin(), numeri.end()}, {indici.begin(), indici.end()});
+    QVERIFY(fatti);
+    const QImage img = immagine(fatti);
+    const Inquadratura &r = kInquadratura;
+    for (int i = kStart + 1; i < static_cast<int>(kFinal); ++i) {
+        const QPointF dove = r.pixel(kLat, 9.0 + i * 0.001);
+        QCOMPARE(vicino(img, dove, scuro), segnati.contains(i));
+    }
+    QVERIFY2(schizzo::descrizione(*fatti).contains(
+                 QStringLiteral("Note rimosse, segnate sul tratto sostituito: ") + testo + "."),
+             qPrintable(schizzo::descrizione(*fatti)));
+    // The first mark carries the text, the last none of its own.
+    const std::vector<schizzo::Posata> posate = schizzo::etichette(*fatti, kDpr);
+    QCOMPARE(std::count_if(posate.begin(), posate.end(),
+                           [&](const schizzo::Posata &p) { return p.testo == testo; }),
+             segnati.isEmpty() ? 0 : (numeri.size() > 3 ? 1 : 0) + (numeri.size() == 1 ? 1 : 0));
+}
+
+// The deviation itself gives the notes removed and where they stood: the fixture's note 5, at
+// idx 10, marked there.
+void TestSchizzo::removedNoteAsTheCoreFindsIt()
+{
+    const json::Value documento = parsed(roadbookDellaStrada());
+    const json::Value gpx = arco();
+    const roadbook::DeviationAnswer risposta =
+        roadbook::deviate(documento, json::Value(4), json::Value(6), gpx);
+    QVERIFY(!risposta.refusal);
+    const std::optional<schizzo::Fatti> fatti = schizzo::fattiDeviazione(
+        *documento.find("track"), gpx, risposta.done, QStringLiteral("4"), QStringLiteral("6"));
+    QVERIFY(fatti);
+    const QImage img = immagine(fatti);
+    QVERIFY(vicino(img, kInquadratura.pixel(kLat, 9.010), scuro));
+    QVERIFY(!vicino(img, kInquadratura.pixel(kLat, 9.009), scuro));
+    QVERIFY(schizzo::descrizione(*fatti).contains(
+        QStringLiteral("Note rimosse, segnate sul tratto sostituito: 5.")));
+}
+
+// The extension's old end carries the last note's number beside it, when that note has one.
+void TestSchizzo::extensionOldEnd()
+{
+    const json::Value gpx = lista({{kLat, 9.0202}, {45.003, 9.021}, {45.003, 9.0}});
+    for (const bool numerata : {true, false}) {
+        roadbook::Extension e = extensionOf(strada(), gpx);
+        if (numerata)
+            e.lastNumber = json::Value(6);
+        const std::optional<schizzo::Fatti> fatti =
+            schizzo::fattiProlungamento(strada(), gpx, e, QStringLiteral("7"));
+        QVERIFY(fatti);
+        const std::vector<schizzo::Posata> posate = schizzo::etichette(*fatti, kDpr);
+        const Inquadratura r{kLat, 9.0202, kLat, 45.003, 9.0, 9.021};
+        const QPointF fine = r.pixel(kLat, 9.020) / kDpr;
+        const auto sei = std::find_if(posate.begin(), posate.end(),
+                                      [](const schizzo::Posata &p) { return p.testo == "6"; });
+        QCOMPARE(sei != posate.end(), numerata);
+        if (numerata) {
+            // Beside the old end: within a few label heights of it.
+            const QPointF d = sei->dove.center() - fine;
+            QVERIFY2(std::hypot(d.x(), d.y()) < 60, qPrintable(QString::number(d.x())));
+            QVERIFY(schizzo::descrizione(*fatti).contains(QStringLiteral("numero 6")));
+        }
+    }
+}
+
+// No label overlaps another, the legend or a line: each label's box holds no point of the
+// road, the GPX track or a junction, as this test projects them, where the picture has room.
+void TestSchizzo::labelsNeverCollide_data()
+{
+    QTest::addColumn<int>("caso");
+    QTest::newRow("GPX starting 239 m from its note") << 0;
+    QTest::newRow("reversed detour, two jumps on one line") << 1;
+    QTest::newRow("extension's junction label across its line") << 2;
+    QTest::newRow("many notes removed beside the notes") << 3;
+}
+
+void TestSchizzo::labelsNeverCollide()
+{
+    QFETCH(int, caso);
+    const double nord = 239 / kMetriPerGrado;
+    json::Value gpx;
+    std::optional<schizzo::Fatti> fatti;
+    std::vector<std::pair<double, double>> punti; // every line's corners, as drawn, in order
+    std::vector<std::size_t> spezza;              // where a new line starts in `punti`
+    Inquadratura r = kInquadratura;
+    switch (caso) {
+    case 0:
+        gpx = lista(
+            {{kLat + nord, kLonStart}, {45.004, 9.0}, {45.004, 9.02}, {kLat + kScarto, kLonFinal}});
+        fatti = deviazione(gpx);
+        punti = {{kLat, kLonStart},
+                 {kLat + nord, kLonStart},
+                 {45.004, 9.0},
+                 {45.004, 9.02},
+                 {kLat + kScarto, kLonFinal}};
+        spezza = {0, 1};
+        break;
+    case 1:
+        // Its ends 4 m from the notes: each jump runs from one note to the other's side.
+        gpx = lista({{kLat + 4 / kMetriPerGrado, kLonFinal},
+                     {45.004, 9.020},
+                     {45.004, 9.000},
+                     {kLat + 4 / kMetriPerGrado, kLonStart}});
+        fatti = deviazioneConNote(gpx, {5}, {10}, true);
+        punti = {{kLat, kLonFinal}, {45.004, 9.020}, {45.004, 9.000}, {kLat, kLonStart}};
+        spezza = {0};
+        break;
+    case 2:
+        gpx = lista({{45.0015, 9.0202}, {45.003, 9.021}, {45.003, 9.0}});
+        fatti = prolungamento_(gpx);
+        r = Inquadratura{45.0015, 9.0202, kLat, 45.003, 9.0, 9.021};
+        punti = {{kLat, 9.020}, {45.0015, 9.0202}, {kLat, 9.020}, {45.003, 9.021}, {45.003, 9.0}};
+        spezza = {0, 2};
+        break;
+    default:
+        fatti = deviazioneConNote(arco(), {5, 6, 7, 8, 9}, {7, 8, 10, 12, 13});
+        punti = {{kLat + kScarto, kLonStart},
+                 {45.004, 9.0},
+                 {45.004, 9.02},
+                 {kLat + kScarto, kLonFinal}};
+        spezza = {0};
+        break;
+    }
+    QVERIFY(fatti);
+    // The road, from a quarter of the stretch before it to a quarter after it.
+    spezza.push_back(punti.size());
+    punti.push_back({kLat, caso == 2 ? 9.001 : kLonStart - 0.002});
+    punti.push_back({kLat, caso == 2 ? 9.020 : kLonFinal + 0.002});
+    spezza.push_back(punti.size());
+    const std::vector<schizzo::Posata> posate = schizzo::etichette(*fatti, kDpr);
+    QVERIFY(!posate.empty());
+    for (std::size_t i = 0; i < posate.size(); ++i) {
+        const QRectF &e = posate[i].dove;
+        QVERIFY2(e.bottom() <= schizzo::kAltezza, qPrintable(posate[i].testo)); // not the legend
+        for (std::size_t j = 0; j < i; ++j)
+            QVERIFY2(!e.intersects(posate[j].dove),
+                     qPrintable(posate[i].testo + " / " + posate[j].testo));
+        // Every logical pixel along each line, against the label's box less its halo.
+        const QRectF dentro = e.adjusted(1, 1, -1, -1);
+        for (std::size_t l = 0; l + 1 < spezza.size(); ++l) {
+            for (std::size_t k = spezza[l]; k + 1 < spezza[l + 1]; ++k) {
+                const QPointF a = r.pixel(punti[k].first, punti[k].second) / kDpr;
+                const QPointF b = r.pixel(punti[k + 1].first, punti[k + 1].second) / kDpr;
+                const int passi = static_cast<int>(QLineF(a, b).length()) + 1;
+                for (int t = 0; t <= passi; ++t)
+                    QVERIFY2(!dentro.contains(a + (b - a) * (static_cast<double>(t) / passi)),
+                             qPrintable(posate[i].testo));
+            }
+        }
+    }
+    if (caso == 1) {
+        // The two jumps, one label with both lengths.
+        QCOMPARE(std::count_if(posate.begin(), posate.end(),
+                               [](const schizzo::Posata &p) { return p.testo.contains(" e "); }),
+                 1);
+    }
+}
+
+// Without colour: on a grey copy the GPX line is wider than the road, the stretch replaced
+// breaks into dashes and a junction into dots.
+void TestSchizzo::readableInGrey()
+{
+    const Inquadratura &r = kInquadratura;
+    const QImage img = grigi(immagine(deviazione(arco())));
+    const QPointF strada = r.pixel(kLat, 9.0045);
+    const QPointF gpx = r.pixel(45.004, 9.005);
+    const int larghezzaStrada = spessore(img, static_cast<int>(strada.x()), strada.y(), segnato);
+    const int larghezzaGpx = spessore(img, static_cast<int>(gpx.x()), gpx.y(), segnato);
+    QVERIFY2(larghezzaStrada > 0 && larghezzaGpx >= larghezzaStrada * 3 / 2,
+             qPrintable(QStringLiteral("%1 against %2").arg(larghezzaGpx).arg(larghezzaStrada)));
+    // Along the stretch, away from the notes and its arrowhead.
+    const int y = static_cast<int>(std::lround(r.pixel(kLat, kLonStart).y()));
+    int cambi = 0;
+    for (int x = static_cast<int>(r.pixel(kLat, kLonStart).x()) + 14;
+         x < static_cast<int>(r.pixel(kLat, 9.009).x()); ++x)
+        cambi += segnato(img.pixel(x, y)) != segnato(img.pixel(x + 1, y)) ? 1 : 0;
+    QVERIFY2(cambi >= 6, qPrintable(QString::number(cambi)));
+    // A junction of 200 m due north of the extension's road end: dots up its middle half.
+    const double nord = 200 / kMetriPerGrado;
+    const QImage prol = grigi(
+        immagine(prolungamento_(lista({{kLat + nord, 9.020}, {45.003, 9.021}, {45.003, 9.0}}))));
+    const Inquadratura p{kLat + nord, 9.020, kLat, 45.003, 9.0, 9.021};
+    const QPointF giu = p.pixel(kLat, 9.020), su = p.pixel(kLat + nord, 9.020);
+    int punti = 0;
+    for (double t = 0.25; t < 0.75; t += 0.002) {
+        const QPointF a = giu + (su - giu) * t, b = giu + (su - giu) * (t + 0.002);
+        punti += segnato(prol.pixel(a.toPoint())) != segnato(prol.pixel(b.toPoint())) ? 1 : 0;
+    }
+    QVERIFY2(punti >= 6, qPrintable(QString::number(punti)));
+}
+
+// The labels in the font given, at its pixel size, not shrunk with a smaller map: a label's
+// box is as tall as the font's line.
+void TestSchizzo::labelsInTheGivenFont()
+{
+    const std::optional<schizzo::Fatti> fatti = deviazione(arco());
+    QVERIFY(fatti);
+    for (const int pixel : {12, 24}) {
+        QFont f;
+        f.setPixelSize(pixel);
+        for (const qreal scala : {0.5, 1.0}) {
+            const std::vector<schizzo::Posata> posate = schizzo::etichette(*fatti, kDpr, scala, f);
+            QVERIFY(!posate.empty());
+            QFont grassetto = f;
+            grassetto.setBold(true);
+            QCOMPARE(posate.front().dove.height(), QFontMetricsF(grassetto).height() + 2);
+        }
+    }
+}
+
 // Through the window: the success box keeps its texts, icon and single button, and shows the
 // sketch below its details, at the screen's pixel ratio, named and described, within the
 // screen.
@@ -518,6 +904,8 @@ void TestSchizzo::inTheSuccessBox()
     QVERIFY(visto.sopraIPulsanti);
     QVERIFY(visto.nelloSchermo);
     QCOMPARE(visto.dprImmagine, visto.dprBox);
+    // The labels in the box's own text size, whatever the screen's scale.
+    QCOMPARE(visto.caratteri, visto.caratteriBox);
 
     Visto prolungato;
     const Outcome e = [&] {

@@ -2,6 +2,7 @@
 // projected points, sampled and thinned as they are read.
 #include "app/schizzo/schizzo.h"
 
+#include "app/parole.h"
 #include "roadbook/geometry.h"
 
 #include <algorithm>
@@ -123,10 +124,10 @@ struct Lettura {
     }
 
     // Reads punti[da] towards punti[a], both included, in either direction, `passo` apart,
-    // into `linea`, until the line is `metri` long. A walk whose end is its length, whose
-    // points are denser than the gap supposed, doubles the gap after each kLettiPerLinea
-    // points read.
-    void leggi(const json::Value &punti, std::size_t da, std::size_t a, std::size_t passo,
+    // into `linea`, until the line is `metri` long; true when it reached punti[a]. A walk
+    // whose end is its length, whose points are denser than the gap supposed, doubles the gap
+    // after each kLettiPerLinea points read.
+    bool leggi(const json::Value &punti, std::size_t da, std::size_t a, std::size_t passo,
                double metri, Linea &linea) const
     {
         const bool avanti = a >= da;
@@ -134,8 +135,10 @@ struct Lettura {
         for (std::size_t i = da;;) {
             if (const std::optional<Punto> p = proiezione.punto(punti, i))
                 linea.aggiungi(*p);
-            if (i == a || linea.lunghezza() >= metri)
-                return;
+            if (i == a)
+                return true;
+            if (linea.lunghezza() >= metri)
+                return false;
             if (++letti % kLettiPerLinea == 0 && !tutti)
                 passo *= 2;
             const std::size_t salto = std::min(passo, avanti ? a - i : i - a);
@@ -151,6 +154,39 @@ void aggiungiGiunzione(Fatti &fatti, std::optional<double> metri, std::optional<
 {
     if (metri && strada && gpx && roadbook::isFarJunction(*metri))
         fatti.giunzioni.push_back({*strada, *gpx, *metri, nota});
+}
+
+// The notes removed: each marked and numbered, or the first and the last marked and the first
+// labelled with both numbers and the count. Only those two are looked up, so a stretch of
+// thousands of notes costs two points.
+void rimosse(Fatti &fatti, const json::Value &track, const roadbook::Deviation &fatta,
+             Proiezione &proiezione)
+{
+    const std::size_t n = fatta.removed.size();
+    if (n == 0)
+        return;
+    const auto segna = [&](std::size_t i, const QString &testo) {
+        const std::optional<std::int64_t> idx =
+            i < fatta.removedIdx.size() ? fatta.removedIdx[i] : std::nullopt;
+        if (!idx || *idx < 0 || static_cast<std::uint64_t>(*idx) >= track.size())
+            return;
+        if (const std::optional<Punto> p = proiezione.punto(track, static_cast<std::size_t>(*idx)))
+            fatti.rimosse.push_back({*p, testo});
+    };
+    if (n <= kRimosseNumerate) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const QString numero = parole::valore(fatta.removed[i]);
+            fatti.testo_rimosse += (i ? QStringLiteral(", ") : QString()) + numero;
+            segna(i, numero);
+        }
+        return;
+    }
+    fatti.testo_rimosse =
+        QStringLiteral("%1\u2013%2, %3 note")
+            .arg(parole::valore(fatta.removed.front()), parole::valore(fatta.removed.back()),
+                 parole::numero(static_cast<std::int64_t>(n)));
+    segna(0, fatti.testo_rimosse);
+    segna(n - 1, QString());
 }
 
 } // namespace
@@ -175,9 +211,9 @@ std::optional<Fatti> deviazione(const json::Value &track, const json::Value &pun
     const double lato =
         std::max(sostituito.lunghezza() / 4, (kStradaMinima - sostituito.lunghezza()) / 2);
     Linea prima;
-    lettura.leggi(track, idx_start, 0, passo, lato, prima);
+    const bool da_inizio = lettura.leggi(track, idx_start, 0, passo, lato, prima);
     Linea dopo;
-    lettura.leggi(track, idx_final, track.size() - 1, passo, lato, dopo);
+    const bool a_fine = lettura.leggi(track, idx_final, track.size() - 1, passo, lato, dopo);
     Linea gpx;
     lettura.leggi(punti, 0, punti.size() - 1, lettura.passo(punti.size()), INFINITY, gpx);
     // The start and final notes' points are read by two walks each.
@@ -192,6 +228,12 @@ std::optional<Fatti> deviazione(const json::Value &track, const json::Value &pun
     fatti.sostituito = std::move(sostituito).punti();
     fatti.dopo = std::move(dopo).punti();
     fatti.gpx = std::move(gpx).punti();
+    if (da_inizio && !fatti.prima.empty())
+        fatti.inizio_strada = fatti.prima.front();
+    if (a_fine && !fatti.dopo.empty())
+        fatti.fine_strada = fatti.dopo.back();
+    fatti.rovesciato = fatta.reversed;
+    rimosse(fatti, track, fatta, proiezione);
     fatti.nota_start = nota_start;
     fatti.nota_final = nota_final;
     if (punto_start)
@@ -221,7 +263,8 @@ std::optional<Fatti> prolungamento(const json::Value &track, const json::Value &
     // the GPX track's gap.
     Linea strada;
     const std::size_t fine = track.size() - 1;
-    lettura.leggi(track, fine, 0, passo, std::max(gpx.lunghezza(), kStradaMinima), strada);
+    const bool da_inizio =
+        lettura.leggi(track, fine, 0, passo, std::max(gpx.lunghezza(), kStradaMinima), strada);
     if (strada.letti() < 2 || gpx.letti() + (escluso ? 1 : 0) < 2)
         return std::nullopt;
 
@@ -234,6 +277,13 @@ std::optional<Fatti> prolungamento(const json::Value &track, const json::Value &
     fatti.gpx.insert(fatti.gpx.end(), aggiunti.begin(), aggiunti.end());
     fatti.escluso = escluso;
     fatti.nota_final = nota_finale;
+    fatti.rovesciato = fatta.reversed;
+    if (da_inizio)
+        fatti.inizio_strada = fatti.prima.front();
+    fatti.fine_strada = fatti.gpx.back();
+    // The road's old end, labelled with the number of the last note, the new one's model.
+    if (fatta.lastNumber)
+        fatti.note.push_back({fatti.prima.back(), parole::valore(*fatta.lastNumber), false});
     if (const std::optional<Punto> nuova = proiezione.punto(punti, punti.size() - 1))
         fatti.note.push_back({*nuova, nota_finale});
     aggiungiGiunzione(fatti, fatta.junction, proiezione.punto(track, fine), escluso, QString());

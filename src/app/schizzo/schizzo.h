@@ -6,7 +6,8 @@
 //   fattiProlungamento). Only the window of road the sketch shows is read; a long line is
 //   sampled evenly, and each line is thinned while it is read, so a track of millions of
 //   points costs a few thousand points read and kept;
-// - the drawing (disegno.cpp): a QImage of those facts at a device pixel ratio (disegna);
+// - the drawing (disegno.cpp): a QImage of those facts at a device pixel ratio (disegna), with
+//   a legend of what it draws in a strip below the map;
 // - the label (etichetta.cpp): a label with that image, its accessible name and its Italian
 //   description (crea).
 //
@@ -28,7 +29,9 @@
 #include "roadbook/extension.h"
 #include "json/json.h"
 
+#include <QFont>
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <cstddef>
@@ -41,7 +44,8 @@ class QWidget;
 
 namespace schizzo {
 
-// The logical size of the sketch and its margin, in pixels.
+// The logical size of the sketch's map and its margin, in pixels; the legend's strip adds to
+// the height.
 inline constexpr int kLarghezza = 420;
 inline constexpr int kAltezza = 260;
 inline constexpr int kMargine = 28;
@@ -51,6 +55,12 @@ inline constexpr std::size_t kPuntiPerLinea = 2000;
 inline constexpr std::size_t kLettiPerLinea = 4096;
 // The road shown beside a splice is at least this long, when the track has it.
 inline constexpr double kStradaMinima = 300;
+// Up to this many notes removed are each marked and numbered; more are given by the first and
+// the last, marked, and their count.
+inline constexpr std::size_t kRimosseNumerate = 3;
+// The text size, in pixels, at which the map has its logical size: a box whose font is larger
+// gets a larger map.
+inline constexpr double kCarattereDiRiferimento = 12;
 
 // The colours: the GPX track in a strong blue, the road in greys, the junctions in orange;
 // blue, grey and orange stay apart for the common kinds of colour blindness.
@@ -67,10 +77,12 @@ struct Punto {
     double y = 0;
 };
 
-// A note drawn as a dot labelled with its number, as the roadbook writes it.
+// A note drawn as a dot labelled with its number, as the roadbook writes it; `segno` false: the
+// label alone.
 struct Nota {
     Punto punto;
     QString numero;
+    bool segno = true;
 };
 
 // A junction longer than the warnings' threshold, drawn as a marked segment from the road to
@@ -105,17 +117,29 @@ struct Fatti {
     // The numbers of those notes, drawn or not: an extension has only the final one.
     QString nota_start;
     QString nota_final;
+    // The notes a deviation removed whose points can be drawn, as small marks on the stretch
+    // replaced: each numbered, or, past kRimosseNumerate, the first, labelled with `rimosse`,
+    // and the last.
+    std::vector<Nota> rimosse;
+    // The notes removed as the picture and the description give them: "5", "5, 6, 7" or
+    // "3–299, 297 note"; empty when none.
+    QString testo_rimosse;
+    // Whether the GPX track seems to run against the road, as the operation found.
+    bool rovesciato = false;
+    // The road's first point and its last, after the splice, when the picture reaches them.
+    std::optional<Punto> inizio_strada;
+    std::optional<Punto> fine_strada;
 };
 
 // The facts of `fatta`, a deviation that replaced track[idx_start..idx_final] by `punti`,
-// drawn as the operation measured it (its junctions); none when fewer than two points of road
-// or of GPX can be drawn.
+// drawn as the operation measured it (its junctions, the notes it removed and their idx, whether
+// the GPX seems reversed); none when fewer than two points of road or of GPX can be drawn.
 std::optional<Fatti> fattiDeviazione(const json::Value &track, const json::Value &punti,
                                      const roadbook::Deviation &fatta, const QString &nota_start,
                                      const QString &nota_final);
 // The facts of `fatta`, an extension that appended `punti` (less the first) to `track` and
-// put the new final note `nota_finale` at its end; none when fewer than two points can be
-// drawn.
+// put the new final note `nota_finale` at its end, the road's old end labelled with the last
+// note's number; none when fewer than two points can be drawn.
 std::optional<Fatti> fattiProlungamento(const json::Value &track, const json::Value &punti,
                                         const roadbook::Extension &fatta,
                                         const QString &nota_finale);
@@ -126,18 +150,34 @@ double lunghezzaTonda(double massimo);
 // A round length as the scale bar labels it: "500 m", "2 km".
 QString testoScala(double metri);
 
-// The picture, kLarghezza x kAltezza logical pixels scaled by `scala`, at `dpr` device pixels
-// per logical pixel.
-QImage disegna(const Fatti &fatti, qreal dpr, qreal scala = 1);
+// The picture: the map, kLarghezza x kAltezza logical pixels scaled by `scala`, and below it
+// the legend's strip, at `dpr` device pixels per logical pixel. Its labels are set in
+// `carattere` (the box's font; the application's by default), its legend a little smaller.
+QImage disegna(const Fatti &fatti, qreal dpr, qreal scala = 1, const QFont &carattere = {});
+// A label as the picture placed it: its text and its box, in logical pixels.
+struct Posata {
+    QString testo;
+    QRectF dove;
+};
+// The labels of the picture disegna draws with the same arguments, in the order placed.
+std::vector<Posata> etichette(const Fatti &fatti, qreal dpr, qreal scala = 1,
+                              const QFont &carattere = {});
+// The height of the legend's strip below a map `larghezza` logical pixels wide.
+double altezzaLegenda(const Fatti &fatti, double larghezza, const QFont &carattere = {});
+// The font of the labels for a box: the box's own, as a pixel size.
+QFont caratterePer(const QWidget *box);
 // The length in metres of the picture's scale bar, which the description says too.
 double metriDellaScala(const Fatti &fatti, qreal scala = 1);
 // What the picture shows, in Italian, for assistive technology.
 QString nomeAccessibile(const Fatti &fatti);
 QString descrizione(const Fatti &fatti, qreal scala = 1);
+// The legend's entries as the description gives them: each name and what it is drawn as.
+QString legendaDescritta(const Fatti &fatti);
 
-// The sketch as a label for `box`: drawn at its device pixel ratio, smaller on a screen too
-// small for the box with the full sketch, with its accessible name and description; none on
-// a screen that has no room for it at kScalaMinima of its size, so that the box still fits.
+// The sketch as a label for `box`: drawn at its device pixel ratio, its labels in the box's font
+// and size, its map larger with a font larger than kCarattereDiRiferimento and smaller on a
+// screen too small for the box with the full sketch, with its accessible name and description; none
+// on a screen that has no room for it at kScalaMinima of its size, so that the box still fits.
 inline constexpr double kScalaMinima = 0.4;
 QLabel *crea(const Fatti &fatti, QWidget *box);
 // What the success box puts below its details: the sketch of `fatti`, made for the box; none
