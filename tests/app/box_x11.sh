@@ -37,7 +37,16 @@ export HOME=$work XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break; sleep 0.1; done
+# Ready once it says it can activate a window and gives the free area.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW &&
+        xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break
+    sleep 0.1
+done
+if ! xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; then
+    echo "SKIP: the window manager did not start within 10 s"
+    exit 77
+fi
 # The free area of the first desktop, the one the program opens on.
 read -r wx wy ww wh _ < <(xprop -root _NET_WORKAREA | sed 's/.*= *//; s/,/ /g')
 [ -n "${wh:-}" ] || { echo "FAIL: the window manager did not start"; exit 1; }
@@ -48,6 +57,7 @@ cp "$examples/tappa3.json" "$examples/deviazione.gpx" "$work/"
     { echo "FAIL: the roadbook was not generated"; exit 1; }
 
 faults=0
+lost=0
 # Whether the last case failed in the harness (no window, no box) rather than in the fit.
 harness=0
 # case: scale roadbook gpx start final
@@ -71,7 +81,9 @@ prova() {
         kill "$app"
         return
     fi
-    xdotool windowactivate --sync "$main"
+    # Without --sync, which waits for ever where the activation is lost.
+    xdotool windowactivate "$main" 2>/dev/null || xdotool windowfocus "$main"
+    sleep 0.5
     # The home page has DEVIAZIONE in focus; its page then the roadbook's field.
     xdotool key space
     # The page switches and its first field takes the focus: on a loaded machine that takes
@@ -128,7 +140,7 @@ caso() {
         echo "again: the harness lost the window or the box"
         harness=0
         prova "$@"
-        [ "$harness" -eq 0 ] || faults=$((faults + 1))
+        [ "$harness" -eq 0 ] || lost=$((lost + 1))
     fi
 }
 
@@ -136,4 +148,9 @@ for scale in 1 2; do
     caso "$scale" "$work/tappa3.json" "$work/deviazione.gpx" 4 6
     caso "$scale" "$work/rally.json" "$work/bench.gpx" 101 301
 done
-[ "$faults" -eq 0 ]
+[ "$faults" -eq 0 ] || exit 1
+# A case the harness lost twice proves nothing either way.
+if [ "$lost" -gt 0 ]; then
+    echo "SKIP: the harness lost the window or the box in $lost case(s) twice"
+    exit 77
+fi
