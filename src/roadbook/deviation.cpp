@@ -49,14 +49,7 @@ void measure(const json::Value &track, const json::Value &points, Deviation &d)
     const std::size_t f = d.idxFinal;
     const json::Value first = points.at(0);
     const json::Value last = points.at(points.size() - 1);
-    d.junctionStart = distance(track.at(s), first);
-    d.junctionFinal = distance(last, track.at(f));
-    // Run backwards, the GPX would start at the final note and end at the start note.
-    const std::optional<double> backStart = distance(first, track.at(f));
-    const std::optional<double> backFinal = distance(last, track.at(s));
-    d.reversed = d.junctionStart && d.junctionFinal && backStart && backFinal &&
-                 seemsReversed(*d.junctionStart + *d.junctionFinal, *backStart + *backFinal);
-
+    measureJunctions(track, points, d);
     const std::optional<double> stretch = pathLength(track, s, f);
     const std::optional<double> gpx = pathLength(points, 0, points.size() - 1);
     // The step between the stretch and the road beside it, in the saved track against the
@@ -86,6 +79,21 @@ void measure(const json::Value &track, const json::Value &points, Deviation &d)
 }
 
 } // namespace
+
+void measureJunctions(const json::Value &track, const json::Value &points, Deviation &d)
+{
+    const json::Value first = points.at(0);
+    const json::Value last = points.at(points.size() - 1);
+    const json::Value start = track.at(d.idxStart);
+    const json::Value final = track.at(d.idxFinal);
+    d.junctionStart = distance(start, first);
+    d.junctionFinal = distance(last, final);
+    // Run backwards, the GPX would start at the final note and end at the start note.
+    const std::optional<double> backStart = distance(first, final);
+    const std::optional<double> backFinal = distance(last, start);
+    d.reversed = d.junctionStart && d.junctionFinal && backStart && backFinal &&
+                 seemsReversed(*d.junctionStart + *d.junctionFinal, *backStart + *backFinal);
+}
 
 DeviationAnswer deviate(const json::Value &document, const json::Value &start,
                         const json::Value &final, const json::Value &points)

@@ -91,6 +91,11 @@ struct DeviationAnswer {
     Deviation done;
 };
 
+// The junctions of `d`'s stretch, track[d.idxStart..d.idxFinal], with the GPX points, and
+// whether the GPX track seems reversed, as deviate measures them; for those who draw a stretch
+// of their own.
+void measureJunctions(const json::Value &track, const json::Value &points, Deviation &d);
+
 DeviationAnswer deviate(const json::Value &document, const json::Value &start,
                         const json::Value &final, const json::Value &points);
 

@@ -15,10 +15,7 @@ void measure(const json::Value &document, const json::Value &track, const json::
              Extension &e)
 {
     const json::Value end = track.at(track.size() - 1);
-    e.junction = distance(end, points.at(0));
-    // Run backwards, the GPX track's last point would be where the road ends.
-    const std::optional<double> backwards = distance(end, points.at(points.size() - 1));
-    e.reversed = e.junction && backwards && seemsReversed(*e.junction, *backwards);
+    measureJunction(track, points, e);
     const std::optional<double> step = distance(end, points.at(1));
     const std::optional<double> rest = pathLength(points, 1, points.size() - 1);
     if (!step || !rest)
@@ -40,6 +37,15 @@ void measure(const json::Value &document, const json::Value &track, const json::
 }
 
 } // namespace
+
+void measureJunction(const json::Value &track, const json::Value &points, Extension &e)
+{
+    const json::Value end = track.at(track.size() - 1);
+    e.junction = distance(end, points.at(0));
+    // Run backwards, the GPX track's last point would be where the road ends.
+    const std::optional<double> backwards = distance(end, points.at(points.size() - 1));
+    e.reversed = e.junction && backwards && seemsReversed(*e.junction, *backwards);
+}
 
 ExtensionAnswer extend(const json::Value &document, const json::Value &points)
 {

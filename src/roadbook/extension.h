@@ -43,6 +43,10 @@ struct ExtensionAnswer {
     Extension done;
 };
 
+// The junction of the road's end with the GPX track's first point, and whether the GPX track
+// seems reversed, as extend measures them; for those who draw an extension of their own.
+void measureJunction(const json::Value &track, const json::Value &points, Extension &e);
+
 ExtensionAnswer extend(const json::Value &document, const json::Value &points);
 
 } // namespace roadbook

@@ -61,21 +61,6 @@ std::optional<FoundNote> findNote(const json::Value &document, const json::Value
     return FoundNote{*position, std::move(*found)};
 }
 
-NotePair findNotes(const json::Value &document, const json::Value &start, const json::Value &final)
-{
-    NotePair pair;
-    std::size_t position = 0;
-    walkNotes(document, [&](const json::Value &note, const json::Value *num) {
-        if (!pair.start && hasNumber(num, start))
-            pair.start = FoundNote{position, note};
-        if (!pair.final && hasNumber(num, final))
-            pair.final = FoundNote{position, note};
-        ++position;
-        return pair.start && pair.final;
-    });
-    return pair;
-}
-
 std::optional<std::int64_t> trackIndex(const std::optional<json::Value> &idx, std::size_t size)
 {
     std::optional<std::int64_t> i = idx ? idx->asInt64() : std::nullopt;
@@ -87,12 +72,6 @@ std::optional<std::int64_t> trackIndex(const std::optional<json::Value> &idx, st
 bool isNumbered(const json::Value *num)
 {
     return num && num->isNumber();
-}
-
-std::optional<std::size_t> firstNoteWithoutNumber(const json::Value &document)
-{
-    return walkNotes(document,
-                     [](const json::Value &, const json::Value *num) { return !isNumbered(num); });
 }
 
 void NumberRange::add(const json::Value *num)

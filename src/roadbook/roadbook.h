@@ -51,22 +51,12 @@ struct FoundNote {
 // The first note numbered `number`, or none.
 std::optional<FoundNote> findNote(const json::Value &document, const json::Value &number);
 
-// The start and final notes of a deviation, each the first note of its number, found in one
-// walk that ends as soon as both are.
-struct NotePair {
-    std::optional<FoundNote> start;
-    std::optional<FoundNote> final;
-};
-NotePair findNotes(const json::Value &document, const json::Value &start, const json::Value &final);
-
 // An index into a track of `size` points: an integer (not a boolean, not 3.0) from 0 to
 // size - 1; none for anything else.
 std::optional<std::int64_t> trackIndex(const std::optional<json::Value> &idx, std::size_t size);
 
 // Whether a note's `num` is there and a number (booleans are not).
 bool isNumbered(const json::Value *num);
-// The position of the first note whose `num` is missing or not a number.
-std::optional<std::size_t> firstNoteWithoutNumber(const json::Value &document);
 
 // The lowest and highest of some notes' numbers, and how many they are, NaN and what is not a
 // number left out; none of either when no note counted has a number.

@@ -60,6 +60,27 @@ faults=0
 lost=0
 # Whether the last case failed in the harness (no window, no box) rather than in the fit.
 harness=0
+# The first visible window of process $1 other than window $2 (none when empty), its name
+# matching $3 when one is given. Searched again and again for 20 s: a search fails on a window
+# that goes away while it looks.
+finestraDi() {
+    local app=$1 tranne=${2:-none} nome=$3 trovata=""
+    for _ in $(seq 200); do
+        trovata=$(xdotool search --all --onlyvisible --pid "$app" ${nome:+--name "$nome"} \
+            2>/dev/null | grep -vx "$tranne" | head -n 1)
+        [ -n "$trovata" ] && break
+        sleep 0.1
+    done
+    echo "$trovata"
+}
+
+# A case the harness lost: what it lost, and the program stopped.
+perso() {
+    echo "FAIL: $2"
+    harness=1
+    kill "$1"
+}
+
 # case: scale roadbook gpx start final
 prova() {
     local scale=$1 roadbook=$2 gpx=$3 start=$4 final=$5
@@ -67,18 +88,10 @@ prova() {
     QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$program" >"$work/program.log" 2>&1 &
     local app=$!
     pids+=($app)
-    # Searched again and again: a search fails on a window that goes away while it looks.
-    local main=""
-    for _ in $(seq 200); do
-        main=$(xdotool search --all --onlyvisible --pid "$app" --name '^Sentrova$' 2>/dev/null |
-            head -n 1)
-        [ -n "$main" ] && break
-        sleep 0.1
-    done
+    local main
+    main=$(finestraDi "$app" "" '^Sentrova$')
     if [ -z "$main" ]; then
-        echo "FAIL: $what: no window"
-        harness=1
-        kill "$app"
+        perso "$app" "$what: no window"
         return
     fi
     # Without --sync, which waits for ever where the activation is lost.
@@ -97,17 +110,10 @@ prova() {
     xdotool key Tab
     xdotool type --delay 2 "$final"
     xdotool key Tab space
-    local box=""
-    for _ in $(seq 200); do
-        box=$(xdotool search --all --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$main" |
-            head -n 1)
-        [ -n "$box" ] && break
-        sleep 0.1
-    done
+    local box
+    box=$(finestraDi "$app" "$main" "")
     if [ -z "$box" ]; then
-        echo "FAIL: $what: no box"
-        harness=1
-        kill "$app"
+        perso "$app" "$what: no box"
         return
     fi
     # The box is placed, framed and laid out again by then.

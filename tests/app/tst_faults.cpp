@@ -239,14 +239,14 @@ void tst_Faults::fileSizeLimitIsAFailedSave()
     const auto handler = std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100 * 1024, before.rlim_max};
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    auto restore = qScopeGuard([&] {
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, handler);
-    });
-    const Run run = deviation(dir.path());
-    restore.dismiss();
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, handler);
+    // The limit and the signal as they were once the click is over, however it ends.
+    const Run run = [&] {
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, handler);
+        });
+        return deviation(dir.path());
+    }();
     QCOMPARE(run.boxes.size(), 1);
     QCOMPARE(run.boxes[0].text, QStringLiteral("Errore durante il salvataggio del nuovo JSON"));
     QCOMPARE(run.boxes[0].informative,

@@ -1,4 +1,5 @@
 #include "app/finestra.h"
+#include "roadbook/deviation.h"
 #include "roadbook/roadbook.h"
 #include "support/gpxreaders.h"
 #include "support/window.h"
@@ -185,15 +186,19 @@ void tst_RouteFiles::noteLookup()
     QCOMPARE(w.nota_esiste(d, n), exists);
     std::optional<json::Value> got = w.get_idx_nota(d, n);
     QCOMPARE(got ? compact(*got) : QString(), idx);
-    // The deviation's walk finds each of its two notes by the same rule, whichever it is.
+    // The deviation's walk finds each of its two notes by the same rule, whichever it is: as
+    // both notes at once, then as the start note and as the final one beside a number no note
+    // has.
+    using Code = roadbook::DeviationRefusal::Code;
     const json::Value other = parsed("-1");
-    for (const roadbook::NotePair &pair :
-         {roadbook::findNotes(d, n, other), roadbook::findNotes(d, other, n)}) {
-        const std::optional<roadbook::FoundNote> &found = pair.start ? pair.start : pair.final;
-        QCOMPARE(found.has_value(), exists);
-        const std::optional<json::Value> foundIdx = found ? found->idx() : std::nullopt;
-        QCOMPARE(foundIdx ? compact(*foundIdx) : QString(), idx);
-    }
+    const json::Value points = parsed(R"([{"lat": 1, "lon": 1}, {"lat": 2, "lon": 2}])");
+    const roadbook::DeviationAnswer both = roadbook::deviate(d, n, n, points);
+    QCOMPARE(both.notesFound, exists);
+    QCOMPARE(both.idxStart ? compact(*both.idxStart) : QString(), idx);
+    QCOMPARE(both.idxFinal ? compact(*both.idxFinal) : QString(), idx);
+    QCOMPARE(roadbook::deviate(d, n, other, points).refusal->code,
+             exists ? Code::FinalMissing : Code::StartMissing);
+    QCOMPARE(roadbook::deviate(d, other, n, points).refusal->code, Code::StartMissing);
 }
 
 void tst_RouteFiles::gpx_data()

@@ -1,11 +1,10 @@
 // A splice's outcome made by hand, for the tests and the benchmark that draw a stretch of a
-// track of their own without running an operation: the indices, and the junctions measured on
-// the sphere every distance is measured on.
+// track of their own without running an operation: the indices, and the junctions as the
+// operations measure them.
 #pragma once
 
 #include "roadbook/deviation.h"
 #include "roadbook/extension.h"
-#include "roadbook/geometry.h"
 #include "json/json.h"
 
 #include <cstddef>
@@ -17,10 +16,8 @@ inline roadbook::Deviation deviationOf(const json::Value &track, const json::Val
     d.idxStart = start;
     d.idxFinal = final;
     d.gpxPoints = gpx.size();
-    if (final < track.size() && gpx.size() > 0) {
-        d.junctionStart = roadbook::distance(track.at(start), gpx.at(0));
-        d.junctionFinal = roadbook::distance(gpx.at(gpx.size() - 1), track.at(final));
-    }
+    if (start <= final && final < track.size() && gpx.size() > 0)
+        roadbook::measureJunctions(track, gpx, d);
     return d;
 }
 
@@ -28,6 +25,6 @@ inline roadbook::Extension extensionOf(const json::Value &track, const json::Val
 {
     roadbook::Extension e;
     if (track.size() > 0 && gpx.size() > 0)
-        e.junction = roadbook::distance(track.at(track.size() - 1), gpx.at(0));
+        roadbook::measureJunction(track, gpx, e);
     return e;
 }
