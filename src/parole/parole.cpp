@@ -1,6 +1,6 @@
 // Italian numbers and values, the kinds of values, distances and lengths as the details say
 // them, and positions in a file.
-#include "app/parole.h"
+#include "parole/parole.h"
 
 #include "text/utf8.h"
 
@@ -94,6 +94,11 @@ QString distanzeInvariate()
 QString alContrario()
 {
     return QStringLiteral("Attenzione: il GPX sembra percorso al contrario.");
+}
+
+bool rigaDiAvviso(QStringView riga)
+{
+    return riga.startsWith(u"Attenzione:");
 }
 
 QString testoDistanza(double metri)
