@@ -1,0 +1,191 @@
+// What the program says: on success, the box's main text and its details, a line each, on
+// standard output; on a refusal or a failed save, the warning's text and its details on
+// standard error; with --json, one document on standard output instead of the text, and a
+// refusal's words still on standard error; with --verbose, the diagnostic lines on standard
+// error, so that standard output stays what a script reads.
+#include "cli/esecuzione.h"
+#include "esito/esito.h"
+#include "parole/parole.h"
+
+#include <cstdio>
+#include <string>
+
+namespace cli {
+
+namespace {
+
+void scrivi(std::FILE *uscita, const QString &testo)
+{
+    const QByteArray byte = testo.toUtf8();
+    std::fwrite(byte.constData(), 1, static_cast<std::size_t>(byte.size()), uscita);
+}
+
+// A box as plain text: its text, then, after an empty line, its details, one line each.
+void scriviRiquadro(std::FILE *uscita, const QString &testo, const QStringList &dettagli)
+{
+    scrivi(uscita, testo + u'\n');
+    if (!dettagli.isEmpty())
+        scrivi(uscita, u'\n' + dettagli.join(u'\n') + u'\n');
+}
+
+QStringList righe(const QString &dettagli)
+{
+    return dettagli.isEmpty() ? QStringList() : dettagli.split(u'\n');
+}
+
+// How a run ended, in the members of the JSON document.
+struct Esito {
+    const char *esito; // "salvato", "prova", "rifiutato", "salvataggio fallito"
+    int codice;
+    QString file; // empty for none
+    QString titolo;
+    QString testo;
+    QStringList dettagli;
+};
+
+json::Value stringhe(const QStringList &lista)
+{
+    json::Value array = json::Value::array();
+    for (const QString &s : lista)
+        array.push_back(json::Value(s.toStdString()));
+    return array;
+}
+
+void scriviJson(const Esito &e)
+{
+    QStringList avvisi;
+    for (const QString &riga : e.dettagli) {
+        if (parole::rigaDiAvviso(riga))
+            avvisi << riga;
+    }
+    json::Value documento = json::Value::object();
+    documento.set("esito", json::Value(e.esito));
+    documento.set("file", e.file.isEmpty() ? json::Value() : json::Value(e.file.toStdString()));
+    documento.set("titolo", json::Value(e.titolo.toStdString()));
+    documento.set("testo", json::Value(e.testo.toStdString()));
+    documento.set("dettagli", stringhe(e.dettagli));
+    documento.set("avvisi", stringhe(avvisi));
+    // A QString holds no lone surrogate once made UTF-8, so the document always encodes.
+    scrivi(stdout, QString::fromStdString(json::write(documento).value_or("{}")) + u'\n');
+}
+
+// The steps that are the command line's own: a refusal goes to standard error as it comes,
+// and is kept for the JSON document; the diagnostic lines go to standard error with
+// --verbose.
+class FronteRiga : public esito::Fronte
+{
+public:
+    explicit FronteRiga(bool verboso) : verboso_(verboso) {}
+
+    std::optional<json::Value> roadbook(const QString &percorso) override
+    {
+        return passo(esito::leggiRoadbook(percorso));
+    }
+    std::optional<json::Value> gpx(const QString &percorso) override
+    {
+        return passo(esito::leggiGpx(percorso));
+    }
+    void rifiuta(const esito::Rifiuto &rifiuto) override
+    {
+        scriviRiquadro(stderr, rifiuto.testo, righe(rifiuto.dettagli));
+        rifiuto_ = rifiuto;
+    }
+    void diagnostica(std::string_view etichetta, const std::string &valore) override
+    {
+        if (verboso_)
+            std::fprintf(stderr, "%.*s %s\n", static_cast<int>(etichetta.size()), etichetta.data(),
+                         valore.c_str());
+    }
+
+    const esito::Rifiuto &rifiuto() const { return rifiuto_; }
+
+private:
+    std::optional<json::Value> passo(esito::Passo<json::Value> &&letto)
+    {
+        if (!letto.valore)
+            rifiuta(letto.rifiuto);
+        return std::move(letto.valore);
+    }
+
+    bool verboso_;
+    esito::Rifiuto rifiuto_;
+};
+
+Esito rifiutato(const esito::Rifiuto &rifiuto, const char *esito, int codice)
+{
+    return {esito, codice, {}, esito::titoloErrore(), rifiuto.testo, righe(rifiuto.dettagli)};
+}
+
+// What an operation made, ready to be saved.
+struct Risultato {
+    QString roadbook;
+    QString gpx;
+    const json::Value &documento;
+    const json::Value &track;
+    const json::Value &notes;
+    const QStringList &dettagli;
+};
+
+// The save, or with --dry-run what it would refuse before writing; its refusal goes to
+// standard error, like the window's warning.
+Esito concludi(const Comando &comando, const Risultato &r, const char *prefisso)
+{
+    const QString percorso = esito::percorsoRisultato(r.roadbook, QString::fromLatin1(prefisso));
+    const roadbook::Inputs ingressi{r.roadbook, r.gpx};
+    std::optional<esito::Rifiuto> fallito;
+    if (comando.prova) {
+        fallito = esito::provaSalvataggio(ingressi, percorso);
+    } else {
+        esito::Passo<QString> salvato =
+            esito::salva(r.documento, r.track, r.notes, ingressi, percorso);
+        if (!salvato.valore)
+            fallito = std::move(salvato.rifiuto);
+    }
+    if (fallito) {
+        scriviRiquadro(stderr, fallito->testo, righe(fallito->dettagli));
+        return rifiutato(*fallito, "salvataggio fallito", kSalvataggioFallito);
+    }
+    if (comando.prova)
+        return {"prova",   kSalvato, percorso, esito::titoloRiuscita(), esito::testoProva(percorso),
+                r.dettagli};
+    return {"salvato", kSalvato, percorso, esito::titoloRiuscita(), esito::testoSalvato(percorso),
+            r.dettagli};
+}
+
+Esito operazione(const Comando &comando, FronteRiga &fronte)
+{
+    const QStringList &a = comando.argomenti;
+    if (comando.operazione == Operazione::Deviazione) {
+        const std::optional<esito::Deviazione> fatta =
+            esito::deviazione(fronte, {a.value(0), a.value(1), a.value(2), a.value(3)});
+        if (!fatta)
+            return rifiutato(fronte.rifiuto(), "rifiutato", kRifiutato);
+        return concludi(comando,
+                        {fatta->roadbook, fatta->gpx, fatta->documento, fatta->fatta.track,
+                         fatta->fatta.notes, fatta->dettagli},
+                        esito::kPrefissoDeviazione);
+    }
+    const std::optional<esito::Prolungamento> fatta =
+        esito::prolungamento(fronte, {a.value(0), a.value(1)});
+    if (!fatta)
+        return rifiutato(fronte.rifiuto(), "rifiutato", kRifiutato);
+    return concludi(comando,
+                    {fatta->roadbook, fatta->gpx, fatta->documento, fatta->fatta.track,
+                     fatta->fatta.notes, fatta->dettagli},
+                    esito::kPrefissoProlungamento);
+}
+
+} // namespace
+
+int esegui(const Comando &comando)
+{
+    FronteRiga fronte(comando.verboso);
+    const Esito e = operazione(comando, fronte);
+    if (comando.json)
+        scriviJson(e);
+    else if (e.codice == kSalvato)
+        scriviRiquadro(stdout, e.testo, e.dettagli);
+    return e.codice;
+}
+
+} // namespace cli
