@@ -93,8 +93,9 @@ public:
     void diagnostica(std::string_view etichetta, const std::string &valore) override
     {
         if (verboso_)
-            std::fprintf(stderr, "%.*s %s\n", static_cast<int>(etichetta.size()), etichetta.data(),
-                         valore.c_str());
+            scrivi(stderr,
+                   QString::fromUtf8(etichetta.data(), static_cast<qsizetype>(etichetta.size())) +
+                       u' ' + QString::fromStdString(valore) + u'\n');
     }
 
     const esito::Rifiuto &rifiuto() const { return rifiuto_; }

@@ -27,8 +27,11 @@ int main(int argc, char *argv[])
         std::fputs(richiesta.testo.toUtf8().constData(), stdout);
         return 0;
     case cli::Richiesta::Tipo::Errore:
-        std::fprintf(stderr, "sentrova-cli: %s\nPer l'aiuto: sentrova-cli --help\n",
-                     richiesta.testo.toUtf8().constData());
+        std::fputs(QStringLiteral("sentrova-cli: %1\nPer l'aiuto: sentrova-cli --help\n")
+                       .arg(richiesta.testo)
+                       .toUtf8()
+                       .constData(),
+                   stderr);
         return cli::kUso;
     case cli::Richiesta::Tipo::Operazione:
         break;
