@@ -126,6 +126,17 @@ json::Value puntiGpx(const QString &percorso)
     return puntiDellaSelezione(gpx::selectFile(percorso));
 }
 
+std::optional<Ingressi> leggiIngressi(Fronte &fronte, const QString &roadbook, const QString &gpx)
+{
+    std::optional<json::Value> documento = fronte.roadbook(roadbook);
+    if (!documento || fronte.rifiutaSe(controllaFormato(*documento)))
+        return std::nullopt;
+    std::optional<json::Value> punti = fronte.gpx(gpx);
+    if (!punti)
+        return std::nullopt;
+    return Ingressi{std::move(*documento), std::move(*punti)};
+}
+
 Rifiuto rifiutoTrackVuota()
 {
     return {QStringLiteral("Il roadbook non contiene una track valida"), {}};

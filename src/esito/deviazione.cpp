@@ -210,30 +210,35 @@ std::optional<Deviazione> deviazione(Fronte &fronte, const CampiDeviazione &camp
     const std::optional<json::Value> numero_final = leggiNumeroNota(testo_final);
     if (fronte.rifiutaSe(rifiutoNumeri(numero_start, numero_final)))
         return std::nullopt;
-    std::optional<json::Value> documento = fronte.roadbook(roadbook);
-    if (!documento || fronte.rifiutaSe(controllaFormato(*documento)))
+    std::optional<Ingressi> ingressi = leggiIngressi(fronte, roadbook, gpx);
+    if (!ingressi)
         return std::nullopt;
-    std::optional<json::Value> punti = fronte.gpx(gpx);
-    if (!punti)
-        return std::nullopt;
+    const json::Value &documento = ingressi->documento;
+    const json::Value &punti = ingressi->punti;
     // The core looks both notes up (each the first of its number), checks the track, the
     // points and the notes, and makes the splice, in one walk through the notes.
     roadbook::DeviationAnswer risposta =
-        roadbook::deviate(*documento, *numero_start, *numero_final, *punti);
+        roadbook::deviate(documento, *numero_start, *numero_final, punti);
     if (risposta.notesFound) {
         fronte.diagnostica("Start note idx:", compatto(risposta.idxStart));
         fronte.diagnostica("End note idx:", compatto(risposta.idxFinal));
     }
     if (risposta.refusal) {
-        fronte.rifiuta(rifiutoDeviazione(*documento, *numero_start, *numero_final, risposta));
+        fronte.rifiuta(rifiutoDeviazione(documento, *numero_start, *numero_final, risposta));
         return std::nullopt;
     }
     const roadbook::Deviation &fatta = risposta.done;
-    diagnosticaDeviazione(fronte, *documento->find("track"), *punti, fatta.idxStart, fatta.idxFinal,
+    diagnosticaDeviazione(fronte, *documento.find("track"), punti, fatta.idxStart, fatta.idxFinal,
                           fatta.track.size());
     QStringList dettagli = esitoDeviazione(fatta, *numero_start, *numero_final);
-    return Deviazione{roadbook,      gpx,           std::move(*documento),    std::move(*punti),
-                      *numero_start, *numero_final, std::move(risposta.done), std::move(dettagli)};
+    return Deviazione{roadbook,
+                      gpx,
+                      documento,
+                      punti,
+                      *numero_start,
+                      *numero_final,
+                      std::move(risposta.done),
+                      std::move(dettagli)};
 }
 
 } // namespace esito

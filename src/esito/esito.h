@@ -97,6 +97,14 @@ public:
     virtual void diagnostica(std::string_view etichetta, const std::string &valore) = 0;
 };
 
+// The two files of an operation, in their order: the roadbook read and judged as a roadbook,
+// then the GPX file tested and its points read; none after a refusal, shown through `fronte`.
+struct Ingressi {
+    json::Value documento;
+    json::Value punti;
+};
+std::optional<Ingressi> leggiIngressi(Fronte &fronte, const QString &roadbook, const QString &gpx);
+
 // The deviation (deviazione.cpp). Its fields as they were filled, blanks and all.
 struct CampiDeviazione {
     QString roadbook;

@@ -75,28 +75,26 @@ std::optional<Prolungamento> prolungamento(Fronte &fronte, const CampiProlungame
     const QString gpx = campi.gpx.trimmed();
     if (fronte.rifiutaSe(campiCompilati({{kCampoRoadbook, roadbook}, {kCampoGpx, gpx}})))
         return std::nullopt;
-    std::optional<json::Value> documento = fronte.roadbook(roadbook);
-    if (!documento || fronte.rifiutaSe(controllaFormato(*documento)))
+    std::optional<Ingressi> ingressi = leggiIngressi(fronte, roadbook, gpx);
+    if (!ingressi)
         return std::nullopt;
-    std::optional<json::Value> punti = fronte.gpx(gpx);
-    if (!punti)
-        return std::nullopt;
-    roadbook::ExtensionAnswer risposta = roadbook::extend(*documento, *punti);
+    const json::Value &documento = ingressi->documento;
+    const json::Value &punti = ingressi->punti;
+    roadbook::ExtensionAnswer risposta = roadbook::extend(documento, punti);
     if (risposta.refusal) {
         fronte.rifiuta(rifiutoProlungamento(*risposta.refusal));
         return std::nullopt;
     }
     const roadbook::Extension &fatta = risposta.done;
-    const json::Value &track = *documento->find("track");
+    const json::Value &track = *documento.find("track");
     fronte.diagnostica("Punti track originale:", std::to_string(track.size()));
-    fronte.diagnostica("Punti GPX prolungamento:", std::to_string(punti->size()));
+    fronte.diagnostica("Punti GPX prolungamento:", std::to_string(punti.size()));
     fronte.diagnostica("Punti nuova track:", std::to_string(fatta.track.size()));
     fronte.diagnostica("Nuova nota finale num:", json::writeCompact(*fatta.finalNote.find("num")));
     fronte.diagnostica("Nuova nota finale idx:", json::writeCompact(*fatta.finalNote.find("idx")));
     QStringList dettagli = esitoProlungamento(fatta);
-    return Prolungamento{
-        roadbook,           gpx, std::move(*documento), std::move(*punti), std::move(risposta.done),
-        std::move(dettagli)};
+    return Prolungamento{roadbook,           gpx, documento, punti, std::move(risposta.done),
+                         std::move(dettagli)};
 }
 
 } // namespace esito
