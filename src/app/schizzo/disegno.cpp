@@ -134,26 +134,84 @@ QPolygonF poligonale(const std::vector<Punto> &punti, const Adattamento &a)
     return semplificata(linea);
 }
 
-// Strokes `linea` with the painter's pen in pieces of kPezzo segments: the rasteriser's cost
-// grows faster than the points of one path, and pieces of a few dozen segments cost the
-// least. A dashed pen carries its pattern on from one piece to the next.
+// The length of a line in the picture, in logical pixels.
+double lunghezza(const QPolygonF &linea)
+{
+    double totale = 0;
+    for (qsizetype i = 1; i < linea.size(); ++i)
+        totale += QLineF(linea[i - 1], linea[i]).length();
+    return totale;
+}
+
+// The part of the segment from `a` to `b` inside `r` (Liang-Barsky), its ends exactly `a` and
+// `b` where they lie inside; none when it misses `r`.
+std::optional<QLineF> dentro(QPointF a, QPointF b, const QRectF &r)
+{
+    double t0 = 0, t1 = 1;
+    const QPointF d = b - a;
+    const double passo[] = {-d.x(), d.x(), -d.y(), d.y()};
+    const double spazio[] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(),
+                             r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (passo[i] == 0) {
+            if (spazio[i] < 0)
+                return std::nullopt;
+            continue;
+        }
+        const double t = spazio[i] / passo[i];
+        if (passo[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return std::nullopt;
+    }
+    return QLineF(t0 > 0 ? a + t0 * d : a, t1 < 1 ? a + t1 * d : b);
+}
+
+// Strokes `linea` with the painter's pen in pieces of kPezzo segments, within `area`: the
+// rasteriser's cost grows faster than the points of one path, and pieces of a few dozen
+// segments cost the least; what lies outside `area` (a magnified inset's surroundings) is cut
+// off before it is stroked, as a dashed pen would otherwise dash it all. A dashed pen carries
+// its pattern on from one piece to the next.
 constexpr qsizetype kPezzo = 32;
 
-void traccia(QPainter &p, const QPolygonF &linea)
+void traccia(QPainter &p, const QPolygonF &linea, const QRectF &area)
 {
     QPen penna = p.pen();
     const double larghezza = penna.widthF();
-    double percorso = 0;
-    for (qsizetype i = 0; i + 1 < linea.size(); i += kPezzo) {
-        const qsizetype punti = std::min(kPezzo + 1, linea.size() - i);
-        if (penna.style() != Qt::SolidLine) {
-            penna.setDashOffset(percorso / larghezza);
-            p.setPen(penna);
+    double percorso = 0; // along the line, to the start of the segment
+    double inizio = 0;   // along the line, to the start of the piece
+    QPolygonF pezzo;
+    const auto chiudi = [&] {
+        if (pezzo.size() >= 2) {
+            if (penna.style() != Qt::SolidLine) {
+                penna.setDashOffset(inizio / larghezza);
+                p.setPen(penna);
+            }
+            p.drawPolyline(pezzo);
         }
-        p.drawPolyline(linea.constData() + i, static_cast<int>(punti));
-        for (qsizetype j = i + 1; j < i + punti; ++j)
-            percorso += QLineF(linea[j - 1], linea[j]).length();
+        pezzo.clear();
+    };
+    for (qsizetype i = 1; i < linea.size(); ++i) {
+        const QLineF tratto(linea[i - 1], linea[i]);
+        if (const std::optional<QLineF> parte = dentro(tratto.p1(), tratto.p2(), area)) {
+            if (pezzo.isEmpty() || pezzo.back() != parte->p1() || pezzo.size() > kPezzo) {
+                const bool segue = !pezzo.isEmpty() && pezzo.back() == parte->p1();
+                const QPointF da = segue ? pezzo.back() : parte->p1();
+                const double gia = segue ? inizio + lunghezza(pezzo)
+                                         : percorso + QLineF(tratto.p1(), parte->p1()).length();
+                chiudi();
+                inizio = gia;
+                pezzo << da;
+            }
+            pezzo << parte->p2();
+        } else {
+            chiudi();
+        }
+        percorso += tratto.length();
     }
+    chiudi();
 }
 
 // A text with a white halo, so that it reads over the lines: the text drawn in white a pixel
@@ -167,15 +225,6 @@ void testoConAlone(QPainter &p, QPointF dove, const QString &testo, QRgb colore)
         p.drawText(dove + scarto, testo);
     p.setPen(QColor(colore));
     p.drawText(dove, testo);
-}
-
-// The length of a line in the picture, in logical pixels.
-double lunghezza(const QPolygonF &linea)
-{
-    double totale = 0;
-    for (qsizetype i = 1; i < linea.size(); ++i)
-        totale += QLineF(linea[i - 1], linea[i]).length();
-    return totale;
 }
 
 // A line shorter than this, in logical pixels at scale 1, gets no arrowheads.
@@ -195,25 +244,49 @@ void freccia(QPainter &p, QPointF punta, QPointF avanti, double s, QRgb colore)
     p.drawPolygon(punte, 4);
 }
 
+// The point at `frazione` of `linea`'s length and the unit vector of its way there; none on a
+// line of no length.
+std::optional<std::pair<QPointF, QPointF>> lungo(const QPolygonF &linea, double frazione)
+{
+    double resto = frazione * lunghezza(linea);
+    for (qsizetype i = 1; i < linea.size(); ++i) {
+        const QLineF tratto(linea[i - 1], linea[i]);
+        if (resto > tratto.length() || tratto.length() <= 0) {
+            resto -= tratto.length();
+            continue;
+        }
+        return std::pair{tratto.pointAt(resto / tratto.length()),
+                         (tratto.p2() - tratto.p1()) / tratto.length()};
+    }
+    return std::nullopt;
+}
+
 // Arrowheads along `linea` in the direction of its points, at the given fractions of its
 // length; a line too short for them gets none.
 void frecce(QPainter &p, const QPolygonF &linea, std::initializer_list<double> dove, double s,
             QRgb colore)
 {
-    const double totale = lunghezza(linea);
-    if (totale < kFrecciaMinima * s)
+    if (lunghezza(linea) < kFrecciaMinima * s)
         return;
     for (const double frazione : dove) {
-        double resto = frazione * totale;
-        for (qsizetype i = 1; i < linea.size(); ++i) {
-            const QLineF tratto(linea[i - 1], linea[i]);
-            if (resto > tratto.length() || tratto.length() <= 0) {
-                resto -= tratto.length();
-                continue;
-            }
-            freccia(p, tratto.pointAt(resto / tratto.length()),
-                    (tratto.p2() - tratto.p1()) / tratto.length(), s, colore);
-            break;
+        if (const auto qui = lungo(linea, frazione))
+            freccia(p, qui->first, qui->second, s, colore);
+    }
+}
+
+// The road's arrowhead on `linea`: at its middle, or at the nearest of a few places beside it
+// that no cross of `croci` covers.
+void frecciaStrada(QPainter &p, const QPolygonF &linea, const std::vector<QPointF> &croci, double s)
+{
+    if (lunghezza(linea) < kFrecciaMinima * s)
+        return;
+    for (const double frazione : {0.5, 0.4, 0.6, 0.3, 0.7, 0.2, 0.8}) {
+        const auto qui = lungo(linea, frazione);
+        if (qui && std::none_of(croci.begin(), croci.end(), [&](QPointF c) {
+                return QLineF(c, qui->first).length() < 14 * s;
+            })) {
+            freccia(p, qui->first, qui->second, s, kColoreStrada);
+            return;
         }
     }
 }
@@ -481,6 +554,8 @@ long inchiostro(const QImage &immagine, QRectF r)
 // background and that overlaps no label placed; failing that, of those that overlap no label,
 // the one covering the fewest pixels drawn. A label that only helps (`facoltativa`: where the
 // road starts or ends, which its bar already shows) is left out rather than cover anything.
+// The last two places, centred above and below the point, come first for a label of a
+// stretch.
 class Etichette
 {
 public:
@@ -491,7 +566,7 @@ public:
     void occupa(QRectF r) { occupati_.push_back(r); }
 
     void metti(QPainter &p, QPointF punto, const QString &testo, QRgb colore, double s,
-               bool facoltativa = false)
+               bool facoltativa = false, bool centrata = false)
     {
         // A point outside the area (a note beyond an inset's edge) is not labelled there.
         if (!mappa_.contains(punto))
@@ -501,11 +576,15 @@ public:
         QRectF scelto;
         long meglio = -1;
         for (const double d : {7 * s, 18 * s, 32 * s}) {
-            const QPointF posti[] = {
+            QPointF posti[] = {
                 {punto.x() + d, punto.y() - d - h},     {punto.x() - d - w, punto.y() - d - h},
                 {punto.x() + d, punto.y() + d},         {punto.x() - d - w, punto.y() + d},
                 {punto.x() + d, punto.y() - h / 2},     {punto.x() - d - w, punto.y() - h / 2},
                 {punto.x() - w / 2, punto.y() - d - h}, {punto.x() - w / 2, punto.y() + d}};
+            // A label of a stretch rather than of a point (`centrata`) tries below and above
+            // its point first.
+            if (centrata)
+                std::rotate(std::begin(posti), std::end(posti) - 2, std::end(posti));
             for (const QPointF &posto : posti) {
                 const QRectF r(std::clamp(posto.x(), mappa_.left() + 1, mappa_.right() - w - 1),
                                std::clamp(posto.y(), mappa_.top() + 1, mappa_.bottom() - h - 1), w,
@@ -627,13 +706,17 @@ void barra(QPainter &p, QPointF c, QPointF d, double s)
     }
 }
 
-// The share of `linea`'s length, sampled every pixel, under pixels of the GPX line's colour.
-double copertoDalGpx(const QImage &immagine, const QPolygonF &linea)
+// The share of `linea`'s length within `area`, sampled every pixel, under pixels of the GPX
+// line's colour.
+double copertoDalGpx(const QImage &immagine, const QPolygonF &linea, const QRectF &area)
 {
     const qreal dpr = immagine.devicePixelRatio();
     long campioni = 0, coperti = 0;
     for (qsizetype i = 1; i < linea.size(); ++i) {
-        const QLineF tratto(linea[i - 1], linea[i]);
+        const std::optional<QLineF> parte = dentro(linea[i - 1], linea[i], area);
+        if (!parte)
+            continue;
+        const QLineF &tratto = *parte;
         const int passi = static_cast<int>(tratto.length());
         for (int t = 0; t < passi; ++t) {
             const QPointF c = tratto.pointAt(static_cast<double>(t) / passi) * dpr;
@@ -707,28 +790,44 @@ void disegnaMappa(QPainter &p, QImage &immagine, const Fatti &fatti, const Adatt
     p.setPen(pennaStrada(s));
     const QPolygonF prima = poligonale(fatti.prima, a);
     const QPolygonF dopo = poligonale(fatti.dopo, a);
-    traccia(p, prima);
-    traccia(p, dopo);
+    const QRectF area = a.area().adjusted(-16 * s, -16 * s, 16 * s, 16 * s);
+    traccia(p, prima, area);
+    traccia(p, dopo, area);
     p.setPen(pennaSostituito(s));
     const QPolygonF sostituito = poligonale(fatti.sostituito, a);
-    traccia(p, sostituito);
+    traccia(p, sostituito, area);
     p.setPen(pennaGpx(s));
     const QPolygonF gpx = poligonale(fatti.gpx, a);
-    traccia(p, gpx);
+    traccia(p, gpx, area);
     // A stretch replaced that the GPX track mostly hides (a detour beside the road) is drawn
     // again over it, thinner, so that its dashes show.
-    if (sostituito.size() >= 2 && copertoDalGpx(immagine, sostituito) >= 0.5) {
+    if (sostituito.size() >= 2 && copertoDalGpx(immagine, sostituito, a.area()) >= 0.5) {
         QPen sopra = pennaSostituito(s);
         sopra.setWidthF(1.25 * s);
         sopra.setDashPattern({3 * 2 / 1.25, 2.5 * 2 / 1.25});
         p.setPen(sopra);
-        traccia(p, sostituito);
+        traccia(p, sostituito, area);
+    }
+    // The notes removed, a cross each, drawn above the lines; past kRimosseNumerate, those that
+    // would touch the dot of a note that bounds the stretch are left to the dot (and to the inset,
+    // when there is one), as are those closer to a cross already drawn than twice its width.
+    std::vector<QPointF> croci;
+    for (const Nota &n : fatti.rimosse) {
+        const QPointF c = a(n.punto);
+        const bool accanto = std::any_of(fatti.note.begin(), fatti.note.end(), [&](const Nota &d) {
+            return QLineF(a(d.punto), c).length() < 14 * s;
+        });
+        if ((n.numero.isEmpty() && accanto) ||
+            std::any_of(croci.begin(), croci.end(),
+                        [&](QPointF x) { return QLineF(x, c).length() < 18 * s; }))
+            continue;
+        croci.push_back(c);
     }
     // The direction of travel: arrowheads along the road and along the GPX track, which a
-    // reversed track shows against the road's.
-    frecce(p, prima, {0.5}, s, kColoreStrada);
-    frecce(p, dopo, {0.5}, s, kColoreStrada);
-    frecce(p, sostituito, {0.5}, s, kColoreStrada);
+    // reversed track shows against the road's; the road's one at its middle, or near it where
+    // a cross stands there.
+    for (const QPolygonF *strada : {&prima, &dopo, &sostituito})
+        frecciaStrada(p, *strada, croci, s);
     frecce(p, gpx, {0.25, 0.5, 0.75}, s, kColoreGpx);
     if (fatti.escluso)
         anello(p, a(*fatti.escluso), s);
@@ -749,22 +848,8 @@ void disegnaMappa(QPainter &p, QImage &immagine, const Fatti &fatti, const Adatt
         }
     }
 
-    // The notes removed, a cross each; past kRimosseNumerate, those that would touch the dot
-    // of a note that bounds the stretch are left to the dot (and to the inset, when there is
-    // one), as are those closer to a cross already drawn than twice its width.
-    std::vector<QPointF> croci;
-    for (const Nota &n : fatti.rimosse) {
-        const QPointF c = a(n.punto);
-        const bool accanto = std::any_of(fatti.note.begin(), fatti.note.end(), [&](const Nota &d) {
-            return QLineF(a(d.punto), c).length() < 10 * s;
-        });
-        if ((n.numero.isEmpty() && accanto) ||
-            std::any_of(croci.begin(), croci.end(),
-                        [&](QPointF x) { return QLineF(x, c).length() < 18 * s; }))
-            continue;
-        croci.push_back(c);
+    for (const QPointF &c : croci)
         croce(p, c, s);
-    }
     for (const Nota &n : fatti.note)
         puntoNota(p, a(n.punto), s);
 
@@ -837,7 +922,7 @@ void disegnaMappa(QPainter &p, QImage &immagine, const Fatti &fatti, const Adatt
             }
             resto -= tratto.length();
         }
-        etichette.metti(p, mezzo, fatti.etichetta_rimosse, kColoreNota, s);
+        etichette.metti(p, mezzo, fatti.etichetta_rimosse, kColoreNota, s, false, true);
     }
     if (fatti.inizio_strada)
         etichette.metti(p, a(*fatti.inizio_strada), QStringLiteral("inizio"), kColoreNota, s, true);
@@ -966,7 +1051,7 @@ QImage dipingi(const Fatti &fatti, qreal dpr, qreal scala, const QFont &caratter
             p.drawLine(sinistra, destra);
             break;
         case Voce::Freccia:
-            freccia(p, c.center() + QPointF(7 * s, 0), QPointF(1, 0), s, kColoreNota);
+            freccia(p, c.center() + QPointF(4 * s, 0), QPointF(1, 0), s, kColoreNota);
             break;
         case Voce::Giunzione:
             punteggiata(p, QLineF(sinistra, destra), s);
