@@ -678,15 +678,23 @@ void puntoNota(QPainter &p, QPointF c, double s)
     p.drawEllipse(c, 5 * s, 5 * s);
 }
 
+// Strokes what `segna` draws twice: wide in white, a halo, then 2 pixels wide and dark.
+template <typename Segna> void conAlone(QPainter &p, double s, Qt::PenCapStyle capo, Segna segna)
+{
+    for (const auto &[colore, larghezza] : {std::pair{kColoreSfondo, 4.5}, {kColoreNota, 2.0}}) {
+        p.setPen(QPen(QColor(colore), larghezza * s, Qt::SolidLine, capo));
+        segna();
+    }
+}
+
 // A note removed: a dark cross on a white halo, unlike a note's dot at any size.
 void croce(QPainter &p, QPointF c, double s)
 {
     const QPointF d1(4 * s, 4 * s), d2(4 * s, -4 * s);
-    for (const auto &[colore, larghezza] : {std::pair{kColoreSfondo, 4.5}, {kColoreNota, 2.0}}) {
-        p.setPen(QPen(QColor(colore), larghezza * s, Qt::SolidLine, Qt::RoundCap));
+    conAlone(p, s, Qt::RoundCap, [&] {
         p.drawLine(c - d1, c + d1);
         p.drawLine(c - d2, c + d2);
-    }
+    });
 }
 
 // The excluded GPX point: a hollow blue ring.
@@ -700,10 +708,7 @@ void anello(QPainter &p, QPointF c, double s)
 // Where the road starts or ends: a dark bar across it, `d` each side, on a white halo.
 void barra(QPainter &p, QPointF c, QPointF d, double s)
 {
-    for (const auto &[colore, larghezza] : {std::pair{kColoreSfondo, 4.5}, {kColoreNota, 2.0}}) {
-        p.setPen(QPen(QColor(colore), larghezza * s, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(c - d, c + d);
-    }
+    conAlone(p, s, Qt::FlatCap, [&] { p.drawLine(c - d, c + d); });
 }
 
 // The share of `linea`'s length within `area`, sampled every pixel, under pixels of the GPX
