@@ -7,7 +7,8 @@
 //   sampled evenly, and each line is thinned while it is read, so a track of millions of
 //   points costs a few thousand points read and kept;
 // - the drawing (disegno.cpp): a QImage of those facts at a device pixel ratio (disegna), with
-//   a legend of what it draws in a strip below the map;
+//   a legend of what it draws in a strip below the map, and an end whose marks the map cannot
+//   tell apart drawn again, magnified, in an inset in one of the map's corners;
 // - the label (etichetta.cpp): a label with that image, its accessible name and its Italian
 //   description (crea).
 //
