@@ -654,11 +654,11 @@ double metriDellaScala(const Fatti &fatti, qreal scala, double altezza)
     return lunghezzaScala(adatta(fatti, scala, altezza));
 }
 
-double altezzaLegenda(const Fatti &fatti, double larghezza, const QFont &carattere)
+double altezzaLegenda(const Fatti &fatti, qreal scala, double altezza, const QFont &carattere)
 {
-    Adattamento a = adatta(fatti, larghezza / kLarghezza, 0);
+    const Adattamento a = adatta(fatti, scala, altezza);
     return std::ceil(
-        disponi(vociLegenda(fatti, a), larghezza, carattereLegenda(carattere)).altezza);
+        disponi(vociLegenda(fatti, a), a.larghezza, carattereLegenda(carattere)).altezza);
 }
 
 QFont caratterePer(const QWidget *box)

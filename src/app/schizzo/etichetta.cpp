@@ -65,9 +65,13 @@ std::optional<Misura> misura(const Fatti &fatti, const QFont &carattere, QSizeF 
     m.scala = std::min(std::max(1.0, QFontInfo(carattere).pixelSize() / kCarattereDiRiferimento),
                        schermo.width() * kLarghezzaSchermo / kLarghezza);
     // The legend's strip takes its height in the font at the map's width; the map the rest.
-    const double legenda = altezzaLegenda(fatti, kLarghezza * m.scala, carattere);
-    m.altezza =
-        std::floor(std::min(kAltezza * m.scala, schermo.height() * kAltezzaSchermo - legenda));
+    // What the legend names (an inset, arrowheads) can change with the map's height: the
+    // strip is measured at the full height, then again at the height found.
+    const double alta = schermo.height() * kAltezzaSchermo;
+    m.altezza = kAltezza * m.scala;
+    for (int volta = 0; volta < 2; ++volta)
+        m.altezza = std::floor(std::min(
+            kAltezza * m.scala, alta - altezzaLegenda(fatti, m.scala, m.altezza, carattere)));
     if (m.scala < kScalaMinima || m.altezza < kAltezza * kScalaMinima)
         return std::nullopt;
     return m;

@@ -170,8 +170,8 @@ struct Posata {
 // The labels of the picture disegna draws with the same arguments, in the order placed.
 std::vector<Posata> etichette(const Fatti &fatti, qreal dpr, qreal scala = 1,
                               const QFont &carattere = {}, double altezza = 0);
-// The height of the legend's strip below a map `larghezza` logical pixels wide.
-double altezzaLegenda(const Fatti &fatti, double larghezza, const QFont &carattere = {});
+// The height of the legend's strip below the map disegna draws with the same arguments.
+double altezzaLegenda(const Fatti &fatti, qreal scala, double altezza, const QFont &carattere = {});
 // The font of the labels for a box: the box's own, as a pixel size.
 QFont caratterePer(const QWidget *box);
 // The length in metres of the picture's scale bar, which the description says too.
