@@ -11,6 +11,7 @@
 
 class QEvent;
 class QObject;
+class QScrollArea;
 class QShowEvent;
 class QWidget;
 
@@ -41,10 +42,12 @@ private:
     // The box rebuilds its layout whenever its icon or texts change; the widget goes back
     // below the informative text each time it is fitted.
     void collocaAggiunta();
+    void creaScorrimento();
     void adatta();
 
     QPointer<QWidget> aggiunta_;
-    int larghezzaAggiunta_ = 0; // the widget's own minimum width, as it was given
+    QScrollArea *scorrimento_ = nullptr; // the details and the widget, once the box is too high
+    int larghezzaAggiunta_ = 0;          // the widget's own minimum width, as it was given
     QSize cornice_; // what the window's frame adds to the box's size, as it was when fitted
 };
 
