@@ -108,16 +108,17 @@ QList<QLabel *> etichetteDelTesto(QMessageBox &box)
 }
 
 // `aggiunta`, when there is one, takes the labels' width or its own minimum, `propria`,
-// whichever is more, and the free width at most. With `scorrimento`, the details and the
+// whichever is more, and the free width at most; `bordo` is what the window's frame adds
+// around the box. With `scorrimento`, the details and the
 // widget stand in it, and it is as high as they are or as the screen leaves, whichever is
 // less. Whether the box was too high for the screen's free area.
-bool adattaEtichette(QMessageBox &box, QWidget *aggiunta, int propria, QScrollArea *scorrimento)
+bool adattaEtichette(QMessageBox &box, QWidget *aggiunta, int propria, QScrollArea *scorrimento,
+                     const QMargins &bordo)
 {
     const QList<QLabel *> etichette = etichetteDelTesto(box);
     if (etichette.isEmpty() || !box.layout())
         return false;
     const QRect schermo = box.screen()->availableGeometry();
-    const QMargins bordo = margineCornice(&box);
     // What the labels need for their longest lines.
     int larghezza = 0;
     for (QLabel *etichetta : etichette) {
@@ -331,12 +332,33 @@ void Riquadro::creaScorrimento()
 
 void Riquadro::adatta()
 {
-    cornice_ = frameGeometry().size() - size();
-    collocaAggiunta();
-    if (adattaEtichette(*this, aggiunta_, larghezzaAggiunta_, scorrimento_) && !scorrimento_) {
-        creaScorrimento();
-        adattaEtichette(*this, aggiunta_, larghezzaAggiunta_, scorrimento_);
-    }
+    // A frame made known while the box fits itself (the box's own resize may be what makes
+    // the window manager or the platform give it) is taken up once the fit is done.
+    if (adattando_)
+        return;
+    adattando_ = true;
+    do {
+        cornice_ = margineCornice(this);
+        schermo_ = screen() ? screen()->availableGeometry() : QRect();
+        collocaAggiunta();
+        if (adattaEtichette(*this, aggiunta_, larghezzaAggiunta_, scorrimento_, cornice_) &&
+            !scorrimento_) {
+            creaScorrimento();
+            adattaEtichette(*this, aggiunta_, larghezzaAggiunta_, scorrimento_, cornice_);
+        }
+    } while (incorniciato());
+    adattando_ = false;
+    adattato_ = true;
+}
+
+// Whether the window's frame is now known and differs from the one the box was fitted with.
+bool Riquadro::incorniciato() const
+{
+    const QRect fuori = frameGeometry();
+    const QRect dentro = geometry();
+    const QMargins propri(dentro.left() - fuori.left(), dentro.top() - fuori.top(),
+                          fuori.right() - dentro.right(), fuori.bottom() - dentro.bottom());
+    return !propri.isNull() && propri != cornice_;
 }
 
 // The labels are fitted each time the box has sized itself: when it is shown and whenever
@@ -353,11 +375,19 @@ void Riquadro::showEvent(QShowEvent *evento)
 
 bool Riquadro::event(QEvent *evento)
 {
+    // Once fitted, the box keeps the size worked out from its screen and its texts: the
+    // toolkit's own sizing, which would measure and lay out every label again on each layout
+    // request, is not run again, and the box is fitted again only on another screen.
+    if (evento->type() == QEvent::LayoutRequest && adattato_) {
+        const bool gestito = QDialog::event(evento);
+        if (isVisible() && screen() && screen()->availableGeometry() != schermo_)
+            adatta();
+        return gestito;
+    }
     const bool gestito = QMessageBox::event(evento);
-    const bool incorniciato =
-        (evento->type() == QEvent::Move || evento->type() == QEvent::Resize) &&
-        frameGeometry().size() - size() != cornice_;
-    if ((evento->type() == QEvent::LayoutRequest || incorniciato) && isVisible())
+    const bool cornice =
+        (evento->type() == QEvent::Move || evento->type() == QEvent::Resize) && incorniciato();
+    if ((evento->type() == QEvent::LayoutRequest || cornice) && isVisible())
         adatta();
     return gestito;
 }

@@ -2,8 +2,10 @@
 // say and to the screen, and room for one widget of the caller's below the informative text.
 #pragma once
 
+#include <QMargins>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -44,11 +46,15 @@ private:
     void collocaAggiunta();
     void creaScorrimento();
     void adatta();
+    bool incorniciato() const;
 
     QPointer<QWidget> aggiunta_;
     QScrollArea *scorrimento_ = nullptr; // the details and the widget, once the box is too high
     int larghezzaAggiunta_ = 0;          // the widget's own minimum width, as it was given
-    QSize cornice_; // what the window's frame adds to the box's size, as it was when fitted
+    QMargins cornice_;       // what the window's frame adds around the box, as it was fitted with
+    QRect schermo_;          // the screen's free area, as it was when fitted
+    bool adattato_ = false;  // fitted once shown
+    bool adattando_ = false; // fitting itself now
 };
 
 // Makes the widget that goes below a box's texts, once the box holds them, so that it can be
