@@ -367,7 +367,11 @@ bool Riquadro::incorniciato() const
 // lines are chosen again before it paints them.
 void Riquadro::showEvent(QShowEvent *evento)
 {
+    // The toolkit sizes the box as it shows it; the requests that sizing posts and the events
+    // it sends are left to the one fit that follows.
+    adattando_ = true;
     QMessageBox::showEvent(evento);
+    adattando_ = false;
     adatta();
     for (QLabel *etichetta : findChildren<QLabel *>())
         etichetta->installEventFilter(this);
@@ -378,9 +382,9 @@ bool Riquadro::event(QEvent *evento)
     // Once fitted, the box keeps the size worked out from its screen and its texts: the
     // toolkit's own sizing, which would measure and lay out every label again on each layout
     // request, is not run again, and the box is fitted again only on another screen.
-    if (evento->type() == QEvent::LayoutRequest && adattato_) {
+    if (evento->type() == QEvent::LayoutRequest && (adattato_ || adattando_)) {
         const bool gestito = QDialog::event(evento);
-        if (isVisible() && screen() && screen()->availableGeometry() != schermo_)
+        if (adattato_ && isVisible() && screen() && screen()->availableGeometry() != schermo_)
             adatta();
         return gestito;
     }
