@@ -120,6 +120,19 @@ perso() {
     kill "$1"
 }
 
+# The dialog that process $1 opens over its window $2 ($3 names it), its frame within the
+# screen once it is placed, framed and laid out again; one that never comes is a case lost.
+dialogo() {
+    local app=$1 main=$2 what=$3 found
+    found=$(finestraDi "$app" "$main" "")
+    if [ -z "$found" ]; then
+        perso "$app" "$what: not shown"
+        return 1
+    fi
+    sleep 1
+    cornice "$what" "$found"
+}
+
 # case: scale roadbook gpx start final [walk]
 # With `walk`, also the window on the home page and both operation pages, and the picker.
 prova() {
@@ -148,14 +161,7 @@ prova() {
         pagina "$what: deviation page" "$main" "$scale"
         # The roadbook's "..." opens the picker; Escape closes it, and Shift+Tab goes back.
         xdotool key Tab space
-        local picker
-        picker=$(finestraDi "$app" "$main" "")
-        if [ -z "$picker" ]; then
-            perso "$app" "$what: no picker"
-            return
-        fi
-        sleep 1
-        cornice "$what: picker" "$picker"
+        dialogo "$app" "$main" "$what: picker" || return
         xdotool key Escape
         sleep 0.5
         xdotool key shift+Tab
@@ -168,15 +174,7 @@ prova() {
     xdotool key Tab
     xdotool type --delay 2 "$final"
     xdotool key Tab space
-    local box
-    box=$(finestraDi "$app" "$main" "")
-    if [ -z "$box" ]; then
-        perso "$app" "$what: no box"
-        return
-    fi
-    # The box is placed, framed and laid out again by then.
-    sleep 1
-    cornice "$what: box" "$box"
+    dialogo "$app" "$main" "$what: box" || return
     if [ -n "$walk" ]; then
         # OK closes the box; PROCEDI has the focus again, ANNULLA is next and goes home, where
         # DEVIAZIONE has the focus and PROLUNGAMENTO is next.
@@ -226,16 +224,24 @@ schermo() {
     # The program's settings and the window manager's go to a folder of the screen's own.
     export HOME=$log.home XDG_CONFIG_HOME=$log.home/config XDG_RUNTIME_DIR=$log.home/run
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-    openbox >"$log.openbox" 2>&1 &
-    pids+=($!)
-    # Ready once it says it can activate a window and gives the free area.
-    for _ in $(seq 200); do
-        xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW &&
-            xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break
-        sleep 0.1
+    # Ready once it says it can activate a window and gives the free area; on a loaded
+    # machine it is started once more.
+    local wm
+    for _ in 1 2; do
+        openbox >>"$log.openbox" 2>&1 &
+        wm=$!
+        pids+=($wm)
+        for _ in $(seq 200); do
+            xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW &&
+                xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break
+            sleep 0.1
+        done
+        xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break
+        kill "$wm" 2>/dev/null
+        wait "$wm" 2>/dev/null
     done
     if ! xprop -root _NET_WORKAREA 2>/dev/null | grep -q =; then
-        echo "lost: the window manager did not start within 20 s on $screen"
+        echo "lost: the window manager did not start within 20 s twice on $screen"
         echo "0 1" >"$log.counts"
         return
     fi
