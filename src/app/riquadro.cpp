@@ -361,10 +361,10 @@ bool Riquadro::incorniciato() const
     return !propri.isNull() && propri != cornice_;
 }
 
-// The labels are fitted each time the box has sized itself: when it is shown and whenever
-// it lays itself out again; again when a window manager frames it, as its frame's size is
-// known only then (the box has been moved or resized into its frame); and a wrapping label's
-// lines are chosen again before it paints them.
+// The labels are fitted once the box has sized itself as it is shown; again when a window
+// manager frames it with another frame than the one the fit counted, as its frame's size is
+// known only then (the box has been moved or resized into its frame), or when it moves to
+// another screen; and a wrapping label's lines are chosen again before it paints them.
 void Riquadro::showEvent(QShowEvent *evento)
 {
     // The toolkit sizes the box as it shows it; the requests that sizing posts and the events

@@ -23,7 +23,11 @@ class QWidget;
 // itself, its text labels get the width that their longest line needs, as far as the
 // screen's free area allows. A line wider than that wraps at spaces and after path
 // separators first, and inside a word only where the word alone is wider than the line.
-// The labels' texts are not touched.
+// The labels' texts are not touched. The details' lines that warn (parole::rigaDiAvviso) are
+// drawn bold and in a dark orange. Where the box would be higher than the screen's free area,
+// the details and the widget below them go into a scroll area between the main text and the
+// OK button. The box is fitted once, as it is shown, and again only where its frame or its
+// screen turn out other than those it was fitted for.
 class Riquadro : public QMessageBox
 {
 public:
@@ -63,7 +67,8 @@ using Aggiunta = std::function<QWidget *(QMessageBox &box)>;
 
 // Shows the box, modal over `genitore`: icon, title, the fixed text and a single OK button;
 // `dettagli`, when not empty, goes below as the informative text, in plain text, never markup,
-// and the widget that `aggiunta`, when given, makes below that (the box owns it). While the box is
-// open, a busy pointer of an operation gives way to the ordinary one.
+// its lines that warn first, and the widget that `aggiunta`, when given, makes below that (the
+// box owns it). While the box is open, a busy pointer of an operation gives way to the
+// ordinary one.
 void mostraRiquadro(QWidget *genitore, QMessageBox::Icon icona, const QString &titolo,
                     const QString &testo, const QString &dettagli, const Aggiunta &aggiunta = {});
