@@ -75,12 +75,10 @@ QString noteRimosse(const std::vector<json::Value> &rimosse)
     if (rimosse.size() == 1)
         return QStringLiteral("Nota rimossa: %1.").arg(parole::valore(rimosse.front()));
     if (rimosse.size() > kNoteElencate) {
-        roadbook::NumberRange numeri;
-        for (const json::Value &n : rimosse)
-            numeri.add(&n);
+        const roadbook::NumberRange numeri = roadbook::rangeOf(rimosse);
         return QStringLiteral("Note rimosse: da %1 a %2, %3.")
             .arg(parole::valore(*numeri.lowest), parole::valore(*numeri.highest),
-                 parole::conteggio(static_cast<std::int64_t>(rimosse.size()), "nota", "note"));
+                 parole::conteggio(static_cast<std::int64_t>(numeri.count), "nota", "note"));
     }
     QStringList numeri;
     for (const json::Value &n : rimosse)
