@@ -339,7 +339,6 @@ void Riquadro::adatta()
     adattando_ = true;
     do {
         cornice_ = margineCornice(this);
-        schermo_ = screen() ? screen()->availableGeometry() : QRect();
         collocaAggiunta();
         if (adattaEtichette(*this, aggiunta_, larghezzaAggiunta_, scorrimento_, cornice_) &&
             !scorrimento_) {
@@ -363,8 +362,9 @@ bool Riquadro::incorniciato() const
 
 // The labels are fitted once the box has sized itself as it is shown; again when a window
 // manager frames it with another frame than the one the fit counted, as its frame's size is
-// known only then (the box has been moved or resized into its frame), or when it moves to
-// another screen; and a wrapping label's lines are chosen again before it paints them.
+// known only then (the box has been moved or resized into its frame), and on a layout request
+// that comes once it is fitted; and a wrapping label's lines are chosen again before it paints
+// them.
 void Riquadro::showEvent(QShowEvent *evento)
 {
     // The toolkit sizes the box as it shows it; the requests that sizing posts and the events
@@ -379,12 +379,12 @@ void Riquadro::showEvent(QShowEvent *evento)
 
 bool Riquadro::event(QEvent *evento)
 {
-    // Once fitted, the box keeps the size worked out from its screen and its texts: the
-    // toolkit's own sizing, which would measure and lay out every label again on each layout
-    // request, is not run again, and the box is fitted again only on another screen.
+    // Once shown, the toolkit's own sizing, which would measure and lay out every label again
+    // by its own rules, is not run again: a layout request that comes once the box is fitted
+    // (a widget below the details that takes another size) is met by the box's own fit alone.
     if (evento->type() == QEvent::LayoutRequest && (adattato_ || adattando_)) {
         const bool gestito = QDialog::event(evento);
-        if (adattato_ && isVisible() && screen() && screen()->availableGeometry() != schermo_)
+        if (adattato_ && isVisible())
             adatta();
         return gestito;
     }

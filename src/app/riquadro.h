@@ -26,8 +26,8 @@ class QWidget;
 // The labels' texts are not touched. The details' lines that warn (parole::rigaDiAvviso) are
 // drawn bold and in a dark orange. Where the box would be higher than the screen's free area,
 // the details and the widget below them go into a scroll area between the main text and the
-// OK button. The box is fitted once, as it is shown, and again only where its frame or its
-// screen turn out other than those it was fitted for.
+// OK button. The box is fitted as it is shown, and again only where its frame turns out other
+// than the one it was fitted for or where something in it asks for another layout.
 class Riquadro : public QMessageBox
 {
 public:
@@ -56,7 +56,6 @@ private:
     QScrollArea *scorrimento_ = nullptr; // the details and the widget, once the box is too high
     int larghezzaAggiunta_ = 0;          // the widget's own minimum width, as it was given
     QMargins cornice_;       // what the window's frame adds around the box, as it was fitted with
-    QRect schermo_;          // the screen's free area, as it was when fitted
     bool adattato_ = false;  // fitted once shown
     bool adattando_ = false; // fitting itself now
 };
