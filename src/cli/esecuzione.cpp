@@ -28,9 +28,10 @@ void scriviRiquadro(std::FILE *uscita, const QString &testo, const QStringList &
         scrivi(uscita, u'\n' + dettagli.join(u'\n') + u'\n');
 }
 
+// The lines of a box's details, in the order the box shows them.
 QStringList righe(const QString &dettagli)
 {
-    return dettagli.isEmpty() ? QStringList() : dettagli.split(u'\n');
+    return dettagli.isEmpty() ? QStringList() : parole::avvisiPrima(dettagli).split(u'\n');
 }
 
 // How a run ended, in the members of the JSON document.
@@ -147,10 +148,18 @@ Esito concludi(const Comando &comando, const Risultato &r, const char *prefisso)
         return rifiutato(*fallito, "salvataggio fallito", kSalvataggioFallito);
     }
     if (comando.prova)
-        return {"prova",   kSalvato, percorso, esito::titoloRiuscita(), esito::testoProva(percorso),
-                r.dettagli};
-    return {"salvato", kSalvato, percorso, esito::titoloRiuscita(), esito::testoSalvato(percorso),
-            r.dettagli};
+        return {"prova",
+                kSalvato,
+                percorso,
+                esito::titoloRiuscita(),
+                esito::testoProva(percorso),
+                righe(r.dettagli.join(u'\n'))};
+    return {"salvato",
+            kSalvato,
+            percorso,
+            esito::titoloRiuscita(),
+            esito::testoSalvato(percorso),
+            righe(r.dettagli.join(u'\n'))};
 }
 
 Esito operazione(const Comando &comando, FronteRiga &fronte)

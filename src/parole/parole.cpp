@@ -5,6 +5,7 @@
 #include "text/utf8.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <cmath>
 
@@ -93,12 +94,30 @@ QString distanzeInvariate()
 
 QString alContrario()
 {
-    return QStringLiteral("Attenzione: il GPX sembra percorso al contrario.");
+    return avviso(QStringLiteral("il GPX sembra percorso al contrario."));
+}
+
+namespace {
+const QString kAttenzione = QStringLiteral("Attenzione:");
+}
+
+QString avviso(const QString &frase)
+{
+    return kAttenzione + u' ' + frase;
 }
 
 bool rigaDiAvviso(QStringView riga)
 {
-    return riga.startsWith(u"Attenzione:");
+    return riga.startsWith(kAttenzione);
+}
+
+QString avvisiPrima(const QString &dettagli)
+{
+    QStringList avvisi;
+    QStringList altre;
+    for (const QString &riga : dettagli.split(u'\n'))
+        (rigaDiAvviso(riga) ? avvisi : altre) << riga;
+    return (avvisi + altre).join(u'\n');
 }
 
 QString testoDistanza(double metri)
