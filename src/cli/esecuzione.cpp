@@ -118,28 +118,24 @@ Esito rifiutato(const esito::Rifiuto &rifiuto, const char *esito, int codice)
     return {esito, codice, {}, esito::titoloErrore(), rifiuto.testo, righe(rifiuto.dettagli)};
 }
 
-// What an operation made, ready to be saved.
-struct Risultato {
-    QString roadbook;
-    QString gpx;
-    const json::Value &documento;
-    const json::Value &track;
-    const json::Value &notes;
-    const QStringList &dettagli;
-};
-
-// The save, or with --dry-run what it would refuse before writing; its refusal goes to
-// standard error, like the window's warning.
-Esito concludi(const Comando &comando, const Risultato &r, const char *prefisso)
+// The save of what an operation made (an esito::Deviazione or esito::Prolungamento), or with
+// --dry-run what the save would refuse before writing; a refusal, of the operation or of the
+// save, goes to standard error like the window's warning.
+template <typename Fatta>
+Esito concludi(const Comando &comando, const FronteRiga &fronte, const std::optional<Fatta> &fatta,
+               const char *prefisso)
 {
-    const QString percorso = esito::percorsoRisultato(r.roadbook, QString::fromLatin1(prefisso));
-    const roadbook::Inputs ingressi{r.roadbook, r.gpx};
+    if (!fatta)
+        return rifiutato(fronte.rifiuto(), "rifiutato", kRifiutato);
+    const QString percorso =
+        esito::percorsoRisultato(fatta->roadbook, QString::fromLatin1(prefisso));
+    const roadbook::Inputs ingressi{fatta->roadbook, fatta->gpx};
     std::optional<esito::Rifiuto> fallito;
     if (comando.prova) {
         fallito = esito::provaSalvataggio(ingressi, percorso);
     } else {
-        esito::Passo<QString> salvato =
-            esito::salva(r.documento, r.track, r.notes, ingressi, percorso);
+        esito::Passo<QString> salvato = esito::salva(fatta->documento, fatta->fatta.track,
+                                                     fatta->fatta.notes, ingressi, percorso);
         if (!salvato.valore)
             fallito = std::move(salvato.rifiuto);
     }
@@ -147,41 +143,22 @@ Esito concludi(const Comando &comando, const Risultato &r, const char *prefisso)
         scriviRiquadro(stderr, fallito->testo, righe(fallito->dettagli));
         return rifiutato(*fallito, "salvataggio fallito", kSalvataggioFallito);
     }
-    if (comando.prova)
-        return {"prova",
-                kSalvato,
-                percorso,
-                esito::titoloRiuscita(),
-                esito::testoProva(percorso),
-                righe(r.dettagli.join(u'\n'))};
-    return {"salvato",
+    return {comando.prova ? "prova" : "salvato",
             kSalvato,
             percorso,
             esito::titoloRiuscita(),
-            esito::testoSalvato(percorso),
-            righe(r.dettagli.join(u'\n'))};
+            comando.prova ? esito::testoProva(percorso) : esito::testoSalvato(percorso),
+            righe(fatta->dettagli.join(u'\n'))};
 }
 
 Esito operazione(const Comando &comando, FronteRiga &fronte)
 {
     const QStringList &a = comando.argomenti;
-    if (comando.operazione == Operazione::Deviazione) {
-        const std::optional<esito::Deviazione> fatta =
-            esito::deviazione(fronte, {a.value(0), a.value(1), a.value(2), a.value(3)});
-        if (!fatta)
-            return rifiutato(fronte.rifiuto(), "rifiutato", kRifiutato);
-        return concludi(comando,
-                        {fatta->roadbook, fatta->gpx, fatta->documento, fatta->fatta.track,
-                         fatta->fatta.notes, fatta->dettagli},
+    if (comando.operazione == Operazione::Deviazione)
+        return concludi(comando, fronte,
+                        esito::deviazione(fronte, {a.value(0), a.value(1), a.value(2), a.value(3)}),
                         esito::kPrefissoDeviazione);
-    }
-    const std::optional<esito::Prolungamento> fatta =
-        esito::prolungamento(fronte, {a.value(0), a.value(1)});
-    if (!fatta)
-        return rifiutato(fronte.rifiuto(), "rifiutato", kRifiutato);
-    return concludi(comando,
-                    {fatta->roadbook, fatta->gpx, fatta->documento, fatta->fatta.track,
-                     fatta->fatta.notes, fatta->dettagli},
+    return concludi(comando, fronte, esito::prolungamento(fronte, {a.value(0), a.value(1)}),
                     esito::kPrefissoProlungamento);
 }
 
