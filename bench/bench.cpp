@@ -777,9 +777,10 @@ int main(int argc, char *argv[])
                   QString::fromLocal8Bit(argv[4]), span, 3600);
         if (!o)
             return 1;
-        std::printf("%s: %.3f s, %.1f MB of roadbook, peak RSS %.0f MB; %s: %s\n",
+        std::printf("%s: %.3f s, %.1f MB of roadbook, peak RSS %.0f MB from the click; %s: %s\n"
+                    "details: %s\n",
                     dev ? "deviation" : "extension", o->seconds, megabytes(rb), o->peakMb,
-                    qPrintable(o->title), qPrintable(o->text));
+                    qPrintable(o->title), qPrintable(o->text), qPrintable(o->informative));
         return 0;
     }
     const std::optional<Options> opt = parseOptions(argc, argv);
