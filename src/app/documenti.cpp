@@ -34,6 +34,8 @@ std::optional<json::Value> MainWindow::controlla_json_valido(const QString &perc
                                                        : file->changed()
                                                            ? parole::fileCambiato()
                                                            : parole::fileIlleggibile());
+    else if (clic_)
+        clic_->roadbook_ = Clic::RoadbookLetto{percorso, std::move(file)};
     return documento;
 }
 
@@ -130,7 +132,12 @@ std::optional<QString> MainWindow::salva_json(const json::Value &documento,
     const QString percorso = percorso_risultato(percorso_roadbook, prefisso);
     salvataggio_fallito.reset();
     // The GPX file of the page is the operation's other input: the result never replaces it.
-    const roadbook::Inputs ingressi{percorso_roadbook, campo_gpx->text().trimmed()};
+    // The result takes its name only while the roadbook is the file its document was read from.
+    const io::FileBytes *lettura =
+        clic_ && clic_->roadbook_ && clic_->roadbook_->percorso == percorso_roadbook
+            ? clic_->roadbook_->lettura.get()
+            : nullptr;
+    const roadbook::Inputs ingressi{percorso_roadbook, campo_gpx->text().trimmed(), lettura};
     if (std::optional<roadbook::SaveFailure> motivo = roadbook::save(
             documento, std::move(nuova_track), std::move(nuove_note), ingressi, percorso)) {
         salvataggio_fallito = SalvataggioFallito{percorso, std::move(*motivo)};

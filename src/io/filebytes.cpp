@@ -2,11 +2,10 @@
 
 #include "io/change.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -59,12 +58,11 @@ void unmapped(char *data, std::size_t capacity) noexcept
 
 } // namespace
 
-FileBytes::FileBytes(const QString &path, std::size_t piece)
+FileBytes::FileBytes(const QString &path, std::size_t piece) : path_(path), file_(path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file_.open(QIODevice::ReadOnly))
         return;
-    const ChangeWatch watch(file.handle());
+    const ChangeWatch &watch = watch_.emplace(file_.handle());
     piece = std::max<std::size_t>(piece, 1);
     // Room for the size the file had when the read began, and a little more, so that the
     // read that finds the end, or finds that the file grew, needs no more memory.
@@ -74,7 +72,7 @@ FileBytes::FileBytes(const QString &path, std::size_t piece)
         if (capacity_ == size_ && !reserve(2 * capacity_))
             return;
         const qint64 n =
-            file.read(data_ + size_, static_cast<qint64>(std::min(piece, capacity_ - size_)));
+            file_.read(data_ + size_, static_cast<qint64>(std::min(piece, capacity_ - size_)));
         if (n < 0)
             return;
         if (n == 0)
@@ -85,6 +83,36 @@ FileBytes::FileBytes(const QString &path, std::size_t piece)
     }
     read_ = true;
     changed_ = watch.changed(size_, true);
+}
+
+bool FileBytes::unchanged(std::size_t piece) const
+{
+    if (!read_ || changed_)
+        return false;
+    const BetweenPieces &hook = betweenPieces();
+    if (hook)
+        hook(path_, 0);
+    piece = std::max<std::size_t>(piece, 1);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(piece);
+    if (!file_.seek(0))
+        return false;
+    std::size_t done = 0;
+    for (;;) {
+        // One byte past the size the first read found tells whether the file grew.
+        const std::size_t want = std::min(piece, size_ + 1 - done);
+        const qint64 n = file_.read(buffer.get(), static_cast<qint64>(want));
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        const auto got = static_cast<std::size_t>(n);
+        if (done + got > size_ || std::memcmp(buffer.get(), data_ + done, got) != 0)
+            return false;
+        done += got;
+        if (hook)
+            hook(path_, done);
+    }
+    return !watch_->changed(done, true);
 }
 
 FileBytes::~FileBytes()

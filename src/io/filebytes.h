@@ -1,7 +1,10 @@
 // The bytes of a file, read whole into memory: the one reader of roadbooks and GPX files.
 #pragma once
 
+#include "io/change.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cstddef>
@@ -18,6 +21,11 @@ namespace io {
 // and what the read saw is then never shown: a file that changed while it was read (the rule
 // of io/change.h) gives no bytes, and says so, so that no step of a click ever works on a mix
 // of the old file and the new.
+//
+// The file stays open as long as its bytes are held, so that a result made from them can be
+// checked against the file before it takes its name: unchanged() reads the file a second time
+// and compares it with the bytes the first read saw. A rewrite that leaves size and times as
+// they were (a coarse clock) shows in the bytes.
 //
 // Filling memory the process has not touched before costs far more than the read itself (a
 // huge page freed a few seconds earlier has often gone back to the system). So the memory of
@@ -40,6 +48,13 @@ public:
     std::optional<QByteArray> bytes() const;
     // Whether the file changed while it was read.
     bool changed() const noexcept { return changed_; }
+    // Whether the file is still exactly what bytes() shows: read again from its start to its
+    // end through one buffer of `piece` bytes, every byte the same and its size and times as
+    // they were when the first read began. False when there were no bytes or the file could
+    // not be read again. The readers' seam is called once before the first piece, with 0
+    // bytes read, and after each piece.
+    static constexpr std::size_t kCheckPiece = std::size_t{1} << 20;
+    bool unchanged(std::size_t piece = kCheckPiece) const;
 
 private:
     bool reserve(std::size_t capacity);
@@ -52,6 +67,10 @@ private:
     bool leased_ = false; // data_ is the process's kept memory, lent to this read
     bool read_ = false;
     bool changed_ = false;
+    QString path_;
+    mutable QFile file_; // open from the first read to the last check
+
+    std::optional<ChangeWatch> watch_;
 };
 
 } // namespace io

@@ -225,6 +225,13 @@ std::optional<SaveFailure> writeDocument(const json::Value &document, const QStr
         file.cancelWriting();
         return SaveFailure{*refused, 0, {}, target};
     }
+    // The result is made from the bytes that the read checked; a roadbook changed since then
+    // is refused, the click's other steps having worked on the old one. Its writeback runs
+    // meanwhile.
+    if (inputs.paths.roadbookRead && !inputs.paths.roadbookRead->unchanged()) {
+        file.cancelWriting();
+        return SaveFailure{SaveFailure::Reason::RoadbookChanged, 0, {}, target};
+    }
     errno = 0;
     if (!file.commit()) {
         systemFailure();

@@ -35,6 +35,9 @@ private slots:
     void missingFile();
     void changedWhileRead_data();
     void changedWhileRead();
+    void checkedAgain_data();
+    void checkedAgain();
+    void sameTickRewriteShowsInTheBytes();
 };
 
 void tst_FileBytes::readsInTurn_data()
@@ -146,6 +149,100 @@ void tst_FileBytes::changedWhileRead()
     QCOMPARE(bytes.bytes().has_value(), !refused);
     if (!refused)
         QVERIFY(*bytes.bytes() == old);
+}
+
+void tst_FileBytes::checkedAgain_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the file once it has been read
+    QTest::addColumn<bool>("before");    // before the check's first piece, else after it
+    QTest::addColumn<bool>("unchanged");
+    QTest::newRow("only read") << "none" << true << true;
+    QTest::newRow("two digits rewritten before the check") << "rewrite" << true << false;
+    QTest::newRow("two digits rewritten behind the check") << "rewrite" << false << false;
+    QTest::newRow("cut short") << "truncate" << false << false;
+    QTest::newRow("grown by a byte") << "append" << false << false;
+    QTest::newRow("its times moved, its bytes as they were") << "touch" << true << false;
+}
+
+// The check reads the file again and finds any change since the first read: of a byte, of
+// its size, of its times, before it starts or while it reads.
+void tst_FileBytes::checkedAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, before);
+    QFETCH(bool, unchanged);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rally.json");
+    const QByteArray old = content(1, 'a');
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QCOMPARE(f.write(old), old.size());
+    QVERIFY(f.flush());
+    const timespec anHourAgo{time(nullptr) - 3600, 0};
+    const timespec times[2] = {anHourAgo, anHourAgo};
+    QCOMPARE(futimens(f.handle(), times), 0);
+    const io::FileBytes bytes(path);
+    QVERIFY(bytes.bytes());
+    bool once = false;
+    io::setBetweenPieces([&](const QString &read, std::size_t soFar) {
+        if (once || read != path || (soFar == 0) != before)
+            return;
+        once = true;
+        if (change == "rewrite") {
+            f.seek(before ? 100 : old.size() - 100); // where the check has not come yet
+            f.write("99");
+        } else if (change == "truncate") {
+            f.resize(old.size() - 1);
+        } else if (change == "append") {
+            f.seek(f.size());
+            f.write("m");
+        } else if (change == "touch") {
+            const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+            futimens(f.handle(), now);
+        }
+        f.flush();
+    });
+    auto unhook = qScopeGuard([] { io::setBetweenPieces({}); });
+    QCOMPARE(bytes.unchanged(4096), unchanged);
+    QVERIFY(once || change == "none");
+}
+
+// Where the clock of a file's times is coarse, a rewrite of the same size in the tick of the
+// read leaves size and times as they were; the check still finds it, in the bytes. A system
+// that gives the rewrite a later time (a finer clock, or times that tick after a read has
+// looked at them) catches it by those times as well, so the case is tried a few times and
+// skipped where it never arises.
+void tst_FileBytes::sameTickRewriteShowsInTheBytes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rally.json");
+    const QByteArray old(4096, 'a');
+    QByteArray rewritten = old;
+    rewritten[2000] = 'b';
+    auto times = [&path] {
+        struct stat st {
+        };
+        stat(QFile::encodeName(path).constData(), &st);
+        return std::pair{st.st_mtim.tv_nsec + st.st_mtim.tv_sec * 1000000000LL,
+                         st.st_ctim.tv_nsec + st.st_ctim.tv_sec * 1000000000LL};
+    };
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(old), old.size());
+        QVERIFY(f.flush());
+        const io::FileBytes bytes(path);
+        QVERIFY(bytes.bytes());
+        const auto readAt = times();
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.write(rewritten), rewritten.size());
+        QVERIFY(f.flush());
+        if (times() != readAt)
+            continue; // the times moved: not the case this test is about
+        QVERIFY(!bytes.unchanged());
+        return;
+    }
+    QSKIP("every rewrite got a later time on this file system");
 }
 
 QTEST_GUILESS_MAIN(tst_FileBytes)
