@@ -162,6 +162,8 @@ void tst_FileBytes::checkedAgain_data()
     QTest::newRow("cut short") << "truncate" << false << false;
     QTest::newRow("grown by a byte") << "append" << false << false;
     QTest::newRow("its times moved, its bytes as they were") << "touch" << true << false;
+    QTest::newRow("a copy renamed over its path, as an editor saves")
+        << "rename over" << true << false;
 }
 
 // The check reads the file again and finds any change since the first read: of a byte, of
@@ -199,6 +201,9 @@ void tst_FileBytes::checkedAgain()
         } else if (change == "touch") {
             const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
             futimens(f.handle(), now);
+        } else if (change == "rename over") {
+            QFile::copy(path, path + ".new");
+            ::rename(QFile::encodeName(path + ".new"), QFile::encodeName(path));
         }
         f.flush();
     });
