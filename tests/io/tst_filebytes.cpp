@@ -35,8 +35,6 @@ private slots:
     void missingFile();
     void changedWhileRead_data();
     void changedWhileRead();
-    void checkedAgain_data();
-    void checkedAgain();
     void sameTickRewriteShowsInTheBytes();
 };
 
@@ -88,23 +86,49 @@ void tst_FileBytes::missingFile()
 
 void tst_FileBytes::changedWhileRead_data()
 {
-    QTest::addColumn<QString>("change"); // what happens to the file after its first piece
+    QTest::addColumn<QString>("change");
+    // When: after the read's first piece ("read"), once it has been read and before it is
+    // checked ("between"), or after the check's first piece ("check").
+    QTest::addColumn<QString>("moment");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("two digits rewritten in place") << "rewrite" << true;
-    QTest::newRow("cut short") << "truncate" << true;
-    QTest::newRow("grown") << "append" << true;
-    QTest::newRow("cut short and grown to its old size") << "truncate and refill" << true;
-    QTest::newRow("only read") << "none" << false;
-    QTest::newRow("another file renamed over its path, which unlinks the one being read")
-        << "rename over" << true;
+    QTest::newRow("two digits rewritten in place") << "rewrite"
+                                                   << "read" << true;
+    QTest::newRow("cut short") << "truncate"
+                               << "read" << true;
+    QTest::newRow("grown") << "append"
+                           << "read" << true;
+    QTest::newRow("cut short and grown to its old size") << "truncate and refill"
+                                                         << "read" << true;
+    QTest::newRow("only read") << "none"
+                               << "read" << false;
+    QTest::newRow("a copy renamed over its path, which unlinks the one being read")
+        << "rename over"
+        << "read" << true;
+    QTest::newRow("two digits rewritten after the read, before its check") << "rewrite"
+                                                                           << "between" << true;
+    QTest::newRow("its times moved after the read, its bytes as they were") << "touch"
+                                                                            << "between" << true;
+    QTest::newRow("a copy renamed over its path after the read, as an editor saves")
+        << "rename over"
+        << "between" << true;
+    QTest::newRow("only read and checked") << "none"
+                                           << "between" << false;
+    QTest::newRow("two digits rewritten ahead of the check") << "rewrite"
+                                                             << "check" << true;
+    QTest::newRow("cut short while checked") << "truncate"
+                                             << "check" << true;
+    QTest::newRow("grown while checked") << "append"
+                                         << "check" << true;
 }
 
 // A file that changes between a read's start and its end gives no bytes and says it
-// changed; the seam of the readers changes it after the first piece, whatever the timing.
-// The file was last written an hour before, as a roadbook picked from disk was.
+// changed; one that changes after the read, before or while the read is checked, fails the
+// check. The seam of the readers changes it at its moment, whatever the timing. The file was
+// last written an hour before, as a roadbook picked from disk was.
 void tst_FileBytes::changedWhileRead()
 {
     QFETCH(QString, change);
+    QFETCH(QString, moment);
     QFETCH(bool, refused);
     QTemporaryDir dir;
     const QString path = dir.filePath("rally.json");
@@ -116,13 +140,16 @@ void tst_FileBytes::changedWhileRead()
     const timespec anHourAgo{time(nullptr) - 3600, 0};
     const timespec times[2] = {anHourAgo, anHourAgo};
     QCOMPARE(futimens(f.handle(), times), 0);
+    const bool afterRead = moment != "read";
+    bool checking = false;
     bool once = false;
-    io::setBetweenPieces([&](const QString &read, std::size_t) {
-        if (once || read != path)
+    io::setBetweenPieces([&](const QString &read, std::size_t soFar) {
+        if (once || read != path || checking != afterRead ||
+            (checking && (soFar == 0) != (moment == "between")))
             return;
         once = true;
         if (change == "rewrite") {
-            f.seek(100000);
+            f.seek(100000); // where neither the read nor the check has come yet
             f.write("99");
         } else if (change == "truncate") {
             f.resize(5000);
@@ -133,71 +160,6 @@ void tst_FileBytes::changedWhileRead()
             f.resize(0);
             f.seek(0);
             f.write(old);
-        } else if (change == "rename over") {
-            QFile other(path + ".new");
-            other.open(QIODevice::WriteOnly);
-            other.write(content(1, 'z'));
-            other.close();
-            ::rename(QFile::encodeName(path + ".new"), QFile::encodeName(path));
-        }
-        f.flush();
-    });
-    auto unhook = qScopeGuard([] { io::setBetweenPieces({}); });
-    const io::FileBytes bytes(path, 4096);
-    QVERIFY(once);
-    QCOMPARE(bytes.changed(), refused);
-    QCOMPARE(bytes.bytes().has_value(), !refused);
-    if (!refused)
-        QVERIFY(*bytes.bytes() == old);
-}
-
-void tst_FileBytes::checkedAgain_data()
-{
-    QTest::addColumn<QString>("change"); // what happens to the file once it has been read
-    QTest::addColumn<bool>("before");    // before the check's first piece, else after it
-    QTest::addColumn<bool>("unchanged");
-    QTest::newRow("only read") << "none" << true << true;
-    QTest::newRow("two digits rewritten before the check") << "rewrite" << true << false;
-    QTest::newRow("two digits rewritten behind the check") << "rewrite" << false << false;
-    QTest::newRow("cut short") << "truncate" << false << false;
-    QTest::newRow("grown by a byte") << "append" << false << false;
-    QTest::newRow("its times moved, its bytes as they were") << "touch" << true << false;
-    QTest::newRow("a copy renamed over its path, as an editor saves")
-        << "rename over" << true << false;
-}
-
-// The check reads the file again and finds any change since the first read: of a byte, of
-// its size, of its times, before it starts or while it reads.
-void tst_FileBytes::checkedAgain()
-{
-    QFETCH(QString, change);
-    QFETCH(bool, before);
-    QFETCH(bool, unchanged);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("rally.json");
-    const QByteArray old = content(1, 'a');
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QCOMPARE(f.write(old), old.size());
-    QVERIFY(f.flush());
-    const timespec anHourAgo{time(nullptr) - 3600, 0};
-    const timespec times[2] = {anHourAgo, anHourAgo};
-    QCOMPARE(futimens(f.handle(), times), 0);
-    const io::FileBytes bytes(path);
-    QVERIFY(bytes.bytes());
-    bool once = false;
-    io::setBetweenPieces([&](const QString &read, std::size_t soFar) {
-        if (once || read != path || (soFar == 0) != before)
-            return;
-        once = true;
-        if (change == "rewrite") {
-            f.seek(before ? 100 : old.size() - 100); // where the check has not come yet
-            f.write("99");
-        } else if (change == "truncate") {
-            f.resize(old.size() - 1);
-        } else if (change == "append") {
-            f.seek(f.size());
-            f.write("m");
         } else if (change == "touch") {
             const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
             futimens(f.handle(), now);
@@ -208,8 +170,15 @@ void tst_FileBytes::checkedAgain()
         f.flush();
     });
     auto unhook = qScopeGuard([] { io::setBetweenPieces({}); });
-    QCOMPARE(bytes.unchanged(4096), unchanged);
-    QVERIFY(once || change == "none");
+    const io::FileBytes bytes(path, 4096);
+    QCOMPARE(bytes.changed(), refused && !afterRead);
+    QCOMPARE(bytes.bytes().has_value(), !bytes.changed());
+    if (bytes.bytes())
+        QVERIFY(*bytes.bytes() == old);
+    checking = true;
+    if (afterRead)
+        QCOMPARE(bytes.unchanged(4096), !refused);
+    QVERIFY(once);
 }
 
 // Where the clock of a file's times is coarse, a rewrite of the same size in the tick of the
