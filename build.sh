@@ -29,7 +29,7 @@ need() {
 }
 
 BASE_PACKAGES=(build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-liberation
-    fontconfig libexpat1-dev)
+    fontconfig libexpat1-dev libxxhash-dev)
 
 configure_and_build() { # dir, extra cmake args...
     local dir=$1

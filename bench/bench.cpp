@@ -36,6 +36,7 @@
 
 #include "app/schizzo/schizzo.h"
 #include "io/filebytes.h"
+#include "roadbook/roadbook.h"
 
 #include <QApplication>
 #include <QDir>
@@ -362,9 +363,9 @@ void phaseRows(int n, const QTemporaryDir &dir)
     std::printf("\n## Where the time of a deviation goes, %d points, GPX of %d points (ms, "
                 "median of 3)\n\n",
                 n, kGpxPoints);
-    std::printf(
-        "| layout | size | read | check | splice | write | save | free | all | durable copy | "
-        "all / durable copy |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| layout | size | open | read and check | splice | write | save | free | all | "
+                "durable copy | "
+                "all / durable copy |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     MainWindow w;
     const json::Value punti = w.leggi_punti_gpx(gpx);
     const shapes::NoteSpan span = shapes::deviationSpan(n);
@@ -380,11 +381,9 @@ void phaseRows(int n, const QTemporaryDir &dir)
             at[0] = 0;
             auto step = [&](int k) { at[k] = static_cast<double>(clock.nsecsElapsed()) / 1e6; };
             auto file = std::make_shared<const io::FileBytes>(rb);
-            const std::optional<QByteArray> bytes = file->bytes();
             step(1);
-            std::optional<json::Value> documento = json::parseKeepingText(
-                std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())),
-                std::move(file));
+            // Read and checked as the window does: a block at a time, as the reader comes to it.
+            std::optional<json::Value> documento = roadbook::readDocument(file, nullptr);
             step(2);
             const json::Value &track = *documento->find("track");
             const json::Value start(span.start), final(span.final);

@@ -19,24 +19,27 @@ std::optional<json::Value> MainWindow::controlla_json_valido(const QString &perc
         avviso(QStringLiteral("Roadbook non trovato"), parole::fileNonTrovato(percorso));
         return std::nullopt;
     }
-    // The document keeps the file's bytes as they were read, and frees them with itself.
+    // The document keeps the file open, and reads the blocks of its elements again as needed.
     auto file = std::make_shared<const io::FileBytes>(percorso);
-    const std::optional<QByteArray> dati = file->bytes();
     json::ParseError errore;
     std::optional<json::Value> documento;
+    if (file->opened())
+        documento = roadbook::readDocument(file, &errore);
+    if (documento && file->finished()) {
+        if (clic_)
+            clic_->roadbook_ = Clic::RoadbookLetto{percorso, std::move(file)};
+        return documento;
+    }
+    // Where the reading stopped is told from the whole text.
+    const std::optional<QByteArray> dati =
+        file->opened() && !file->changed() ? file->bytes() : std::nullopt;
     const std::string_view testo =
         dati ? std::string_view(dati->constData(), static_cast<std::size_t>(dati->size()))
              : std::string_view();
-    if (dati)
-        documento = json::parseKeepingText(testo, file, &errore);
-    if (!documento)
-        avviso(QStringLiteral("File JSON non valido"), dati ? parole::erroreJson(testo, errore)
-                                                       : file->changed()
-                                                           ? parole::fileCambiato()
-                                                           : parole::fileIlleggibile());
-    else if (clic_)
-        clic_->roadbook_ = Clic::RoadbookLetto{percorso, std::move(file)};
-    return documento;
+    avviso(QStringLiteral("File JSON non valido"), dati ? parole::erroreJson(testo, errore)
+                                                   : file->changed() ? parole::fileCambiato()
+                                                                     : parole::fileIlleggibile());
+    return std::nullopt;
 }
 
 std::optional<MainWindow::Rifiuto>

@@ -214,6 +214,9 @@ std::optional<SaveFailure> writeDocument(const json::Value &document, const QStr
     if (!written) {
         if (file.isOpen())
             file.cancelWriting();
+        // The writer stops where a kept element of a roadbook that changed could not be had.
+        if (!failure && inputs.paths.roadbookRead && inputs.paths.roadbookRead->changed())
+            failure = SaveFailure{SaveFailure::Reason::RoadbookChanged, 0, {}, target};
         if (!failure)
             failure = SaveFailure{SaveFailure::Reason::Unencodable, 0, {}, target};
         return failure;

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 
 namespace {
 
-// Large enough for the memory kept between reads (io::FileBytes), each file's bytes its own.
+// Bytes that differ from block to block.
 QByteArray content(int megabytes, char seed)
 {
     QByteArray b(megabytes << 20, Qt::Uninitialized);
@@ -30,65 +31,56 @@ class tst_FileBytes : public QObject
     Q_OBJECT
 
 private slots:
-    void readsInTurn_data();
-    void readsInTurn();
+    void blocksLetGoAndHadAgain();
     void missingFile();
     void changedWhileRead_data();
     void changedWhileRead();
-    void sameTickRewriteShowsInTheBytes();
 };
 
-void tst_FileBytes::readsInTurn_data()
+// Blocks let go of are read again where they were, with the file's bytes, and the bytes
+// around them stay as they are.
+void tst_FileBytes::blocksLetGoAndHadAgain()
 {
-    QTest::addColumn<QList<int>>("megabytes"); // the files, read one after another
-    QTest::addColumn<bool>("held");            // each read's bytes still held at the next read
-    QTest::newRow("a shorter file after a longer shows no bytes of the longer")
-        << QList<int>{12, 5} << false;
-    QTest::newRow("a longer file after a shorter gets room for all of it")
-        << QList<int>{5, 12, 6} << false;
-    QTest::newRow("bytes held by a document are not lent to the next read")
-        << QList<int>{6, 6, 5} << true;
-    QTest::newRow("memory lent again after the holder let go") << QList<int>{8, 8, 8} << false;
-}
-
-// Every read shows exactly its own file's bytes, whatever an earlier read left in memory and
-// whoever still holds the bytes of an earlier read.
-void tst_FileBytes::readsInTurn()
-{
-    QFETCH(QList<int>, megabytes);
-    QFETCH(bool, held);
     QTemporaryDir dir;
-    std::vector<std::shared_ptr<const io::FileBytes>> holders;
-    std::vector<QByteArray> expected;
-    for (qsizetype k = 0; k < megabytes.size(); ++k) {
-        const QString path = dir.filePath(QString::number(k));
-        expected.push_back(content(megabytes[k], static_cast<char>('a' + k)));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(expected.back()), expected.back().size());
-        f.close();
-        auto file = std::make_shared<const io::FileBytes>(path);
-        const std::optional<QByteArray> bytes = file->bytes();
-        QVERIFY(bytes);
-        QVERIFY(*bytes == expected.back());
-        if (held)
-            holders.push_back(file);
-    }
-    for (std::size_t k = 0; k < holders.size(); ++k)
-        QVERIFY(*holders[k]->bytes() == expected[k]); // unchanged by the reads after
+    const QString path = dir.filePath("rally.json");
+    const QByteArray old = content(3, 'a');
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(old), old.size());
+    f.close();
+    const io::FileBytes bytes(path, 65536);
+    QVERIFY(bytes.opened());
+    QCOMPARE(bytes.size(), static_cast<std::size_t>(old.size()));
+    const char *const at = bytes.data();
+    auto same = [&](std::size_t from, std::size_t to) {
+        return std::memcmp(bytes.data() + from, old.constData() + from, to - from) == 0;
+    };
+    QVERIFY(bytes.ensure(100000, 700000));
+    QVERIFY(same(100000, 700000));
+    bytes.release(0, 500000); // the blocks wholly before 500,000 go, the one across it stays
+    QVERIFY(same(458752, 700000));
+    QVERIFY(bytes.ensure(0, bytes.size()));
+    QVERIFY(same(0, bytes.size()));
+    QCOMPARE(bytes.data(), at);
+    QVERIFY(bytes.finished());
+    QVERIFY(bytes.unchanged());
+    QVERIFY(bytes.bytes() && *bytes.bytes() == old);
 }
 
 void tst_FileBytes::missingFile()
 {
     QTemporaryDir dir;
-    QVERIFY(!io::FileBytes(dir.filePath("none")).bytes());
+    const io::FileBytes bytes(dir.filePath("none"));
+    QVERIFY(!bytes.opened());
+    QVERIFY(!bytes.bytes());
 }
 
 void tst_FileBytes::changedWhileRead_data()
 {
     QTest::addColumn<QString>("change");
-    // When: after the read's first piece ("read"), once it has been read and before it is
-    // checked ("between"), or after the check's first piece ("check").
+    // When: after the first block of the first reading ("read"), after the first reading and
+    // before the last check ("between"), or after the first block read again once all of
+    // them were let go ("again").
     QTest::addColumn<QString>("moment");
     QTest::addColumn<bool>("refused");
     QTest::newRow("two digits rewritten in place") << "rewrite"
@@ -104,27 +96,31 @@ void tst_FileBytes::changedWhileRead_data()
     QTest::newRow("a copy renamed over its path, which unlinks the one being read")
         << "rename over"
         << "read" << true;
-    QTest::newRow("two digits rewritten after the read, before its check") << "rewrite"
-                                                                           << "between" << true;
-    QTest::newRow("its times moved after the read, its bytes as they were") << "touch"
-                                                                            << "between" << true;
-    QTest::newRow("a copy renamed over its path after the read, as an editor saves")
+    QTest::newRow("two digits rewritten after the reading, before the check") << "rewrite"
+                                                                              << "between" << true;
+    QTest::newRow("its times moved after the reading, its bytes as they were") << "touch"
+                                                                               << "between" << true;
+    QTest::newRow("a copy renamed over its path after the reading, as an editor saves")
         << "rename over"
         << "between" << true;
     QTest::newRow("only read and checked") << "none"
                                            << "between" << false;
-    QTest::newRow("two digits rewritten ahead of the check") << "rewrite"
-                                                             << "check" << true;
-    QTest::newRow("cut short while checked") << "truncate"
-                                             << "check" << true;
-    QTest::newRow("grown while checked") << "append"
-                                         << "check" << true;
+    QTest::newRow("two digits rewritten ahead of a block read again, its times put back")
+        << "rewrite, times kept"
+        << "again" << true;
+    QTest::newRow("cut short while read again") << "truncate"
+                                                << "again" << true;
+    QTest::newRow("grown while read again") << "append"
+                                            << "again" << true;
+    QTest::newRow("only read again") << "none"
+                                     << "again" << false;
 }
 
-// A file that changes between a read's start and its end gives no bytes and says it
-// changed; one that changes after the read, before or while the read is checked, fails the
-// check. The seam of the readers changes it at its moment, whatever the timing. The file was
-// last written an hour before, as a roadbook picked from disk was.
+// A file that changes while it is read for the first time gives no bytes and says it
+// changed; a block read again must be what its first read was, byte for byte, and the last
+// check finds any other change since the file was opened. The seam of the readers changes it
+// at its moment, whatever the timing. The file was last written an hour before, as a roadbook
+// picked from disk was.
 void tst_FileBytes::changedWhileRead()
 {
     QFETCH(QString, change);
@@ -140,17 +136,19 @@ void tst_FileBytes::changedWhileRead()
     const timespec anHourAgo{time(nullptr) - 3600, 0};
     const timespec times[2] = {anHourAgo, anHourAgo};
     QCOMPARE(futimens(f.handle(), times), 0);
-    const bool afterRead = moment != "read";
-    bool checking = false;
+    bool read = false; // the first reading is over
     bool once = false;
-    io::setBetweenPieces([&](const QString &read, std::size_t soFar) {
-        if (once || read != path || checking != afterRead ||
-            (checking && (soFar == 0) != (moment == "between")))
+    io::setBetweenPieces([&](const QString &name, std::size_t soFar) {
+        if (once || name != path || read != (moment != "read") ||
+            (read && (soFar == 0) != (moment == "between")))
             return;
         once = true;
-        if (change == "rewrite") {
-            f.seek(100000); // where neither the read nor the check has come yet
+        if (change.startsWith("rewrite")) {
+            f.seek(100000); // where no reading has come yet
             f.write("99");
+            f.flush();
+            if (change == "rewrite, times kept") // the rule of the times alone misses it
+                futimens(f.handle(), times);
         } else if (change == "truncate") {
             f.resize(5000);
         } else if (change == "append") {
@@ -171,52 +169,19 @@ void tst_FileBytes::changedWhileRead()
     });
     auto unhook = qScopeGuard([] { io::setBetweenPieces({}); });
     const io::FileBytes bytes(path, 4096);
-    QCOMPARE(bytes.changed(), refused && !afterRead);
-    QCOMPARE(bytes.bytes().has_value(), !bytes.changed());
-    if (bytes.bytes())
-        QVERIFY(*bytes.bytes() == old);
-    checking = true;
-    if (afterRead)
-        QCOMPARE(bytes.unchanged(4096), !refused);
-    QVERIFY(once);
-}
-
-// Where the clock of a file's times is coarse, a rewrite of the same size in the tick of the
-// read leaves size and times as they were; the check still finds it, in the bytes. A system
-// that gives the rewrite a later time (a finer clock, or times that tick after a read has
-// looked at them) catches it by those times as well, so the case is tried a few times and
-// skipped where it never arises.
-void tst_FileBytes::sameTickRewriteShowsInTheBytes()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("rally.json");
-    const QByteArray old(4096, 'a');
-    QByteArray rewritten = old;
-    rewritten[2000] = 'b';
-    auto times = [&path] {
-        struct stat st {
-        };
-        stat(QFile::encodeName(path).constData(), &st);
-        return std::pair{st.st_mtim.tv_nsec + st.st_mtim.tv_sec * 1000000000LL,
-                         st.st_ctim.tv_nsec + st.st_ctim.tv_sec * 1000000000LL};
-    };
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(old), old.size());
-        QVERIFY(f.flush());
-        const io::FileBytes bytes(path);
-        QVERIFY(bytes.bytes());
-        const auto readAt = times();
-        QVERIFY(f.seek(0));
-        QCOMPARE(f.write(rewritten), rewritten.size());
-        QVERIFY(f.flush());
-        if (times() != readAt)
-            continue; // the times moved: not the case this test is about
-        QVERIFY(!bytes.unchanged());
-        return;
+    const std::optional<QByteArray> first = bytes.bytes();
+    QCOMPARE(first.has_value(), !(refused && moment == "read"));
+    QCOMPARE(bytes.changed(), !first);
+    if (first)
+        QVERIFY(*first == old);
+    read = true;
+    if (moment == "again") {
+        bytes.release(0, bytes.size());
+        QCOMPARE(bytes.ensure(0, bytes.size()), !refused);
     }
-    QSKIP("every rewrite got a later time on this file system");
+    if (moment != "read")
+        QCOMPARE(bytes.unchanged(), !refused);
+    QVERIFY(once);
 }
 
 QTEST_GUILESS_MAIN(tst_FileBytes)
