@@ -3,6 +3,8 @@
 #   ./build.sh run           install what is missing, build, start the program
 #   ./build.sh test          install what is missing, build, run all tests (plain and under
 #                            AddressSanitizer + UndefinedBehaviorSanitizer)
+#   ./build.sh test-scalar   the same tests, plain, on a build whose block kernels all take
+#                            their scalar walk (SENTROVA_FORCE_SCALAR), as without SSE2 and AVX2
 #   ./build.sh fuzz [SECS]   build the fuzz targets with clang and run each for SECS seconds
 #   ./build.sh bench [OPTS]  build and run the benchmark through the window on generated
 #                            roadbooks, GPX files and hostile shapes (options: bench/bench.cpp)
@@ -30,6 +32,9 @@ need() {
 
 BASE_PACKAGES=(build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-liberation
     fontconfig libexpat1-dev libxxhash-dev)
+# xvfb, openbox, xdotool and x11-utils run the program under a real X server (box_x11).
+TEST_PACKAGES=("${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg lintian rapidjson-dev
+    xvfb openbox xdotool x11-utils)
 
 configure_and_build() { # dir, extra cmake args...
     local dir=$1
@@ -45,14 +50,17 @@ run)
     exec ./build/sentrova
     ;;
 test)
-    # xvfb, openbox, xdotool and x11-utils run the program under a real X server (box_x11).
-    need "${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg lintian rapidjson-dev \
-        xvfb openbox xdotool x11-utils
+    need "${TEST_PACKAGES[@]}"
     configure_and_build build
     (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
     configure_and_build build-asan -DSENTROVA_SANITIZE=ON
     (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j "$JOBS")
+    ;;
+test-scalar)
+    need "${TEST_PACKAGES[@]}"
+    configure_and_build build-scalar -DSENTROVA_FORCE_SCALAR=ON
+    (cd build-scalar && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS")
     ;;
 fuzz)
     # Each target for SECS seconds on inputs of up to 1 MB. A 1 MB input takes at most a
@@ -105,7 +113,7 @@ bench)
     ./build-bench/sentrova_bench "${@:2}"
     ;;
 *)
-    echo "usage: $0 run | test | fuzz [SECONDS] | bench [OPTIONS] | package | screenshots" >&2
+    echo "usage: $0 run | test | test-scalar | fuzz [SECONDS] | bench [OPTIONS] | package | screenshots" >&2
     exit 2
     ;;
 esac

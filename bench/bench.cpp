@@ -9,8 +9,12 @@
 //                        fresh process; the median of the per-round ratios, with their spread
 //                        (default 10 for roadbooks, 1 for GPX files)
 //     --cap SECONDS      kill a hostile click that takes longer (default 20)
-//     --cold             the roadbook rows once more in a cold round, as rows of their own:
-//                        a pause of 5 s before each click and before each durable copy
+//     --cold             the roadbook rows of the first N once more in a cold round, as rows
+//                        of their own: a pause of 5 s before each click and each durable copy
+//     --all              every table the docs show, in one run: the roadbook rows at N and at
+//                        5,000,000 points, the cold round, the GPX, refused and hostile rows,
+//                        where the time of a deviation goes and the sketch, both at N points,
+//                        and the README's short table of the run
 //   sentrova_bench --phases N          only where the time of a deviation goes, step by step
 //   sentrova_bench --sketch N          only the time of the success box's sketch at N points
 //   sentrova_bench --generate N M DIR                    only write DIR/rally.json, DIR/bench.gpx
@@ -20,6 +24,10 @@
 //                                      DIR/hostileK.json, DIR/hostileK.gpx and its two note
 //                                      numbers in DIR/hostileK.span
 //   sentrova_bench --measure dev|prl ROADBOOK GPX [START FINAL]   one measured click
+//
+// Every timed command (each click, each yardstick's run, each round of the in-process tables)
+// comes after a sync, outside its timed span, and the files each command writes are removed
+// before the next one runs, so that no command pays for the writeback of another's output.
 //
 // Roadbook rows: a deviation and an extension of a roadbook in each layout with a GPX file of
 // 20,000 points, beside RapidJSON and a durable copy of the roadbook (streamed through one
@@ -39,6 +47,7 @@
 #include "roadbook/roadbook.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,6 +57,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +75,17 @@ constexpr double kLargeCap = 600;
 
 // Rows whose click or reference run failed or was killed; any makes the run fail.
 int failures = 0;
+
+// The rows of the README's short table, as the run gives them.
+std::vector<std::string> summary;
+
+// Before every timed command, outside its timed span: what the commands before it wrote and
+// did not flush (RapidJSON's result, the inputs just generated) goes to the disk now, so that
+// its writeback is not paid by this command (a durable copy's fsync waits for it).
+void settle()
+{
+    ::sync();
+}
 
 bool save(const QString &path, const std::string &text)
 {
@@ -87,7 +108,8 @@ struct Options {
     std::vector<int> roadbookPoints;
     std::vector<int> gpxPoints = {500000, 1000000};
     bool roadbooks = true, gpx = true, hostile = true;
-    bool cold = false; // the roadbook rows once more in a cold round
+    bool cold = false; // the roadbook rows of the first point count once more, cold
+    bool all = false;  // every table, phases and sketch included
     int phases = 0;    // points of the step-by-step table, none when 0
     int sketch = 0;    // points of the sketch's table, none when 0
     int rounds = 10;   // rounds of each roadbook row
@@ -95,30 +117,53 @@ struct Options {
     double cap = 20;
 };
 
-// A reference program's run: its own seconds, or none when it failed.
+// A reference program's run after a sync: its own seconds, or none when it failed. The file
+// it writes, `output`, is removed after it.
 std::optional<drive::Outcome> reference(const char *program, const QStringList &arguments,
-                                        double cap)
+                                        double cap, const QString &output = {})
 {
+    settle();
     QProcess child;
     child.start(sibling(program), arguments);
-    if (!child.waitForFinished(static_cast<int>(cap * 1000))) {
+    const bool finished = child.waitForFinished(static_cast<int>(cap * 1000));
+    if (!finished) {
         child.kill();
         child.waitForFinished();
-        return std::nullopt;
     }
+    if (!output.isEmpty())
+        QFile::remove(output);
     const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\t');
-    if (child.exitCode() != 0 || f.size() != 2)
+    if (!finished || child.exitCode() != 0 || f.size() != 2)
         return std::nullopt;
     drive::Outcome o;
     o.seconds = f[1].toDouble();
     return o;
 }
 
+// One click in a fresh process after a sync; its result stays (--measure).
 std::optional<drive::Outcome> click(drive::Operation op, const QString &roadbook,
                                     const QString &gpx, shapes::NoteSpan span, double cap)
 {
+    settle();
     return drive::runInChild(QCoreApplication::applicationFilePath(),
                              drive::childArguments(op, roadbook, gpx, span.start, span.final), cap);
+}
+
+// A click of a table's row: the result it wrote beside the roadbook (DEV_ or PRL_ and its
+// name) is removed before the next command, its size noted in `resultMb` first when asked.
+std::optional<drive::Outcome> rowClick(drive::Operation op, const QString &roadbook,
+                                       const QString &gpx, shapes::NoteSpan span, double cap,
+                                       double *resultMb = nullptr)
+{
+    const std::optional<drive::Outcome> o = click(op, roadbook, gpx, span, cap);
+    const QFileInfo input(roadbook);
+    const QString result = input.dir().filePath(
+        (op == drive::Operation::Deviation ? QStringLiteral("DEV_") : QStringLiteral("PRL_")) +
+        input.fileName());
+    if (resultMb)
+        *resultMb = megabytes(result);
+    QFile::remove(result);
+    return o;
 }
 
 // "1234 ms" or why there is no time.
@@ -158,15 +203,37 @@ const char *flag(bool met)
     return met ? "met" : "MISSED";
 }
 
+// "1,000,000".
+std::string grouped(long n)
+{
+    const std::string digits = std::to_string(n);
+    std::string text;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0)
+            text += ',';
+        text += digits[k];
+    }
+    return text;
+}
+
+// printf into a string, for the rows of the README's short table.
+__attribute__((format(printf, 1, 2))) std::string format(const char *f, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, f);
+    std::vsnprintf(text, sizeof text, f, arguments);
+    va_end(arguments);
+    return text;
+}
+
 // The yardstick of the roadbook rows: a durable copy, the floor of any job that must rewrite a
 // file safely. bench/durable_copy.cpp streams the roadbook through one reused 1 MiB buffer
 // into a new file beside the target, fsyncs it and renames it over the target, as
 // `dd conv=fsync` does; in its own fresh process, as each click is. None when it failed.
 std::optional<drive::Outcome> durableCopy(const QString &from, const QString &to)
 {
-    std::optional<drive::Outcome> o = reference("durable_copy", {from, to}, kLargeCap);
-    QFile::remove(to);
-    return o;
+    return reference("durable_copy", {from, to}, kLargeCap, to);
 }
 
 // The time targets of a roadbook layout: against the durable copy and against RapidJSON.
@@ -256,7 +323,11 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir, bool cold)
     // Median time per point by row and point count, for the check that a larger roadbook
     // costs no more per point.
     std::vector<std::pair<std::string, std::pair<int, double>>> perPoint;
-    for (const int n : opt.roadbookPoints) {
+    // A cold round at the first point count only: its pauses would make a run at 5,000,000
+    // points last an hour more.
+    const std::vector<int> points =
+        cold ? std::vector<int>{opt.roadbookPoints.front()} : opt.roadbookPoints;
+    for (const int n : points) {
         for (const shapes::Layout &layout : shapes::roadbookLayouts()) {
             const QString rb = dir.filePath(QStringLiteral("rally.json"));
             save(rb, shapes::roadbook(n, layout));
@@ -271,22 +342,22 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir, bool cold)
                 bool failed = false;
                 for (int round = 0; round < opt.rounds; ++round) {
                     pause();
-                    const std::optional<drive::Outcome> ours = click(op, rb, gpx, span, kLargeCap);
+                    const std::optional<drive::Outcome> ours =
+                        rowClick(op, rb, gpx, span, kLargeCap);
                     // RapidJSON gets the same note numbers and makes as many points as the GPX
                     // file holds.
                     const QString out = dir.filePath(QStringLiteral("reference.json"));
+                    const QStringList job =
+                        dev ? QStringList{"dev",
+                                          rb,
+                                          QString::number(kGpxPoints),
+                                          QString::number(span.start),
+                                          QString::number(span.final),
+                                          out}
+                            : QStringList{"prl", rb, QString::number(kGpxPoints), out};
                     const std::optional<drive::Outcome> rapid =
-                        !haveReference ? std::nullopt
-                        : dev          ? reference("reference_rapidjson",
-                                                   {"dev", rb, QString::number(kGpxPoints),
-                                                    QString::number(span.start), QString::number(span.final),
-                                                    out},
-                                                   kLargeCap)
-                                       : reference("reference_rapidjson",
-                                                   {"prl", rb, QString::number(kGpxPoints), out}, kLargeCap);
-                    QFile::remove(out);
-                    QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
-                    QFile::remove(dir.filePath(QStringLiteral("PRL_rally.json")));
+                        haveReference ? reference("reference_rapidjson", job, kLargeCap, out)
+                                      : std::nullopt;
                     pause();
                     const std::optional<drive::Outcome> copied =
                         durableCopy(rb, dir.filePath(QStringLiteral("copy.json")));
@@ -330,6 +401,24 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir, bool cold)
                     ok.high * 100, peakMb, peakMb / mb, flag(timeMet), flag(cliffMet),
                     flag(memoryMet), flag(ok.high <= 0.1));
                 std::fflush(stdout);
+                // The README's rows: deviations of the result layout (cold too), minified and
+                // 17-digit roadbooks.
+                const auto k = &layout - shapes::roadbookLayouts().data();
+                if (dev && (k == 0 || (!cold && (k == 1 || k == 4)))) {
+                    summary.push_back(format(
+                        "| deviation, roadbook of %s points, %s%s | %.1f MB | %.0f ms | durable "
+                        "copy %.0f ms | %s | %.0f MB | <= %g x: %s; memory %s |",
+                        grouped(n).c_str(), layout.name, cold ? ", after a pause" : "", mb,
+                        click.median * 1000, copy.median * 1000, spreadText(byCopy, "%.2f").c_str(),
+                        peakMb, target.copy, flag(byCopy.median <= target.copy), flag(memoryMet)));
+                    if (k == 0 && !theirs.empty())
+                        summary.push_back(format(
+                            "| the same, against RapidJSON | %.1f MB | %.0f ms | RapidJSON %.0f ms "
+                            "| %s | %.0f MB | <= %g x: %s |",
+                            mb, click.median * 1000, rapid.median * 1000,
+                            spreadText(byRapid, "%.2f").c_str(), peakMb, target.rapidjson,
+                            flag(byRapid.median <= target.rapidjson)));
+                }
                 perPoint.push_back(
                     {std::string(layout.name) + (dev ? ", deviation" : ", extension"),
                      {n, click.median / n}});
@@ -375,6 +464,7 @@ void phaseRows(int n, const QTemporaryDir &dir)
         constexpr int kSteps = 6;
         std::vector<double> runs[kSteps];
         for (int run = 0; run < 3; ++run) {
+            settle();
             QElapsedTimer clock;
             double at[kSteps + 1];
             clock.start();
@@ -436,7 +526,9 @@ void phaseRows(int n, const QTemporaryDir &dir)
 // The sketch of the success box, in this process: gathering its facts from a roadbook read
 // with its text kept and from the GPX points, and drawing them at a device pixel ratio of 2,
 // for a stretch of N points, a GPX track of N points, both, and an extension by N points.
-// Median, lowest and highest of 9 rounds, in ms.
+// Median, lowest and highest of 9 rounds, in ms. The target, up to 1,000,000 points: the
+// median of the whole within kSketchTarget ms.
+constexpr double kSketchTarget = 10;
 void sketchRows(int n, const QTemporaryDir &dir)
 {
     const QString rb = dir.filePath(QStringLiteral("rally.json"));
@@ -458,10 +550,11 @@ void sketchRows(int n, const QTemporaryDir &dir)
     const auto tratto = static_cast<std::size_t>((span.final - span.start) * shapes::kNotesEvery);
     const std::size_t da = static_cast<std::size_t>(span.start - 1) * shapes::kNotesEvery;
 
+    const bool targeted = n <= 1000000;
     std::printf("\n## The success box's sketch, roadbook of %d points (ms, median [lowest, "
-                "highest] of 9)\n\n| case | stretch | GPX | facts | drawing | all |\n"
-                "|---|---|---|---|---|---|\n",
-                n);
+                "highest] of 9); target: all <= %g ms up to 1,000,000 points\n\n| case | stretch "
+                "| GPX | facts | drawing | all | target |\n|---|---|---|---|---|---|---|\n",
+                n, kSketchTarget);
     const struct {
         const char *name;
         std::size_t start, final;
@@ -474,6 +567,7 @@ void sketchRows(int n, const QTemporaryDir &dir)
     for (const auto &row : rows) {
         std::vector<double> facts, drawing, all;
         for (int run = 0; run < 9; ++run) {
+            settle();
             QElapsedTimer clock;
             clock.start();
             const std::optional<schizzo::Fatti> fatti =
@@ -494,15 +588,19 @@ void sketchRows(int n, const QTemporaryDir &dir)
         }
         const auto cell = [](std::vector<double> &v) {
             std::sort(v.begin(), v.end());
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.1f [%.1f, %.1f]", v[v.size() / 2], v.front(),
-                          v.back());
-            return std::string(buf);
+            return format("%.1f [%.1f, %.1f]", v[v.size() / 2], v.front(), v.back());
         };
-        std::printf("| %s | %zu | %zu | %s | %s | %s |\n", row.name,
+        const std::string whole = cell(all);
+        const double median = all[all.size() / 2];
+        const char *met = targeted ? flag(median <= kSketchTarget) : "-";
+        std::printf("| %s | %zu | %zu | %s | %s | %s | %s |\n", row.name,
                     row.extension ? 0 : row.final - row.start + 1, row.punti.size(),
-                    cell(facts).c_str(), cell(drawing).c_str(), cell(all).c_str());
+                    cell(facts).c_str(), cell(drawing).c_str(), whole.c_str(), met);
         std::fflush(stdout);
+        if (&row == &rows[0])
+            summary.push_back(format("| the success box's sketch of a %s-point stretch | | %.1f ms "
+                                     "| | | | <= %g ms: %s |",
+                                     grouped(n).c_str(), median, kSketchTarget, met));
     }
 }
 
@@ -533,8 +631,8 @@ void refusedGpxRows(const QString &rb, const QTemporaryDir &dir, bool haveRefere
             save(gpx, refusal.make(shapes::exporterGpx(kRefusedPoints, form.form)));
             const double mb = megabytes(gpx);
             const std::optional<drive::Outcome> ours =
-                click(drive::Operation::Deviation, rb, gpx,
-                      shapes::deviationSpan(kGpxRoadbookPoints), kLargeCap);
+                rowClick(drive::Operation::Deviation, rb, gpx,
+                         shapes::deviationSpan(kGpxRoadbookPoints), kLargeCap);
             const std::optional<drive::Outcome> theirs =
                 haveReference
                     ? reference("reference_expat", {QStringLiteral("--any"), gpx}, kLargeCap)
@@ -552,7 +650,8 @@ void refusedGpxRows(const QString &rb, const QTemporaryDir &dir, bool haveRefere
     }
 }
 
-// The median of `v`, and its smallest and largest values.
+// GPX rows: a deviation of a small roadbook with a GPX file in each exporter form, beside one
+// expat parse of the same file, then the refused files.
 void gpxRows(const Options &opt, const QTemporaryDir &dir)
 {
     const bool haveReference = QFileInfo::exists(sibling("reference_expat"));
@@ -577,11 +676,10 @@ void gpxRows(const Options &opt, const QTemporaryDir &dir)
             bool failed = false;
             for (int round = 0; round < opt.gpxRounds; ++round) {
                 const std::optional<drive::Outcome> o =
-                    click(drive::Operation::Deviation, rb, gpx,
-                          shapes::deviationSpan(kGpxRoadbookPoints), kLargeCap);
+                    rowClick(drive::Operation::Deviation, rb, gpx,
+                             shapes::deviationSpan(kGpxRoadbookPoints), kLargeCap);
                 const std::optional<drive::Outcome> t =
                     haveReference ? reference("reference_expat", {gpx}, kLargeCap) : std::nullopt;
-                QFile::remove(dir.filePath(QStringLiteral("DEV_rally.json")));
                 failed = failed || !o || (haveReference && !t);
                 if (o) {
                     ours.push_back(o->seconds);
@@ -611,6 +709,14 @@ void gpxRows(const Options &opt, const QTemporaryDir &dir)
                         cliffMet ? "no cliff met, " : "no cliff MISSED, ",
                         memoryMet ? "memory met" : "memory MISSED");
             std::fflush(stdout);
+            if (m == opt.gpxPoints.back() && &form == &shapes::gpxForms().front() &&
+                !ratios.empty())
+                summary.push_back(
+                    format("| deviation with a GPX file of %s points | %.1f MB | %.0f "
+                           "ms | expat %.0f ms | %.2f [%.2f-%.2f] | %.0f MB | <= 0.2 "
+                           "x: %s; memory %s |",
+                           grouped(m).c_str(), mb, s.median * 1000, e.median * 1000, r.median,
+                           r.low, r.high, peak, flag(timeMet), flag(memoryMet)));
         }
     }
     refusedGpxRows(rb, dir, haveReference);
@@ -626,34 +732,34 @@ void hostileRows(const Options &opt, const QTemporaryDir &dir)
     save(gpx, shapes::simpleGpx(3));
     save(rb, shapes::roadbook(shapes::kPlainPoints));
     const double plainMb = megabytes(rb);
-    const std::optional<drive::Outcome> plain = click(
+    const std::optional<drive::Outcome> plain = rowClick(
         drive::Operation::Deviation, rb, gpx, shapes::deviationSpan(shapes::kPlainPoints), opt.cap);
     save(rb, shapes::roadbook(1000));
     const std::optional<drive::Outcome> tiny =
-        click(drive::Operation::Deviation, rb, gpx, {1, 2}, opt.cap);
+        rowClick(drive::Operation::Deviation, rb, gpx, {1, 2}, opt.cap);
     if (!plain || !tiny) {
         ++failures;
         std::printf("\n(hostile rows skipped: the plain deviation failed)\n");
         return;
     }
     const double perMb = plain->seconds / plainMb;
-    std::printf("\n## Hostile shapes, deviations; plain roadbook %.1f ms per MB, tiny deviation "
-                "%.1f ms\n\n",
-                perMb * 1000, tiny->seconds * 1000);
+    std::printf(
+        "\n## Hostile shapes, deviations; yardsticks: a plain roadbook of %.1f MB in %.0f ms "
+        "(%.1f ms per MB), a tiny deviation in %.1f ms; limits: the tiny deviation + 10 x "
+        "the plain time per MB, peak RSS <= 3 x size + 150 MB\n\n",
+        plainMb, plain->seconds * 1000, perMb * 1000, tiny->seconds * 1000);
     std::printf("| input | size | time | time limit | peak RSS | RSS limit | outcome |\n"
                 "|---|---|---|---|---|---|---|\n");
     for (const shapes::Hostile &shape : shapes::hostileShapes()) {
         const shapes::Deviation d = shape.make();
         save(rb, d.roadbook);
         save(gpx, d.gpx);
+        double resultMb = 0;
         const std::optional<drive::Outcome> o =
-            click(drive::Operation::Deviation, rb, gpx, d.span, opt.cap);
+            rowClick(drive::Operation::Deviation, rb, gpx, d.span, opt.cap, &resultMb);
         // Where the hostile points stay in the result, the limits go by its size too.
-        const QString result = dir.filePath(QStringLiteral("DEV_rally.json"));
-        const double mb =
-            std::max<double>({static_cast<double>(d.roadbook.size()) / 1e6,
-                              static_cast<double>(d.gpx.size()) / 1e6, megabytes(result)});
-        QFile::remove(result);
+        const double mb = std::max<double>({static_cast<double>(d.roadbook.size()) / 1e6,
+                                            static_cast<double>(d.gpx.size()) / 1e6, resultMb});
         const double timeLimit = tiny->seconds + 10 * perMb * mb;
         const double rssLimit = 3 * mb + 150;
         std::printf(
@@ -689,11 +795,41 @@ bool writeInputs(int n, const QDir &out)
     return ok;
 }
 
+// What the figures of a run depend on, at its head: when, which commit of the sources (and
+// whether they were changed since), and the machine.
+void printRun()
+{
+    QProcess git;
+    git.start(QStringLiteral("git"), {QStringLiteral("-C"), QStringLiteral(SENTROVA_SOURCE_DIR),
+                                      QStringLiteral("describe"), QStringLiteral("--always"),
+                                      QStringLiteral("--dirty=, changed since")});
+    const QByteArray commit = git.waitForFinished() && git.exitCode() == 0
+                                  ? git.readAllStandardOutput().trimmed()
+                                  : QByteArray("unknown");
+    QByteArray model = "unknown processor";
+    QFile cpus(QStringLiteral("/proc/cpuinfo"));
+    if (cpus.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = cpus.readLine(); !line.isEmpty(); line = cpus.readLine()) {
+            if (line.startsWith("model name")) {
+                model = line.mid(line.indexOf(':') + 1).trimmed();
+                break;
+            }
+        }
+    }
+    const double gb = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) *
+                      static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e9;
+    std::printf("# Sentrova benchmark, %s, commit %s; %ld x %s, %.0f GB\n",
+                qPrintable(QDateTime::currentDateTimeUtc().toString(
+                    QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))),
+                commit.constData(), ::sysconf(_SC_NPROCESSORS_ONLN), model.constData(), gb);
+    std::fflush(stdout);
+}
+
 int usage(const char *self)
 {
     std::fprintf(stderr,
                  "usage: %s [--large] [--gpx M,M...] [--only roadbooks|gpx|hostile] "
-                 "[--rounds R] [--cap SECONDS] [--cold] [N ...]\n"
+                 "[--rounds R] [--cap SECONDS] [--cold] [--all] [N ...]\n"
                  "       %s --phases N\n"
                  "       %s --sketch N\n"
                  "       %s --generate N M DIR\n"
@@ -714,6 +850,8 @@ std::optional<Options> parseOptions(int argc, char **argv)
             large = true;
         } else if (a == "--cold") {
             opt.cold = true;
+        } else if (a == "--all") {
+            opt.all = opt.cold = large = true;
         } else if (a == "--gpx" && hasValue) {
             opt.gpxPoints.clear();
             for (const QByteArray &m : QByteArray(argv[++i]).split(','))
@@ -786,11 +924,14 @@ int main(int argc, char *argv[])
     if (!opt)
         return usage(argv[0]);
     QTemporaryDir dir;
-    if (opt->phases > 0) {
+    QElapsedTimer run;
+    run.start();
+    printRun();
+    if (opt->phases > 0 && !opt->all) {
         phaseRows(opt->phases, dir);
         return failures ? 1 : 0;
     }
-    if (opt->sketch > 0) {
+    if (opt->sketch > 0 && !opt->all) {
         sketchRows(opt->sketch, dir);
         return failures ? 1 : 0;
     }
@@ -802,5 +943,17 @@ int main(int argc, char *argv[])
         gpxRows(*opt, dir);
     if (opt->hostile)
         hostileRows(*opt, dir);
+    if (opt->all) {
+        phaseRows(opt->roadbookPoints.front(), dir);
+        sketchRows(opt->roadbookPoints.front(), dir);
+    }
+    if (!summary.empty()) {
+        std::printf("\n## The README's short table\n\n| job | size | Sentrova | yardstick | ratio "
+                    "| peak memory | targets |\n|---|---|---|---|---|---|---|\n");
+        for (const std::string &row : summary)
+            std::printf("%s\n", row.c_str());
+    }
+    std::printf("\nThe run took %.1f min%s.\n", static_cast<double>(run.elapsed()) / 60000,
+                failures ? ", and some rows failed" : "");
     return failures ? 1 : 0;
 }

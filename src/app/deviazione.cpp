@@ -75,12 +75,10 @@ QString noteRimosse(const std::vector<json::Value> &rimosse)
     if (rimosse.size() == 1)
         return QStringLiteral("Nota rimossa: %1.").arg(parole::valore(rimosse.front()));
     if (rimosse.size() > kNoteElencate) {
-        roadbook::NumberRange numeri;
-        for (const json::Value &n : rimosse)
-            numeri.add(&n);
+        const roadbook::NumberRange numeri = roadbook::rangeOf(rimosse);
         return QStringLiteral("Note rimosse: da %1 a %2, %3.")
             .arg(parole::valore(*numeri.lowest), parole::valore(*numeri.highest),
-                 parole::conteggio(static_cast<std::int64_t>(rimosse.size()), "nota", "note"));
+                 parole::conteggio(static_cast<std::int64_t>(numeri.count), "nota", "note"));
     }
     QStringList numeri;
     for (const json::Value &n : rimosse)
@@ -102,24 +100,28 @@ QString puntiSostituiti(std::size_t sostituiti, std::size_t gpx)
 struct Spostate {
     roadbook::NumberRange numeri;
     QString quanto;
+    bool allaFinale = false; // the final note's group, which the notes after it may join
 };
 
-// How far the notes moved with the road now lie from the track's start: the final note (with
-// any note at its point) and the notes after the stretch, in one sentence when their changes
-// read the same once rounded, else each group in its own clause; a group whose change shows
-// as 0 m is left out.
+// How far the notes whose points changed now lie from the track's start: the start note (with
+// any note kept at its point), now at the GPX track's first point, in a clause of its own; the
+// final note (with any note at its point) and the notes after the stretch, in one clause when
+// their changes read the same once rounded, else each in its own. Only the last two groups are
+// ever told as one, so that a range "da A a B" never spans the notes removed between the start
+// and the final note. A group whose change shows as 0 m is left out.
 std::optional<QString> noteSpostate(const roadbook::Deviation &fatta)
 {
     std::vector<Spostate> gruppi;
-    for (const roadbook::MovedNotes *g : {&fatta.atFinal, &fatta.after}) {
+    for (const roadbook::MovedNotes *g : {&fatta.atStart, &fatta.atFinal, &fatta.after}) {
         const std::optional<QString> quanto =
             g->metres ? parole::spostamento(*g->metres) : std::nullopt;
         if (g->numbers.count == 0 || !quanto)
             continue;
-        if (!gruppi.empty() && gruppi.back().quanto == *quanto)
+        if (g == &fatta.after && !gruppi.empty() && gruppi.back().allaFinale &&
+            gruppi.back().quanto == *quanto)
             gruppi.back().numeri.merge(g->numbers);
         else
-            gruppi.push_back({g->numbers, *quanto});
+            gruppi.push_back({g->numbers, *quanto, g == &fatta.atFinal});
     }
     if (gruppi.empty())
         return std::nullopt;
@@ -131,8 +133,8 @@ std::optional<QString> noteSpostate(const roadbook::Deviation &fatta)
             : QStringLiteral("Le note da %1 a %2 ora distano %3 dall'inizio della track")
                   .arg(parole::valore(*primo.numeri.lowest), parole::valore(*primo.numeri.highest),
                        primo.quanto);
-    if (gruppi.size() > 1) {
-        const Spostate &altre = gruppi.back();
+    for (std::size_t i = 1; i < gruppi.size(); ++i) {
+        const Spostate &altre = gruppi[i];
         frase += altre.numeri.count == 1
                      ? QStringLiteral("; la nota %1, %2")
                            .arg(parole::valore(*altre.numeri.lowest), altre.quanto)
@@ -176,10 +178,10 @@ QString esitoDeviazione(const roadbook::Deviation &fatta, const json::Value &num
     if (fatta.reversed)
         righe << parole::alContrario();
     if (lontano_start)
-        righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla nota %2.")
+        righe << parole::avviso(QStringLiteral("il GPX inizia a %1 dalla nota %2."))
                      .arg(parole::testoDistanza(*giunzione_start), nota_start);
     if (lontano_final)
-        righe << QStringLiteral("Attenzione: il GPX finisce a %1 dalla nota %2.")
+        righe << parole::avviso(QStringLiteral("il GPX finisce a %1 dalla nota %2."))
                      .arg(parole::testoDistanza(*giunzione_final), nota_final);
     righe << puntiSostituiti(fatta.idxFinal - fatta.idxStart + 1, fatta.gpxPoints);
     righe << noteRimosse(fatta.removed);

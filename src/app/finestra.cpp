@@ -1,6 +1,7 @@
 // The window and its pages: look, layout and navigation between them.
 #include "app/finestra.h"
 #include "app/rilascio.h"
+#include "app/schermo.h"
 #include "app/selettore.h"
 
 #include <QHBoxLayout>
@@ -78,6 +79,13 @@ QPushButton *nuovoPulsante(const QString &testo, QWidget *pagina)
     return btn;
 }
 
+// What a button does, in one sentence, for the mouse and for screen readers.
+void spiega(QPushButton *btn, const QString &frase)
+{
+    btn->setToolTip(frase);
+    btn->setAccessibleDescription(frase);
+}
+
 QWidget *nuovaPagina(QWidget *finestra)
 {
     auto *pagina = new QWidget(finestra);
@@ -127,7 +135,8 @@ MainWindow::MainWindow()
     icona.addFile(QStringLiteral(":/sentrova-48.png"));
     icona.addFile(QStringLiteral(":/sentrova-256.png"));
     setWindowIcon(icona);
-    resize(640, 700);
+    // 640 by 700, or what a smaller screen leaves, its frame on the screen.
+    tieniNelloSchermo(this, QSize(640, 700));
 
     stack = new QStackedLayout(this);
     pagina_home = crea_pagina_home();
@@ -151,11 +160,6 @@ QWidget *MainWindow::crea_pagina_home()
     layout->addWidget(crediti, 0, Qt::AlignLeft);
     layout->addSpacing(20);
 
-    // What each operation does, in one sentence, for the mouse and for screen readers.
-    auto spiega = [](QPushButton *btn, const QString &frase) {
-        btn->setToolTip(frase);
-        btn->setAccessibleDescription(frase);
-    };
     auto *deviazione = nuovoPulsante(QStringLiteral("DEVIAZIONE"), pagina);
     // On two lines, so that the tooltip stays narrow.
     spiega(deviazione, QStringLiteral("Sostituisce il tratto della track tra due note con la "
@@ -217,6 +221,7 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
 
 // The stretch and the bottom row: PROCEDI, then the way back home.
 void MainWindow::aggiungi_pulsanti_operazione(QBoxLayout *layout, const QString &testo_annulla,
+                                              const QString &scopo_procedi,
                                               void (MainWindow::*procedi)())
 {
     QWidget *pagina = layout->parentWidget();
@@ -224,10 +229,13 @@ void MainWindow::aggiungi_pulsanti_operazione(QBoxLayout *layout, const QString 
     auto *row = new QHBoxLayout;
     auto *btn_procedi = nuovoPulsante(QStringLiteral("PROCEDI"), pagina);
     btn_procedi->setFixedHeight(70);
+    spiega(btn_procedi, scopo_procedi);
     btn_procedi->setStyleSheet(stilePulsante("#39cc63", "#32b857"));
     connect(btn_procedi, &QPushButton::clicked, this, procedi);
     auto *btn_annulla = nuovoPulsante(testo_annulla, pagina);
     btn_annulla->setFixedHeight(70);
+    spiega(btn_annulla,
+           QStringLiteral("Torna alla pagina iniziale; i campi restano come sono stati compilati"));
     btn_annulla->setStyleSheet(stilePulsante("#e53935", "#d32f2f", "white"));
     connect(btn_annulla, &QPushButton::clicked, this, &MainWindow::torna_home);
     row->addWidget(btn_procedi);
@@ -246,8 +254,10 @@ QWidget *MainWindow::crea_pagina_deviazione()
                                  QStringLiteral("Numero della nota finale"), pagina);
     layout->addWidget(campo_start_dev);
     layout->addWidget(campo_final_dev);
-    aggiungi_pulsanti_operazione(layout, QStringLiteral("ANNULLA/RESTART"),
-                                 &MainWindow::procedi_deviazione);
+    aggiungi_pulsanti_operazione(
+        layout, QStringLiteral("ANNULLA/RESTART"),
+        QStringLiteral("Esegue la deviazione e salva il file DEV_ accanto al roadbook"),
+        &MainWindow::procedi_deviazione);
     connect(btn_roadbook_dev, &QPushButton::clicked, this, &MainWindow::scegli_roadbook_dev);
     connect(btn_gpx_dev, &QPushButton::clicked, this, &MainWindow::scegli_gpx_dev);
     return pagina;
@@ -259,8 +269,10 @@ QWidget *MainWindow::crea_pagina_prolungamento()
     QWidget *pagina =
         crea_pagina_operazione(QStringLiteral("PROLUNGAMENTO"), campo_roadbook_prol,
                                btn_roadbook_prol, campo_gpx_prol, btn_gpx_prol, layout);
-    aggiungi_pulsanti_operazione(layout, QStringLiteral("ANNULLA"),
-                                 &MainWindow::procedi_prolungamento);
+    aggiungi_pulsanti_operazione(
+        layout, QStringLiteral("ANNULLA"),
+        QStringLiteral("Esegue il prolungamento e salva il file PRL_ accanto al roadbook"),
+        &MainWindow::procedi_prolungamento);
     connect(btn_roadbook_prol, &QPushButton::clicked, this, &MainWindow::scegli_roadbook_prol);
     connect(btn_gpx_prol, &QPushButton::clicked, this, &MainWindow::scegli_gpx_prol);
     return pagina;

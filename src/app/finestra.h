@@ -222,6 +222,6 @@ private:
                                     QPushButton *&btn_roadbook, QLineEdit *&campo_gpx,
                                     QPushButton *&btn_gpx, QBoxLayout *&layout);
     void aggiungi_pulsanti_operazione(QBoxLayout *layout, const QString &testo_annulla,
-                                      void (MainWindow::*procedi)());
+                                      const QString &scopo_procedi, void (MainWindow::*procedi)());
     void scegli_file(QLineEdit *campo, const QString &titolo, const QString &filtro);
 };

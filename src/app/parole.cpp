@@ -93,7 +93,21 @@ QString distanzeInvariate()
 
 QString alContrario()
 {
-    return QStringLiteral("Attenzione: il GPX sembra percorso al contrario.");
+    return avviso(QStringLiteral("il GPX sembra percorso al contrario."));
+}
+
+namespace {
+const QString kAttenzione = QStringLiteral("Attenzione:");
+}
+
+QString avviso(const QString &frase)
+{
+    return kAttenzione + u' ' + frase;
+}
+
+bool rigaDiAvviso(QStringView riga)
+{
+    return riga.startsWith(kAttenzione);
 }
 
 QString testoDistanza(double metri)

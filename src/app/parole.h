@@ -17,6 +17,7 @@
 #include "json/json.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,11 @@ std::optional<QString> spostamento(double metri);
 QString distanzeInvariate();
 // The warning for a GPX track that seems to run the wrong way.
 QString alContrario();
+// A line that warns: "Attenzione: " and the sentence.
+QString avviso(const QString &frase);
+// Whether a line of a box's details warns (it begins "Attenzione:"): the one rule by which
+// every front end tells the warnings among the lines an operation gives.
+bool rigaDiAvviso(QStringView riga);
 // A distance as shown: whole metres below 1 km ("350 m"), else km with one decimal ("1,2 km").
 // The metres are rounded first and 1,000 of them are already km, so 999.6 m shows "1,0 km"
 // and no distance ever shows "1.000 m".

@@ -26,7 +26,7 @@ QString esitoProlungamento(const roadbook::Extension &fatta)
     if (fatta.reversed)
         righe << parole::alContrario();
     if (lontano)
-        righe << QStringLiteral("Attenzione: il GPX inizia a %1 dalla fine della track.")
+        righe << parole::avviso(QStringLiteral("il GPX inizia a %1 dalla fine della track."))
                      .arg(parole::testoDistanza(*giunzione));
 
     const auto aggiunti = static_cast<std::int64_t>(fatta.addedPoints);

@@ -1,4 +1,6 @@
 #include "app/riquadro.h"
+#include "app/parole.h"
+#include "app/schermo.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -6,9 +8,14 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -45,6 +52,32 @@ void spaziNeiPercorsi(QTextDocument *documento)
     }
 }
 
+// The lines of the details that warn: bold, in a dark orange that reads on the box's grey
+// (a contrast of 6.5 to 1 against #efefef) and in grey alone by its weight. They are formatted
+// in the label's own document, so that the label's text, what is copied from it and what a
+// screen reader reads of it keep the plain words.
+const QColor kColoreAvviso(0x9a, 0x3b, 0x00);
+
+void evidenziaAvvisi(QLabel *etichetta)
+{
+    if (etichetta->objectName() != kEtichettaDettagli)
+        return;
+    auto *documento = etichetta->findChild<QTextDocument *>();
+    if (!documento)
+        return;
+    QTextCharFormat avviso;
+    avviso.setForeground(kColoreAvviso);
+    avviso.setFontWeight(QFont::Bold);
+    for (QTextBlock blocco = documento->begin(); blocco.isValid(); blocco = blocco.next()) {
+        if (!parole::rigaDiAvviso(blocco.text()))
+            continue;
+        QTextCursor cursore(documento);
+        cursore.setPosition(blocco.position());
+        cursore.setPosition(blocco.position() + blocco.length() - 1, QTextCursor::KeepAnchor);
+        cursore.mergeCharFormat(avviso);
+    }
+}
+
 // Lays the label's text out by the label's own options, then lets a line that has no other
 // place to break break inside a word.
 void acapoOvunque(QLabel *etichetta)
@@ -61,29 +94,47 @@ void acapoOvunque(QLabel *etichetta)
     documento->setDefaultTextOption(opzioni);
 }
 
-// `aggiunta`, when there is one, takes the labels' width or its own minimum, `propria`,
-// whichever is more, and the free width at most.
-void adattaEtichette(QMessageBox &box, QWidget *aggiunta, int propria)
+// The box's two text labels, the main text and the details (which may stand in the scroll
+// area); the labels of a widget added below the texts keep their sizes.
+QList<QLabel *> etichetteDelTesto(QMessageBox &box)
 {
     QList<QLabel *> etichette;
-    // The box's own labels; those of a widget added below the texts keep their sizes.
-    for (QLabel *etichetta : box.findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
-        if (!etichetta->text().isEmpty() && etichetta->isVisible())
+    for (const QString &nome : {kEtichettaTesto, kEtichettaDettagli}) {
+        auto *etichetta = box.findChild<QLabel *>(nome);
+        if (etichetta && !etichetta->text().isEmpty() && etichetta->isVisible())
             etichette << etichetta;
     }
+    return etichette;
+}
+
+// `aggiunta`, when there is one, takes the labels' width or its own minimum, `propria`,
+// whichever is more, and the free width at most; `bordo` is what the window's frame adds
+// around the box. With `scorrimento`, the details and the
+// widget stand in it, and it is as high as they are or as the screen leaves, whichever is
+// less. Whether the box was too high for the screen's free area.
+bool adattaEtichette(QMessageBox &box, QWidget *aggiunta, int propria, QScrollArea *scorrimento,
+                     const QMargins &bordo)
+{
+    const QList<QLabel *> etichette = etichetteDelTesto(box);
     if (etichette.isEmpty() || !box.layout())
-        return;
+        return false;
     const QRect schermo = box.screen()->availableGeometry();
     // What the labels need for their longest lines.
     int larghezza = 0;
     for (QLabel *etichetta : etichette) {
         // Selectable, so that a path can be copied; laid out through a document, whose
-        // wrapping can then be chosen.
+        // wrapping can then be chosen and whose lines that warn stand out.
         etichetta->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        (void)etichetta->sizeHint();
+        evidenziaAvvisi(etichetta);
         etichetta->setWordWrap(false);
         etichetta->setMinimumSize(0, 0);
         larghezza = std::max(larghezza, etichetta->sizeHint().width());
     }
+    // A scroll area's bar takes its width beside the texts.
+    const int barra =
+        scorrimento ? box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scorrimento)
+                    : 0;
     // What the box needs besides its texts (icon, margins, the window's frame), asked of its
     // layout with the texts' column held at a known width. The widths the box and its labels
     // have at this point need not come from one layout: a window manager's resize makes the
@@ -95,15 +146,21 @@ void adattaEtichette(QMessageBox &box, QWidget *aggiunta, int propria)
         aggiunta->setMaximumWidth(QWIDGETSIZE_MAX);
         aggiunta->setMinimumWidth(prova);
     }
+    if (scorrimento) {
+        scorrimento->widget()->setFixedWidth(prova);
+        scorrimento->setFixedSize(prova + barra, 1);
+    }
     box.layout()->invalidate();
-    const int cornice = box.layout()->totalMinimumSize().width() - prova +
-                        (box.frameGeometry().width() - box.width());
+    const int cornice =
+        box.layout()->totalMinimumSize().width() - prova + bordo.left() + bordo.right() + barra;
     const int massima = std::max(100, schermo.width() - cornice);
     larghezza = std::min(larghezza, massima);
+    int colonna = larghezza;
     if (aggiunta) {
         aggiunta->setMinimumWidth(std::min(std::max(larghezza, propria), massima));
         aggiunta->setMaximumWidth(massima);
         aggiunta->updateGeometry();
+        colonna = std::max(colonna, aggiunta->minimumWidth());
     }
     for (QLabel *etichetta : etichette) {
         const bool aCapo = etichetta->sizeHint().width() > larghezza;
@@ -121,25 +178,55 @@ void adattaEtichette(QMessageBox &box, QWidget *aggiunta, int propria)
         etichetta->updateGeometry();
     }
     QLayout *layout = box.layout();
+    // The most the box may be high: the screen's free height less the frame.
+    const int alta = schermo.height() - bordo.top() - bordo.bottom();
+    if (scorrimento) {
+        // The details and the widget as high as they are at the column's width; the scroll
+        // area as high as that, or as what the rest of the box leaves.
+        QWidget *contenuto = scorrimento->widget();
+        QLayout *dentro = contenuto->layout();
+        dentro->invalidate();
+        dentro->activate();
+        const int altezza = dentro->hasHeightForWidth() ? dentro->totalHeightForWidth(colonna)
+                                                        : dentro->totalMinimumSize().height();
+        contenuto->setFixedSize(colonna, altezza);
+        scorrimento->setFixedSize(colonna + barra, 1);
+        layout->invalidate();
+        layout->activate();
+        const int resto = (layout->hasHeightForWidth()
+                               ? layout->totalHeightForWidth(layout->totalMinimumSize().width())
+                               : layout->totalMinimumSize().height()) -
+                          1;
+        scorrimento->setFixedSize(colonna + barra, std::max(1, std::min(altezza, alta - resto)));
+    }
     layout->invalidate();
     layout->activate();
     const int larghezza_box = layout->totalMinimumSize().width();
-    const int altezza_box = layout->hasHeightForWidth() ? layout->totalHeightForWidth(larghezza_box)
-                                                        : layout->totalMinimumSize().height();
+    int altezza_box = layout->hasHeightForWidth() ? layout->totalHeightForWidth(larghezza_box)
+                                                  : layout->totalMinimumSize().height();
+    const bool troppoAlto = altezza_box > alta;
+    altezza_box = std::min(altezza_box, std::max(alta, 1));
     // Centred where it was, and within the screen's free area.
     QRect posto = box.frameGeometry();
     const QPoint centro = posto.center();
-    posto.setSize(posto.size() - box.size() + QSize(larghezza_box, altezza_box));
+    posto.setSize(QSize(larghezza_box, altezza_box).grownBy(bordo));
     posto.moveCenter(centro);
     box.setFixedSize(larghezza_box, altezza_box);
-    posto.moveLeft(std::clamp(posto.left(), schermo.left(),
-                              std::max(schermo.left(), schermo.right() + 1 - posto.width())));
-    posto.moveTop(std::clamp(posto.top(), schermo.top(),
-                             std::max(schermo.top(), schermo.bottom() + 1 - posto.height())));
-    box.move(posto.topLeft());
+    box.move(dentroLArea(posto, schermo).topLeft());
     // A box sizes itself again on every layout request, which the changes above have
     // posted; as after its own sizing, none is left pending.
     QCoreApplication::removePostedEvents(&box, QEvent::LayoutRequest);
+    return troppoAlto;
+}
+
+// The details with their lines that warn first, the others in their order.
+QString avvisiPrima(const QString &dettagli)
+{
+    QStringList avvisi;
+    QStringList altre;
+    for (const QString &riga : dettagli.split(u'\n'))
+        (parole::rigaDiAvviso(riga) ? avvisi : altre) << riga;
+    return (avvisi + altre).join(u'\n');
 }
 
 // A message box in the middle of an operation gets the ordinary pointer while it is open.
@@ -172,7 +259,7 @@ void Riquadro::aggiungiSottoIlTesto(QWidget *aggiunta)
 void Riquadro::collocaAggiunta()
 {
     auto *griglia = qobject_cast<QGridLayout *>(layout());
-    if (!aggiunta_ || !griglia || griglia->indexOf(aggiunta_) >= 0)
+    if (!aggiunta_ || !griglia || griglia->indexOf(aggiunta_) >= 0 || scorrimento_)
         return;
     // Below the informative text, or below the main text in a box without one.
     QLabel *sopra = findChild<QLabel *>(kEtichettaDettagli);
@@ -200,20 +287,91 @@ void Riquadro::collocaAggiunta()
     aggiunta_->show();
 }
 
-void Riquadro::adatta()
+// A box too high for the screen takes the details and the widget below them into a scroll
+// area in their place, between the main text and the OK button, which stay where they are.
+void Riquadro::creaScorrimento()
 {
-    cornice_ = frameGeometry().size() - size();
-    collocaAggiunta();
-    adattaEtichette(*this, aggiunta_, larghezzaAggiunta_);
+    auto *griglia = qobject_cast<QGridLayout *>(layout());
+    if (!griglia || scorrimento_)
+        return;
+    QList<QWidget *> sposta;
+    if (auto *dettagli = findChild<QLabel *>(kEtichettaDettagli);
+        dettagli && griglia->indexOf(dettagli) >= 0)
+        sposta << dettagli;
+    if (aggiunta_ && griglia->indexOf(aggiunta_) >= 0)
+        sposta << aggiunta_;
+    if (sposta.isEmpty())
+        return;
+    int riga = 0;
+    int colonna = 0;
+    int righe = 0;
+    int colonne = 0;
+    griglia->getItemPosition(griglia->indexOf(sposta.front()), &riga, &colonna, &righe, &colonne);
+    auto *contenuto = new QWidget;
+    auto *pila = new QVBoxLayout(contenuto);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(std::max(0, griglia->verticalSpacing()));
+    for (QWidget *w : sposta) {
+        griglia->removeWidget(w);
+        pila->addWidget(w);
+    }
+    scorrimento_ = new QScrollArea(this);
+    scorrimento_->setFrameShape(QFrame::NoFrame);
+    scorrimento_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scorrimento_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Enter, Space and Escape stay with the box's button.
+    scorrimento_->setFocusPolicy(Qt::NoFocus);
+    scorrimento_->viewport()->setAutoFillBackground(false);
+    contenuto->setAutoFillBackground(false);
+    scorrimento_->setWidget(contenuto);
+    griglia->addWidget(scorrimento_, riga, colonna, 1, colonne);
+    for (QWidget *w : sposta)
+        w->show();
+    scorrimento_->show();
 }
 
-// The labels are fitted each time the box has sized itself: when it is shown and whenever
-// it lays itself out again; again when a window manager frames it, as its frame's size is
-// known only then (the box has been moved or resized into its frame); and a wrapping label's
-// lines are chosen again before it paints them.
+void Riquadro::adatta()
+{
+    // A frame made known while the box fits itself (the box's own resize may be what makes
+    // the window manager or the platform give it) is taken up once the fit is done.
+    if (adattando_)
+        return;
+    adattando_ = true;
+    do {
+        cornice_ = margineCornice(this);
+        collocaAggiunta();
+        if (adattaEtichette(*this, aggiunta_, larghezzaAggiunta_, scorrimento_, cornice_) &&
+            !scorrimento_) {
+            creaScorrimento();
+            adattaEtichette(*this, aggiunta_, larghezzaAggiunta_, scorrimento_, cornice_);
+        }
+    } while (incorniciato());
+    adattando_ = false;
+    adattato_ = true;
+}
+
+// Whether the window's frame is now known and differs from the one the box was fitted with.
+bool Riquadro::incorniciato() const
+{
+    const QRect fuori = frameGeometry();
+    const QRect dentro = geometry();
+    const QMargins propri(dentro.left() - fuori.left(), dentro.top() - fuori.top(),
+                          fuori.right() - dentro.right(), fuori.bottom() - dentro.bottom());
+    return !propri.isNull() && propri != cornice_;
+}
+
+// The labels are fitted once the box has sized itself as it is shown; again when a window
+// manager frames it with another frame than the one the fit counted, as its frame's size is
+// known only then (the box has been moved or resized into its frame), and on a layout request
+// that comes once it is fitted; and a wrapping label's lines are chosen again before it paints
+// them.
 void Riquadro::showEvent(QShowEvent *evento)
 {
+    // The toolkit sizes the box as it shows it; the requests that sizing posts and the events
+    // it sends are left to the one fit that follows.
+    adattando_ = true;
     QMessageBox::showEvent(evento);
+    adattando_ = false;
     adatta();
     for (QLabel *etichetta : findChildren<QLabel *>())
         etichetta->installEventFilter(this);
@@ -221,11 +379,19 @@ void Riquadro::showEvent(QShowEvent *evento)
 
 bool Riquadro::event(QEvent *evento)
 {
+    // Once shown, the toolkit's own sizing, which would measure and lay out every label again
+    // by its own rules, is not run again: a layout request that comes once the box is fitted
+    // (a widget below the details that takes another size) is met by the box's own fit alone.
+    if (evento->type() == QEvent::LayoutRequest && (adattato_ || adattando_)) {
+        const bool gestito = QDialog::event(evento);
+        if (adattato_ && isVisible())
+            adatta();
+        return gestito;
+    }
     const bool gestito = QMessageBox::event(evento);
-    const bool incorniciato =
-        (evento->type() == QEvent::Move || evento->type() == QEvent::Resize) &&
-        frameGeometry().size() - size() != cornice_;
-    if ((evento->type() == QEvent::LayoutRequest || incorniciato) && isVisible())
+    const bool cornice =
+        (evento->type() == QEvent::Move || evento->type() == QEvent::Resize) && incorniciato();
+    if ((evento->type() == QEvent::LayoutRequest || cornice) && isVisible())
         adatta();
     return gestito;
 }
@@ -243,7 +409,7 @@ void mostraRiquadro(QWidget *genitore, QMessageBox::Icon icona, const QString &t
     conPuntatoreNormale([&] {
         Riquadro box(icona, titolo, testo, QMessageBox::Ok, genitore);
         if (!dettagli.isEmpty()) {
-            box.setInformativeText(dettagli);
+            box.setInformativeText(avvisiPrima(dettagli));
             // Details quote the files (names, values), which must never be taken for markup.
             if (auto *etichetta = box.findChild<QLabel *>(kEtichettaDettagli))
                 etichetta->setTextFormat(Qt::PlainText);

@@ -1,4 +1,5 @@
 #include "app/selettore.h"
+#include "app/schermo.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QStyle>
 #include <QTreeView>
 
@@ -145,8 +145,8 @@ std::optional<QString> scegliFileEsistente(QWidget *genitore, const QString &tit
     dialogo.setFileMode(QFileDialog::ExistingFile);
     dialogo.setSupportedSchemes({QStringLiteral("file")});
     dialogo.setProxyModel(new DimensioniEDateLocali(&dialogo));
-    const QSize schermo = dialogo.screen() ? dialogo.screen()->availableSize() : QSize(900, 560);
-    dialogo.resize(QSize(900, 560).boundedTo(schermo));
+    // 900 by 560, or what the screen's free area leaves of it, its frame on the screen.
+    tieniNelloSchermo(&dialogo, QSize(900, 560));
     larghezzeColonne(dialogo, filtro);
     if (dialogo.exec() != QDialog::Accepted)
         return std::nullopt;

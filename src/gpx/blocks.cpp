@@ -2,9 +2,8 @@
 
 #include "text/processor.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(SENTROVA_BLOCKS_X86)
 #include <immintrin.h>
-#define SENTROVA_BLOCKS_X86 1
 #endif
 
 namespace gpx::blocks {

@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <bit>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(SENTROVA_BLOCKS_X86)
 #include <immintrin.h>
-#define SENTROVA_X86 1
 #endif
 
 namespace json::detail {
@@ -39,7 +38,7 @@ Block scalarBlock64(const unsigned char *q) noexcept
     return scalarBlock(q, 64);
 }
 
-#if SENTROVA_X86
+#if defined(SENTROVA_BLOCKS_X86)
 // endsPlainRun on 16 bytes: below 0x20 where the unsigned maximum with 0x1F is 0x1F.
 Block sse2Block(const unsigned char *q) noexcept
 {
@@ -116,7 +115,7 @@ using BlockFn = Block (*)(const unsigned char *) noexcept;
 
 BlockFn blockFor(Stage1Path path) noexcept
 {
-#if SENTROVA_X86
+#if defined(SENTROVA_BLOCKS_X86)
     if (path == Stage1Path::Avx2)
         return avx2Block;
     if (path == Stage1Path::Sse2)

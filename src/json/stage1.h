@@ -19,8 +19,8 @@
 namespace json::detail {
 
 // The path the first stage takes is the one both file layers share (text/processor.h): the
-// widest the processor has, or the scalar one when the environment sets SENTROVA_SCALAR=1.
-// Tests and the fuzz target set it to compare them.
+// widest the processor has, the scalar one in a build with SENTROVA_FORCE_SCALAR. Tests and
+// the fuzz target set it to compare them.
 using Stage1Path = text::BlockPath;
 
 inline Stage1Path &stage1Path() noexcept

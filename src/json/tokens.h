@@ -6,6 +6,7 @@
 #pragma once
 
 #include "text/decimal.h"
+#include "text/processor.h"
 
 #include <array>
 #include <bit>
@@ -14,7 +15,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
+#if defined(SENTROVA_BLOCKS_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -35,7 +36,7 @@ inline constexpr std::array<bool, 256> kBlank = [] {
 // elsewhere and near the end of the text.
 inline const char *pastBlanks(const char *q, const char *e) noexcept
 {
-#if defined(__SSE2__)
+#if defined(SENTROVA_BLOCKS_SSE2)
     if (q < e && !kBlank[static_cast<unsigned char>(*q)]) // none at all, as in minified text
         return q;
     for (; e - q >= 16; q += 16) {
@@ -71,7 +72,7 @@ inline const char *pastEightSpaces(const char *q, const char *e) noexcept
 // is there, else runs of spaces eight at a time.
 inline const char *pastIndentation(const char *q, const char *e) noexcept
 {
-#if defined(__SSE2__)
+#if defined(SENTROVA_BLOCKS_SSE2)
     for (; e - q >= 16; q += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
         const __m128i indent = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
@@ -126,7 +127,7 @@ inline const char *pastString(const char *q, const char *e) noexcept
 // each costs more than looking at sixteen bytes at a time here (SSE2), or eight (zeroBytes).
 inline const char *findLineEnd(const char *q, const char *e) noexcept
 {
-#if defined(__SSE2__)
+#if defined(SENTROVA_BLOCKS_SSE2)
     for (; e - q >= 16; q += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
         if (const auto feed =
@@ -180,7 +181,7 @@ inline bool writersLine(const char *q, int indent, const char *end) noexcept
 {
     if (end - q <= indent + 1 || *q != '\n' || kBlank[static_cast<unsigned char>(q[indent + 1])])
         return false;
-#if defined(__SSE2__)
+#if defined(SENTROVA_BLOCKS_SSE2)
     if (indent <= 14 && end - q >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
         const auto spaced =
@@ -197,9 +198,10 @@ inline bool writersLine(const char *q, int indent, const char *end) noexcept
 // where SSE2 is there, the last sixteen overlapping those before, and a run shorter than
 // sixteen in one masked block when there is room, as a call to memcmp for each run costs more
 // than the comparison.
-inline bool sameBytes(const char *a, const char *b, std::size_t n, std::size_t room) noexcept
+inline bool sameBytes(const char *a, const char *b, std::size_t n,
+                      [[maybe_unused]] std::size_t room) noexcept
 {
-#if defined(__SSE2__)
+#if defined(SENTROVA_BLOCKS_SSE2)
     auto equal = [](const char *x, const char *y) {
         return static_cast<unsigned>(_mm_movemask_epi8(
             _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(x)),
@@ -343,7 +345,7 @@ struct NumberParts {
 inline const char *splitNumber(const char *q, const char *e, NumberParts &n) noexcept
 {
     const char *const start = q;
-#if defined(__SSE2__)
+#if defined(SENTROVA_BLOCKS_SSE2)
     // Numbers, even of seventeen digits, fit in 32 bytes: their digit runs are read off one
     // mask of the digits there. Anything else (an exponent, a missing digit, a run that
     // reaches the end of the 32 bytes) is left to the byte-wise rule below, which says the

@@ -70,6 +70,7 @@ void measure(const json::Value &track, const json::Value &points, Deviation &d)
         stepChange(s > 0 ? std::optional<std::size_t>(s - 1) : std::nullopt, s, first);
     const std::optional<double> off = stepChange(
         f + 1 < track.size() ? std::optional<std::size_t>(f + 1) : std::nullopt, f, last);
+    d.atStart.metres = onto;
     if (!stretch || !gpx || !onto || !off)
         return;
     const double atFinal = *onto + *gpx - *stretch;
@@ -137,6 +138,7 @@ DeviationAnswer deviate(const json::Value &document, const json::Value &start,
     d.notes = std::move(placed.notes);
     d.removed = std::move(placed.removed);
     d.removedIdx = std::move(placed.removedIdx);
+    d.atStart.numbers = std::move(placed.atStart);
     d.atFinal.numbers = std::move(placed.atFinal);
     d.after.numbers = std::move(placed.after);
     measure(track, points, d);

@@ -61,7 +61,10 @@ struct Deviation {
     // The notes the splice moved with the road: the final note (and any note that stood at its
     // point), now at the GPX track's last point, and the notes after the stretch. Their
     // changes differ by the steps at the stretch's end: the road's step after the stretch is
-    // replaced by the step from the GPX track's last point.
+    // replaced by the step from the GPX track's last point. The start note (and any kept note
+    // that stood at its point) keeps its `idx`, now the GPX track's first point: its change is
+    // the step onto the stretch replaced by the step onto the GPX track.
+    MovedNotes atStart;
     MovedNotes atFinal;
     MovedNotes after;
     // The junctions: from the start note's point to the first GPX point, and from the last GPX

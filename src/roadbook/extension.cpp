@@ -27,6 +27,7 @@ void measure(const json::Value &document, const json::Value &track, const json::
     const std::optional<std::int64_t> at = idx ? trackIndex(*idx, track.size()) : std::nullopt;
     if (!at)
         return;
+    e.lastIdx = static_cast<std::size_t>(*at);
     const std::optional<double> toEnd =
         pathLength(track, static_cast<std::size_t>(*at), track.size() - 1);
     if (!toEnd)

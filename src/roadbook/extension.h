@@ -36,6 +36,8 @@ struct Extension {
     // idx is no index into the input track or a point has no place.
     std::optional<double> fromLastNote;
     std::optional<json::Value> lastNumber;
+    // That note's idx into the input track, when it is one.
+    std::optional<std::size_t> lastIdx;
 };
 
 struct ExtensionAnswer {

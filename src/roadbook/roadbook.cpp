@@ -129,6 +129,14 @@ NumberRange numberRange(const json::Value &document)
     return range;
 }
 
+NumberRange rangeOf(const std::vector<json::Value> &numbers)
+{
+    NumberRange range;
+    for (const json::Value &n : numbers)
+        range.add(&n);
+    return range;
+}
+
 namespace {
 
 // The forms of "no notes": an empty array, an empty string or an empty object.

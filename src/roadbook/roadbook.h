@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace roadbook {
 
@@ -79,6 +80,8 @@ struct NumberRange {
 };
 // The range of all the notes' numbers.
 NumberRange numberRange(const json::Value &document);
+// The range of some notes' numbers, such as those a deviation removed.
+NumberRange rangeOf(const std::vector<json::Value> &numbers);
 
 // What keeps a document from being a roadbook: it is not an object, its track or its notes
 // are neither a list nor empty, or a note is not an object. `type` is the type of what stands

@@ -68,18 +68,21 @@ PlacedNotes placeDeviationNotes(const std::vector<MetNote> &met, const json::Val
             continue;
         }
         std::optional<json::Value> idx = shiftedIdx(m.note, *m.num, final, shift);
+        // Only a note that stood at or after the stretch's end moves with the road; one the
+        // shift takes from elsewhere (notes whose indices run against their numbers) lands
+        // wherever its index now points. A note that stays at the stretch's first point now
+        // stands at the GPX track's first point.
+        const json::Value *old = m.note.find("idx");
+        const std::optional<std::int64_t> from = old ? old->asInt64() : std::nullopt;
+        const std::optional<std::int64_t> to = idx ? idx->asInt64() : from;
+        if (from && to && *from >= idxFinal && *to - *from == shift.delta)
+            (*from == idxFinal ? placed.atFinal : placed.after).add(&*m.num);
+        else if (from && to && *from == idxStart && *to == idxStart)
+            placed.atStart.add(&*m.num);
         if (!idx) {
             placed.notes.push_back(m.note);
             continue;
         }
-        // Only a note that stood at or after the stretch's end moves with the road; one the
-        // shift takes from elsewhere (notes whose indices run against their numbers) lands
-        // wherever its index now points.
-        const json::Value *old = m.note.find("idx");
-        const std::optional<std::int64_t> from = old ? old->asInt64() : std::nullopt;
-        const std::optional<std::int64_t> to = idx->asInt64();
-        if (from && to && *from >= idxFinal && *to - *from == shift.delta)
-            (*from == idxFinal ? placed.atFinal : placed.after).add(&*m.num);
         json::Value copy = m.note;
         copy.set("idx", std::move(*idx));
         placed.notes.push_back(std::move(copy));

@@ -52,11 +52,13 @@ std::vector<MetNote> metNotes(const json::Value &document);
 // stay, their `idx` shifted by shiftedIdx. A note without `num` is kept
 // as it is. The notes moved with the road are the final note and any note that stood at its
 // point (`atFinal`, now at the last GPX point), and the notes that stood after the stretch
-// (`after`).
+// (`after`); the start note and any kept note that stood at its point (`atStart`) keep their
+// `idx`, which now points at the first GPX point.
 struct PlacedNotes {
     json::Value notes;
     std::vector<json::Value> removed;
     std::vector<std::optional<std::int64_t>> removedIdx;
+    NumberRange atStart;
     NumberRange atFinal;
     NumberRange after;
 };

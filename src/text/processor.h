@@ -7,9 +7,21 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
+
+// The block instructions a build may use, for every kernel of both layers to test against:
+// SENTROVA_BLOCKS_X86 where it may choose SSE2 or AVX2 at run time, SENTROVA_BLOCKS_SSE2
+// where SSE2 is there at compile time. A build with SENTROVA_FORCE_SCALAR (the CMake option)
+// has neither, so every kernel takes its scalar walk, as on a processor without them, and its
+// tests check that walk on every input they have.
+#if !defined(SENTROVA_FORCE_SCALAR)
+#if defined(__x86_64__) || defined(__i386__)
+#define SENTROVA_BLOCKS_X86 1
+#endif
+#if defined(__SSE2__)
+#define SENTROVA_BLOCKS_SSE2 1
+#endif
+#endif
 
 namespace text {
 
@@ -21,7 +33,7 @@ inline bool blockPathAvailable(BlockPath path) noexcept
     switch (path) {
     case BlockPath::Scalar:
         return true;
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(SENTROVA_BLOCKS_X86)
     case BlockPath::Sse2:
         __builtin_cpu_init(); // the choice is made while static objects are set up
         return __builtin_cpu_supports("sse2");
@@ -49,13 +61,9 @@ inline std::vector<BlockPath> blockPaths()
 
 namespace detail {
 
-// The widest path, or the scalar one when the environment sets SENTROVA_SCALAR=1, so that a
-// whole run can be compared with the reference.
+// The widest path this processor has.
 inline BlockPath widestBlockPath() noexcept
 {
-    if (const char *scalar = std::getenv("SENTROVA_SCALAR");
-        scalar && std::strcmp(scalar, "1") == 0)
-        return BlockPath::Scalar;
     if (blockPathAvailable(BlockPath::Avx2))
         return BlockPath::Avx2;
     if (blockPathAvailable(BlockPath::Sse2))

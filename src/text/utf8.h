@@ -11,12 +11,10 @@
 
 #include "text/processor.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(SENTROVA_BLOCKS_X86)
 #include <immintrin.h>
-#define SENTROVA_TEXT_X86 1
+#elif defined(SENTROVA_BLOCKS_SSE2)
+#include <emmintrin.h>
 #endif
 
 namespace text {
@@ -82,11 +80,11 @@ public:
     {
         std::size_t from = 0;
         if (!std::is_constant_evaluated()) {
-#if defined(SENTROVA_TEXT_X86)
+#if defined(SENTROVA_BLOCKS_X86)
             if (blockPath() == BlockPath::Avx2)
                 from = advanceWideBlocks(piece);
 #endif
-#if defined(__SSE2__)
+#if defined(SENTROVA_BLOCKS_SSE2)
             from += advanceBlocks(piece.substr(from));
 #endif
         }
@@ -120,7 +118,7 @@ public:
     }
 
 private:
-#if defined(__SSE2__)
+#if defined(SENTROVA_BLOCKS_SSE2)
     // The same count sixteen bytes at a time, as far as whole blocks go: the line ends by
     // their masks (an LF right after a CR ends no line of its own), the column from the
     // characters after the last of them. Gives how far it went.
@@ -155,7 +153,7 @@ private:
         return at;
     }
 
-#if defined(SENTROVA_TEXT_X86)
+#if defined(SENTROVA_BLOCKS_X86)
     // The same thirty-two bytes at a time, where the processor counts a mask's bits itself.
     __attribute__((target("avx2,popcnt"))) std::size_t
     advanceWideBlocks(std::string_view piece) noexcept

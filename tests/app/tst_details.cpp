@@ -4,6 +4,9 @@
 #include "app/finestra.h"
 #include "support/window.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -87,6 +90,23 @@ QByteArray gpxBetween(int from, double startNorth, int to, double endNorth)
                   gpxPoint(roadLat(to) + degreesNorth(endNorth))});
 }
 
+// How far along `track` its point `idx` lies from the first, on the sphere.
+double along(const QJsonArray &track, int idx)
+{
+    auto radians = [](double degrees) { return degrees * std::numbers::pi / 180.0; };
+    double metres = 0;
+    for (int i = 0; i < idx; ++i) {
+        const QJsonObject a = track[i].toObject(), b = track[i + 1].toObject();
+        const double lat1 = radians(a["lat"].toDouble()), lat2 = radians(b["lat"].toDouble());
+        const double h =
+            std::pow(std::sin((lat2 - lat1) / 2), 2) +
+            std::cos(lat1) * std::cos(lat2) *
+                std::pow(std::sin(radians(b["lon"].toDouble() - a["lon"].toDouble()) / 2), 2);
+        metres += 2 * kEarthRadius * std::asin(std::sqrt(h));
+    }
+    return metres;
+}
+
 QByteArray gpx10(int points)
 {
     QByteArray out = "<?xml version=\"1.0\"?>\n<gpx version=\"1.0\" creator=\"x\" "
@@ -138,6 +158,8 @@ private slots:
     void pathNotFound_data();
     void pathNotFound();
     void emptyFieldsOfTheExtension();
+    void movedNotesAsSaved_data();
+    void movedNotesAsSaved();
 };
 
 void tst_Details::successes_data()
@@ -439,6 +461,52 @@ void tst_Details::successes()
         QVERIFY2(shown.contains(line), qPrintable(line + "\n--- in ---\n" + details));
     for (const QString &text : absent)
         QVERIFY2(!details.contains(text), qPrintable(text + "\n--- in ---\n" + details));
+}
+
+void tst_Details::movedNotesAsSaved_data()
+{
+    QTest::addColumn<QByteArray>("gpx");
+    const double east = 9.0 + degreesEast(240, roadLat(3));
+    QTest::newRow("GPX starting 240 m east of its note")
+        << gpx11({gpxPoint(roadLat(3), east), gpxPoint(roadLat(5), 9.003), gpxPoint(roadLat(7))});
+    QTest::newRow("GPX starting 2 km off") << gpxBetween(3, -2000, 7, 0);
+    QTest::newRow("GPX run backwards") << gpxBetween(7, 0, 3, 0);
+}
+
+// Every kept note whose distance from the track's start changed, along the saved track against
+// the input's, is named with its figure: the start note, which keeps its idx, in a clause of its
+// own, then notes 4 and 5, together when their figures read the same. Notes 1 to 5 stand at
+// points 0, 3, 5, 7 and 9; the deviation runs from note 2 to note 4 and removes note 3.
+void tst_Details::movedNotesAsSaved()
+{
+    QFETCH(QByteArray, gpx);
+    Inputs in;
+    QVERIFY(in.write(road(), gpx));
+    const Outcome o = runDeviation(in, "2", "4");
+    const QString output = in.dir.filePath("DEV_rally.json");
+    verifyOutcome(o.boxes, "OK", output, in.dir.path(), {});
+    if (QTest::currentTestFailed())
+        return;
+    const QJsonArray before = QJsonDocument::fromJson(road())["track"].toArray();
+    const QJsonObject saved = QJsonDocument::fromJson(readFile(output)).object();
+    const QJsonArray after = saved["track"].toArray();
+    QMap<int, QString> moved; // note number: its change as the details give it
+    for (const QJsonValue note : saved["notes"].toArray()) {
+        const int number = note["num"].toInt();
+        const int oldIdx = QJsonDocument::fromJson(kNotes)[number - 1]["idx"].toInt();
+        const double change = along(after, note["idx"].toInt()) - along(before, oldIdx);
+        if (std::lround(std::abs(change)) > 0)
+            moved[number] = distanceText(std::abs(change)) + (change > 0 ? " in più" : " in meno");
+    }
+    QVERIFY2(moved.contains(2) && moved.contains(4) && moved.contains(5) && !moved.contains(1),
+             qPrintable(QStringList(moved.values()).join(", ")));
+    const QString later = moved[4] == moved[5]
+                              ? "le note da 4 a 5, " + moved[4]
+                              : "la nota 4, " + moved[4] + "; la nota 5, " + moved[5];
+    const QString sentence =
+        "La nota 2 ora dista " + moved[2] + " dall'inizio della track; " + later + ". ";
+    QVERIFY2(o.boxes[0].informative.contains(sentence),
+             qPrintable(sentence + "\n--- in ---\n" + o.boxes[0].informative));
 }
 
 void tst_Details::refusals_data()

@@ -134,7 +134,8 @@ void tst_Examples::deviation()
     QCOMPARE(newTrack.last(), track.last());
 
     // Each moved note's distance from the start, along the saved track against the input's:
-    // note 6 at the detour's end, notes 7 to 12 a step further, and the box says so.
+    // note 4 at the detour's start, note 6 at its end, notes 7 to 12 a step further, and the
+    // box says so.
     auto along = [](const QJsonArray &t, int idx) {
         double m = 0;
         for (int i = 0; i < idx; ++i)
@@ -146,14 +147,16 @@ void tst_Examples::deviation()
         std::lround(along(track, to) - along(newTrack, from + int(detour.size()) - 1));
     const long after = std::lround(along(track, seventh) - along(newTrack, seventh + delta));
     QVERIFY(final > 100 && final < 999 && after > 100 && after < 999);
+    // Note 4 keeps its idx, now the detour's first point a few metres from its old one.
+    const long start = std::lround(along(newTrack, from) - along(track, from));
+    QVERIFY(start > 0 && start < 10);
     const QString moved =
-        final == after
-            ? QStringLiteral("Le note da 6 a 12 ora distano %1 m in meno dall'inizio della track.")
-                  .arg(after)
-            : QStringLiteral("La nota 6 ora dista %1 m in meno dall'inizio della track; le note "
-                             "da 7 a 12, %2 m in meno.")
-                  .arg(final)
-                  .arg(after);
+        QStringLiteral("La nota 4 ora dista %1 m in più dall'inizio della track; ").arg(start) +
+        (final == after ? QStringLiteral("le note da 6 a 12, %1 m in meno.").arg(after)
+                        : QStringLiteral("la nota 6, %1 m in meno; le note da 7 a 12, %2 m in "
+                                         "meno.")
+                              .arg(final)
+                              .arg(after));
     QVERIFY2(boxes[0].informative.contains(moved), qPrintable(boxes[0].informative));
     const long shorter = std::lround(along(track, track.size() - 1) -
                                      along(newTrack, static_cast<int>(newTrack.size()) - 1));

@@ -186,11 +186,13 @@ void tst_MainWindow::picker()
     QString seenCaption;
     QStringList seenFilters;
     QSize seenSize;
+    QRect seenFrame;
     whileModal<QFileDialog>([&] { QTest::mouseClick(btn, Qt::LeftButton); },
                             [&](QFileDialog &dialog) {
                                 seenCaption = dialog.windowTitle();
                                 seenFilters = dialog.nameFilters();
                                 seenSize = dialog.size();
+                                seenFrame = dialog.frameGeometry();
                                 if (choose) {
                                     dialog.selectFile(chosen);
                                     QMetaObject::invokeMethod(&dialog, "accept");
@@ -201,8 +203,14 @@ void tst_MainWindow::picker()
 
     QCOMPARE(seenCaption, caption);
     QCOMPARE(seenFilters, QStringList{filter});
-    // Large enough for its columns, and never larger than the screen.
-    QCOMPARE(seenSize, QSize(900, 560).boundedTo(w.screen()->availableSize()));
+    // Large enough for its columns, and its frame never larger than the screen, nor off it.
+    const QRect screen = w.screen()->availableGeometry();
+    QCOMPARE(seenSize, QSize(900, 560).boundedTo(screen.size() - (seenFrame.size() - seenSize)));
+    QVERIFY2(screen.contains(seenFrame), qPrintable(QStringLiteral("picker at %1,%2 %3x%4")
+                                                        .arg(seenFrame.x())
+                                                        .arg(seenFrame.y())
+                                                        .arg(seenFrame.width())
+                                                        .arg(seenFrame.height())));
     QCOMPARE(field->text(), choose ? chosen : QStringLiteral("testo di prima"));
 }
 

@@ -204,6 +204,21 @@ int frecciaVerso(const QImage &img, double x, double y, bool (*tipo)(QRgb))
     return ovest > est ? 1 : -1;
 }
 
+// From the first to the last pixel of the kind in column x within `mezzo` device pixels of
+// row y, both included; 0 for none.
+int campata(const QImage &img, int x, double y, bool (*tipo)(QRgb), int mezzo = 24)
+{
+    int primo = 0, ultimo = -1;
+    for (int yy = static_cast<int>(y) - mezzo; yy <= static_cast<int>(y) + mezzo; ++yy) {
+        if (img.valid(x, yy) && tipo(img.pixel(x, yy))) {
+            if (ultimo < 0)
+                primo = yy;
+            ultimo = yy;
+        }
+    }
+    return ultimo < 0 ? 0 : ultimo - primo + 1;
+}
+
 QImage grigi(const QImage &img)
 {
     return img.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
@@ -236,6 +251,7 @@ struct Visto {
     QString nome, descrizione;
     bool sottoIDettagli = false, sopraIPulsanti = false, nelloSchermo = false;
     qreal dprImmagine = 0, dprBox = 0;
+    int larghezzaImmagine = 0; // in device pixels
     int caratteri = 0, caratteriBox = 0;
 };
 
@@ -255,6 +271,7 @@ Visto guarda(QMessageBox &box)
     v.sopraIPulsanti = pulsanti && label->geometry().bottom() <= pulsanti->geometry().top();
     v.nelloSchermo = box.screen()->availableGeometry().contains(box.frameGeometry());
     v.dprImmagine = label->pixmap().devicePixelRatio();
+    v.larghezzaImmagine = label->pixmap().width();
     v.dprBox = box.devicePixelRatioF();
     v.caratteri = QFontInfo(label->font()).pixelSize();
     v.caratteriBox = QFontInfo(box.font()).pixelSize();
@@ -282,11 +299,16 @@ private slots:
     void directionOfTravel();
     void removedNotes_data();
     void removedNotes();
+    void removedNotesAsTheBoxWordsThem();
     void removedNoteAsTheCoreFindsIt();
     void extensionOldEnd();
+    void crowdedEndInset_data();
+    void crowdedEndInset();
     void labelsNeverCollide_data();
     void labelsNeverCollide();
     void readableInGrey();
+    void hiddenStretchShows();
+    void sizeFromFontAndScreen();
     void labelsInTheGivenFont();
     void inTheSuccessBox();
     void noSketchInTheBox_data();
@@ -580,16 +602,29 @@ void TestSchizzo::legend_data()
     QTest::addColumn<QStringList>("assenti");
     QTest::addColumn<bool>("giunzione");
     QTest::newRow("deviation without far junctions")
-        << 0 << QStringList{"strada", "tratto sostituito", "traccia GPX"}
-        << QStringList{"giunzione oltre 50 m", "punto GPX escluso", "al contrario"} << false;
+        << 0
+        << QStringList{"nota e il suo numero", "strada", "tratto sostituito", "traccia GPX",
+                       "senso di marcia"}
+        << QStringList{"giunzione oltre 50 m", "punto GPX escluso", "al contrario", "nota rimossa",
+                       "inizio della strada",  "fine della strada", "ingrandimento"}
+        << false;
     QTest::newRow("reversed deviation with its two jumps")
-        << 1
-        << QStringList{"strada", "tratto sostituito", "traccia GPX", "giunzione oltre 50 m",
-                       "al contrario"}
-        << QStringList{"punto GPX escluso"} << true;
+        << 1 << QStringList{"nota e il suo numero", "strada",          "tratto sostituito",
+                            "traccia GPX",          "senso di marcia", "giunzione oltre 50 m",
+                            "al contrario"}
+        << QStringList{"punto GPX escluso", "nota rimossa"} << true;
     QTest::newRow("extension, its GPX point left out")
-        << 2 << QStringList{"strada", "traccia GPX", "punto GPX escluso"}
-        << QStringList{"tratto sostituito", "giunzione oltre 50 m"} << false;
+        << 2
+        << QStringList{"nota e il suo numero", "strada", "traccia GPX", "punto GPX escluso",
+                       "fine della strada"}
+        << QStringList{"tratto sostituito", "giunzione oltre 50 m", "nota rimossa",
+                       "inizio della strada"}
+        << false;
+    QTest::newRow("deviation from the road's first point")
+        << 3
+        << QStringList{"nota e il suo numero", "strada", "traccia GPX", "giunzione oltre 50 m",
+                       "inizio della strada"}
+        << QStringList{"fine della strada", "punto GPX escluso"} << true;
 }
 
 void TestSchizzo::legend()
@@ -601,7 +636,10 @@ void TestSchizzo::legend()
     const std::optional<schizzo::Fatti> fatti =
         caso == 0   ? deviazione(arco())
         : caso == 1 ? deviazioneConNote(arcoRovescio(), {}, {}, true)
-                    : prolungamento_(lista({{kLat, 9.0202}, {45.003, 9.021}, {45.003, 9.0}}));
+        : caso == 2
+            ? prolungamento_(lista({{kLat, 9.0202}, {45.003, 9.021}, {45.003, 9.0}}))
+            : schizzo::fattiDeviazione(strada(), arco(), deviationOf(strada(), arco(), 0, kFinal),
+                                       QStringLiteral("1"), QStringLiteral("6"));
     QVERIFY(fatti);
     const QString legenda = schizzo::legendaDescritta(*fatti);
     const QString descrizione = schizzo::descrizione(*fatti);
@@ -633,6 +671,19 @@ void TestSchizzo::directionOfTravel()
         QCOMPARE(frecciaVerso(img, gpx.x(), gpx.y(), blu), rovescio ? -1 : 1);
         const QPointF strada = r.pixel(kLat, 9.010);
         QCOMPARE(frecciaVerso(img, strada.x(), strada.y(), grigio), 1);
+        // On a grey copy, the heads at least three times as wide as the widest line: the GPX
+        // track's, away from its heads.
+        const QImage g = grigi(img);
+        const QPointF linea = r.pixel(45.004, 9.005);
+        const int larghezza = campata(g, static_cast<int>(linea.x()), linea.y(), segnato);
+        for (const QPointF testa : {gpx, strada}) {
+            int piu = 0;
+            for (int dx = -static_cast<int>(12 * kDpr); dx <= 12 * kDpr; ++dx)
+                piu =
+                    std::max(piu, campata(g, static_cast<int>(testa.x()) + dx, testa.y(), segnato));
+            QVERIFY2(larghezza > 0 && piu >= 3 * larghezza,
+                     qPrintable(QStringLiteral("%1 against %2").arg(piu).arg(larghezza)));
+        }
     }
     // Where the road begins, when the picture reaches it: a stretch from the road's first
     // point has a dark bar there; the fixture's stretch does not.
@@ -642,10 +693,13 @@ void TestSchizzo::directionOfTravel()
                                  QStringLiteral("1"), QStringLiteral("6"));
     QVERIFY(dall_inizio && dall_inizio->inizio_strada);
     QVERIFY(!deviazione(gpx)->inizio_strada);
+    // Beyond the dot of note 1, which stands on that point.
+    QVERIFY(vicino(immagine(dall_inizio), r.pixel(kLat, 9.0) - QPointF(9 * kDpr, 0), scuro, 2));
 }
 
-// The notes removed, marked on the stretch where they stood: each numbered when few, the
-// first and the last when many, with the count; one whose idx is no index is told but not
+// The notes removed, a cross on the stretch where each stood: each numbered when few; when
+// many, each marked and the stretch labelled once, by the box's rule, from the lowest number to
+// the highest with the count, whatever their order; one whose idx is no index is told but not
 // drawn.
 void TestSchizzo::removedNotes_data()
 {
@@ -653,15 +707,18 @@ void TestSchizzo::removedNotes_data()
     QTest::addColumn<QList<qint64>>("indici");
     QTest::addColumn<QList<qint64>>("segnati");
     QTest::addColumn<QString>("testo");
-    QTest::newRow("the ford, note 5")
-        << QList<int>{5} << QList<qint64>{10} << QList<qint64>{10} << QStringLiteral("5");
-    QTest::newRow("two notes, each numbered") << QList<int>{5, 7} << QList<qint64>{8, 12}
-                                              << QList<qint64>{8, 12} << QStringLiteral("5, 7");
-    QTest::newRow("many notes, the first and the last")
-        << QList<int>{5, 6, 7, 8, 9} << QList<qint64>{7, 9, 10, 11, 13} << QList<qint64>{7, 13}
-        << QStringLiteral("5\u20139, 5 note");
+    QTest::addColumn<QString>("etichetta");
+    QTest::newRow("the ford, note 5") << QList<int>{5} << QList<qint64>{10} << QList<qint64>{10}
+                                      << QStringLiteral("5") << QStringLiteral("5");
+    QTest::newRow("two notes, each numbered")
+        << QList<int>{5, 7} << QList<qint64>{8, 12} << QList<qint64>{8, 12}
+        << QStringLiteral("5, 7") << QStringLiteral("7");
+    QTest::newRow("many notes out of number order, lowest to highest")
+        << QList<int>{7, 2, 19, 5} << QList<qint64>{7, 9, 11, 13} << QList<qint64>{7, 9, 11, 13}
+        << QStringLiteral("da 2 a 19, 4 note") << QStringLiteral("rimosse 2\u201319, 4 note");
     QTest::newRow("idx past the track told, not drawn")
-        << QList<int>{5} << QList<qint64>{400} << QList<qint64>{} << QStringLiteral("5");
+        << QList<int>{5} << QList<qint64>{400} << QList<qint64>{} << QStringLiteral("5")
+        << QString();
 }
 
 void TestSchizzo::removedNotes()
@@ -670,6 +727,7 @@ void TestSchizzo::removedNotes()
     QFETCH(QList<qint64>, indici);
     QFETCH(QList<qint64>, segnati);
     QFETCH(QString, testo);
+    QFETCH(QString, etichetta);
     const std::optional<schizzo::Fatti> fatti =
         deviazioneConNote(arco(), {numeri.begin(), numeri.end()}, {indici.begin(), indici.end()});
     QVERIFY(fatti);
@@ -679,14 +737,59 @@ void TestSchizzo::removedNotes()
         const QPointF dove = r.pixel(kLat, 9.0 + i * 0.001);
         QCOMPARE(vicino(img, dove, scuro), segnati.contains(i));
     }
-    QVERIFY2(schizzo::descrizione(*fatti).contains(
-                 QStringLiteral("Note rimosse, segnate sul tratto sostituito: ") + testo + "."),
-             qPrintable(schizzo::descrizione(*fatti)));
-    // The first mark carries the text, the last none of its own.
+    const QString descrizione = schizzo::descrizione(*fatti);
+    QVERIFY2(descrizione.contains(
+                 QStringLiteral("Note rimosse, segnate con una croce sul tratto sostituito: ") +
+                 testo + "."),
+             qPrintable(descrizione));
+    QCOMPARE(schizzo::legendaDescritta(*fatti).contains(QStringLiteral("nota rimossa, croce")),
+             !segnati.isEmpty());
+    // The label, once, on the stretch between the notes that bound it, clear of their dots.
     const std::vector<schizzo::Posata> posate = schizzo::etichette(*fatti, kDpr);
-    QCOMPARE(std::count_if(posate.begin(), posate.end(),
-                           [&](const schizzo::Posata &p) { return p.testo == testo; }),
-             segnati.isEmpty() ? 0 : (numeri.size() > 3 ? 1 : 0) + (numeri.size() == 1 ? 1 : 0));
+    const auto trovata = std::find_if(posate.begin(), posate.end(), [&](const schizzo::Posata &p) {
+        return p.testo == etichetta;
+    });
+    QCOMPARE(trovata != posate.end(), !etichetta.isEmpty());
+    if (trovata != posate.end() && numeri.size() > 3) {
+        const QPointF start = r.pixel(kLat, kLonStart) / kDpr,
+                      final = r.pixel(kLat, kLonFinal) / kDpr;
+        const QRectF &e = trovata->dove;
+        QVERIFY2(e.center().x() > start.x() && e.center().x() < final.x(), qPrintable(etichetta));
+        QVERIFY(std::abs(e.center().y() - start.y()) < 40);
+        for (const QPointF &dot : {start, final})
+            QVERIFY(!e.intersects(QRectF(dot - QPointF(6, 6), QSizeF(12, 12))));
+    }
+}
+
+// The box and the sketch word the removed notes by one rule: eleven notes out of number order,
+// through the window, give the same lowest and highest numbers and count in both.
+void TestSchizzo::removedNotesAsTheBoxWordsThem()
+{
+    // Notes 1 and 30 bound the stretch; the eleven between them run 7, 2, 19, ...
+    const int numeri[] = {7, 2, 19, 3, 4, 5, 6, 9, 10, 11, 8};
+    QByteArray note = "{\"num\": 1, \"idx\": 1}";
+    for (int i = 0; i < 11; ++i)
+        note += ", {\"num\": " + QByteArray::number(numeri[i]) +
+                ", \"idx\": " + QByteArray::number(2 + i) + "}";
+    note += ", {\"num\": 30, \"idx\": 14}";
+    QByteArray roadbook = roadbookDellaStrada();
+    roadbook.replace(roadbook.indexOf("\"notes\""), roadbook.size(), "\"notes\": [" + note + "]}");
+    Inputs in;
+    QVERIFY(in.write(roadbook,
+                     gpx11({"45.0003 9.001", "45.004 9.000", "45.004 9.020", "45.0003 9.014"})));
+    Visto visto;
+    const Outcome o = [&] {
+        MainWindow w;
+        w.show();
+        fillDeviation(w, in.roadbook, in.gpx, QStringLiteral("1"), QStringLiteral("30"));
+        return clickProcedi(w.pagina_deviazione, [&](QMessageBox &box) { visto = guarda(box); });
+    }();
+    QCOMPARE(o.boxes.size(), 1);
+    QVERIFY2(o.boxes[0].informative.contains(QStringLiteral("Note rimosse: da 2 a 19, 11 note.")),
+             qPrintable(o.boxes[0].informative));
+    QVERIFY(visto.presente);
+    QVERIFY2(visto.descrizione.contains(QStringLiteral("da 2 a 19, 11 note")),
+             qPrintable(visto.descrizione));
 }
 
 // The deviation itself gives the notes removed and where they stood: the fixture's note 5, at
@@ -705,13 +808,16 @@ void TestSchizzo::removedNoteAsTheCoreFindsIt()
     QVERIFY(vicino(img, kInquadratura.pixel(kLat, 9.010), scuro));
     QVERIFY(!vicino(img, kInquadratura.pixel(kLat, 9.009), scuro));
     QVERIFY(schizzo::descrizione(*fatti).contains(
-        QStringLiteral("Note rimosse, segnate sul tratto sostituito: 5.")));
+        QStringLiteral("Note rimosse, segnate con una croce sul tratto sostituito: 5.")));
 }
 
-// The extension's old end carries the last note's number beside it, when that note has one.
+// The extension's old end: the input's last note keeps its own dot there, labelled beside it
+// with its number, when that note has one; two notes on one point (a GPX track that ends where
+// the road ended) are labelled once.
 void TestSchizzo::extensionOldEnd()
 {
     const json::Value gpx = lista({{kLat, 9.0202}, {45.003, 9.021}, {45.003, 9.0}});
+    const Inquadratura r{kLat, 9.0202, kLat, 45.003, 9.0, 9.021};
     for (const bool numerata : {true, false}) {
         roadbook::Extension e = extensionOf(strada(), gpx);
         if (numerata)
@@ -720,11 +826,11 @@ void TestSchizzo::extensionOldEnd()
             schizzo::fattiProlungamento(strada(), gpx, e, QStringLiteral("7"));
         QVERIFY(fatti);
         const std::vector<schizzo::Posata> posate = schizzo::etichette(*fatti, kDpr);
-        const Inquadratura r{kLat, 9.0202, kLat, 45.003, 9.0, 9.021};
         const QPointF fine = r.pixel(kLat, 9.020) / kDpr;
         const auto sei = std::find_if(posate.begin(), posate.end(),
                                       [](const schizzo::Posata &p) { return p.testo == "6"; });
         QCOMPARE(sei != posate.end(), numerata);
+        QCOMPARE(vicino(immagine(fatti), r.pixel(kLat, 9.020), scuro, 2), numerata);
         if (numerata) {
             // Beside the old end: within a few label heights of it.
             const QPointF d = sei->dove.center() - fine;
@@ -732,6 +838,83 @@ void TestSchizzo::extensionOldEnd()
             QVERIFY(schizzo::descrizione(*fatti).contains(QStringLiteral("numero 6")));
         }
     }
+    // Run back to where the road ended: notes 6 and 7 on one point, one label.
+    const json::Value indietro = lista({{45.003, 9.0}, {45.003, 9.021}, {kLat, 9.020}});
+    roadbook::Extension e = extensionOf(strada(), indietro);
+    e.lastNumber = json::Value(6);
+    const std::optional<schizzo::Fatti> fatti =
+        schizzo::fattiProlungamento(strada(), indietro, e, QStringLiteral("7"));
+    QVERIFY(fatti);
+    QStringList testi;
+    for (const schizzo::Posata &p : schizzo::etichette(*fatti, kDpr))
+        testi << p.testo;
+    QVERIFY2(testi.contains(QStringLiteral("6, 7")) && !testi.contains(QStringLiteral("6")) &&
+                 !testi.contains(QStringLiteral("7")),
+             qPrintable(testi.join(" / ")));
+}
+
+// An end too crowded to label at the map's scale is drawn again in a magnified inset, with its
+// own scale bar: each note there labelled once more, its marks apart; an end with room gets
+// none.
+void TestSchizzo::crowdedEndInset_data()
+{
+    QTest::addColumn<int>("caso");
+    QTest::addColumn<QStringList>("ripetute");
+    QTest::newRow("extension, the GPX point left out 16 m from note 6") << 0 << QStringList{"6"};
+    QTest::newRow("detour of 20 km, notes 4, 5 and 6 in a few pixels")
+        << 1 << QStringList{"4", "5", "6"};
+    QTest::newRow("the fixture's detour, room at both ends") << 2 << QStringList{};
+}
+
+void TestSchizzo::crowdedEndInset()
+{
+    QFETCH(int, caso);
+    QFETCH(QStringList, ripetute);
+    std::optional<schizzo::Fatti> fatti;
+    if (caso == 0) {
+        const json::Value gpx = lista({{kLat, 9.0202}, {45.003, 9.021}, {45.003, 9.0}});
+        roadbook::Extension e = extensionOf(strada(), gpx);
+        e.lastNumber = json::Value(6);
+        fatti = schizzo::fattiProlungamento(strada(), gpx, e, QStringLiteral("7"));
+    } else {
+        // Out 10 km north of the stretch's middle and back: the stretch's 630 m in a few pixels.
+        fatti = deviazioneConNote(
+            caso == 1
+                ? lista({{kLat + kScarto, kLonStart}, {45.09, 9.010}, {kLat + kScarto, kLonFinal}})
+                : arco(),
+            {5}, {10});
+    }
+    QVERIFY(fatti);
+    const std::vector<schizzo::Posata> posate = schizzo::etichette(*fatti, kDpr);
+    for (const QString &numero : ripetute) {
+        std::vector<QRectF> dove;
+        for (const schizzo::Posata &p : posate) {
+            if (p.testo == numero)
+                dove.push_back(p.dove);
+        }
+        QVERIFY2(dove.size() == 2, qPrintable(numero));
+    }
+    // In the inset, the labels of neighbouring notes stand apart from each other by more than
+    // they did in the map: their centres at least a label's height apart.
+    if (caso == 1) {
+        std::vector<QPointF> dentro;
+        for (const char *n : {"4", "5", "6"}) {
+            const auto ultima =
+                std::find_if(posate.rbegin(), posate.rend(),
+                             [&](const schizzo::Posata &p) { return p.testo == n; });
+            dentro.push_back(ultima->dove.center());
+        }
+        for (std::size_t i = 0; i < dentro.size(); ++i) {
+            for (std::size_t j = i + 1; j < dentro.size(); ++j)
+                QVERIFY(QLineF(dentro[i], dentro[j]).length() > 12);
+        }
+    }
+    const QString legenda = schizzo::legendaDescritta(*fatti);
+    QCOMPARE(legenda.contains(QStringLiteral("ingrandimento")), !ripetute.isEmpty());
+    if (!ripetute.isEmpty())
+        QVERIFY2(legenda.contains(
+                     QRegularExpression(QStringLiteral("ingrandimento, .*scala di \\d+ (m|km)"))),
+                 qPrintable(legenda));
 }
 
 // No label overlaps another, the legend or a line: each label's box holds no point of the
@@ -858,6 +1041,63 @@ void TestSchizzo::readableInGrey()
         punti += segnato(prol.pixel(a.toPoint())) != segnato(prol.pixel(b.toPoint())) ? 1 : 0;
     }
     QVERIFY2(punti >= 6, qPrintable(QString::number(punti)));
+    // A junction along the GPX track's own first leg (a GPX track run back towards the road's
+    // end): its dots still break the line on a grey copy.
+    const QImage lungo = grigi(immagine(prolungamento_(
+        lista({{kLat, 9.040}, {kLat, 9.035}, {45.003, 9.03}, {kLat + kScarto, 9.0205}}))));
+    const Inquadratura q{kLat, 9.040, kLat, 45.003, 9.0, 9.040};
+    int cambi_sul_gpx = 0;
+    for (double lon = 9.022; lon < 9.033; lon += 0.00005) {
+        const QPointF a = q.pixel(kLat, lon), b = q.pixel(kLat, lon + 0.00005);
+        cambi_sul_gpx +=
+            segnato(lungo.pixel(a.toPoint())) != segnato(lungo.pixel(b.toPoint())) ? 1 : 0;
+    }
+    QVERIFY2(cambi_sul_gpx >= 6, qPrintable(QString::number(cambi_sul_gpx)));
+}
+
+// The stretch replaced that the GPX track hides, a detour 5 m beside the road, is drawn over
+// it: its dashes break the blue line.
+void TestSchizzo::hiddenStretchShows()
+{
+    const double accanto = 5 / kMetriPerGrado;
+    const std::optional<schizzo::Fatti> fatti =
+        deviazione(lista({{kLat + accanto, kLonStart}, {kLat + accanto, kLonFinal}}));
+    QVERIFY(fatti);
+    const QImage img = immagine(fatti);
+    const Inquadratura r{kLat,           kLonStart,         kLat,
+                         kLat + accanto, kLonStart - 0.002, kLonFinal + 0.002};
+    int grigi_sul_blu = 0;
+    for (double lon = kLonStart + 0.001; lon < kLonFinal - 0.001; lon += 0.00002)
+        grigi_sul_blu += vicino(img, r.pixel(kLat, lon), grigio, 0) ? 1 : 0;
+    QVERIFY2(grigi_sul_blu > 20, qPrintable(QString::number(grigi_sul_blu)));
+    QVERIFY(schizzo::legendaDescritta(*fatti).contains(QStringLiteral("tratto sostituito")));
+}
+
+// The sketch's size comes from the box's font and the screen alone: twice the font, twice the
+// map's width; within the screen's width and its height's share; none on a screen with no
+// room; the same for any text of the box.
+void TestSchizzo::sizeFromFontAndScreen()
+{
+    const std::optional<schizzo::Fatti> fatti = deviazione(arco());
+    QVERIFY(fatti);
+    QFont piccolo, grande;
+    piccolo.setPixelSize(12);
+    grande.setPixelSize(24);
+    const std::optional<schizzo::Misura> uno = schizzo::misura(*fatti, piccolo, {1600, 1000});
+    const std::optional<schizzo::Misura> due = schizzo::misura(*fatti, grande, {3200, 2000});
+    QVERIFY(uno && due);
+    QCOMPARE(uno->scala, 1.0);
+    QCOMPARE(due->scala, 2.0);
+    QCOMPARE(uno->altezza * 2, due->altezza);
+    // A screen of 800x500: as wide as the font asks, the map less high, all within the screen.
+    const std::optional<schizzo::Misura> basso = schizzo::misura(*fatti, piccolo, {800, 500});
+    QVERIFY(basso);
+    QCOMPARE(basso->scala, 1.0);
+    const QImage img = schizzo::disegna(*fatti, 1, basso->scala, piccolo, basso->altezza);
+    QVERIFY2(img.height() <= 500 * schizzo::kAltezzaSchermo + 1,
+             qPrintable(QString::number(img.height())));
+    QVERIFY(img.width() <= 800);
+    QVERIFY(!schizzo::misura(*fatti, piccolo, {300, 200}));
 }
 
 // The labels in the font given, at its pixel size, not shrunk with a smaller map: a label's
@@ -904,6 +1144,10 @@ void TestSchizzo::inTheSuccessBox()
     QVERIFY(visto.sopraIPulsanti);
     QVERIFY(visto.nelloSchermo);
     QCOMPARE(visto.dprImmagine, visto.dprBox);
+    // At its full width whatever the box's texts and the screen's scale: on a screen of
+    // doubled scale, twice as many device pixels.
+    QVERIFY2(visto.larghezzaImmagine >= schizzo::kLarghezza * visto.dprBox,
+             qPrintable(QString::number(visto.larghezzaImmagine)));
     // The labels in the box's own text size, whatever the screen's scale.
     QCOMPARE(visto.caratteri, visto.caratteriBox);
 

@@ -160,12 +160,13 @@ void tst_Deviation::factsOfTheSavedTrack()
             QVERIFY2(qAbs(moved - *d.atFinal.metres) < 1e-6, qPrintable(QString::number(num)));
         else if (inRange(d.after.numbers, num))
             QVERIFY2(qAbs(moved - *d.after.metres) < 1e-6, qPrintable(QString::number(num)));
+        else if (inRange(d.atStart.numbers, num))
+            QVERIFY2(qAbs(moved - *d.atStart.metres) < 1e-6, qPrintable(QString::number(num)));
         else
-            QVERIFY2(num <= start, "only the notes up to the start note are said not to move");
-        if (num < start)
-            QCOMPARE(moved, 0.0);
+            QVERIFY2(moved == 0.0, qPrintable("said not to move: " + QString::number(num)));
     }
     QVERIFY(inRange(d.atFinal.numbers, final));
+    QVERIFY(inRange(d.atStart.numbers, start));
     const double change = *roadbook::pathLength(d.track, 0, d.track.size() - 1) -
                           *roadbook::pathLength(input, 0, input.size() - 1);
     QVERIFY(qAbs(d.lengths->change - change) < 1e-6);

@@ -4,12 +4,14 @@
 
 #include "app/parole.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace schizzo {
 
@@ -19,7 +21,7 @@ QString nomeAccessibile(const Fatti &fatti)
                                                       : QStringLiteral("Schema del prolungamento");
 }
 
-QString descrizione(const Fatti &fatti, qreal scala)
+QString descrizione(const Fatti &fatti, qreal scala, double altezza)
 {
     QString testo;
     if (fatti.operazione == Operazione::Deviazione)
@@ -34,9 +36,9 @@ QString descrizione(const Fatti &fatti, qreal scala)
                                "vuoto.")
                     .arg(fatti.nota_final);
     for (const Nota &n : fatti.note) {
-        if (!n.segno)
-            testo += QStringLiteral(" La vecchia fine della strada porta il numero %1, l'ultima "
-                                    "nota di prima.")
+        if (n.ultima)
+            testo += QStringLiteral(" L'ultima nota di prima, numero %1, ha il suo punto sulla "
+                                    "strada.")
                          .arg(n.numero);
     }
     for (const Giunzione &g : fatti.giunzioni) {
@@ -46,47 +48,54 @@ QString descrizione(const Fatti &fatti, qreal scala)
                      .arg(parole::testoDistanza(g.metri), dove);
     }
     if (!fatti.testo_rimosse.isEmpty())
-        testo += QStringLiteral(" Note rimosse, segnate sul tratto sostituito: %1.")
+        testo += QStringLiteral(" Note rimosse, segnate con una croce sul tratto sostituito: %1.")
                      .arg(fatti.testo_rimosse);
     if (fatti.rovesciato)
         testo += QStringLiteral(" La traccia del GPX sembra al contrario: va contro il senso "
                                 "della strada.");
     testo += QStringLiteral(" Le frecce danno il senso di marcia della strada e del GPX.");
-    testo += QStringLiteral(" Legenda: %1.").arg(legendaDescritta(fatti));
+    testo += QStringLiteral(" Legenda: %1.").arg(legendaDescritta(fatti, scala, altezza));
     return testo + QStringLiteral(" Nord in alto; scala di %1.")
-                       .arg(testoScala(metriDellaScala(fatti, scala)));
+                       .arg(testoScala(metriDellaScala(fatti, scala, altezza)));
+}
+
+std::optional<Misura> misura(const Fatti &fatti, const QFont &carattere, QSizeF schermo)
+{
+    Misura m;
+    m.scala = std::min(std::max(1.0, QFontInfo(carattere).pixelSize() / kCarattereDiRiferimento),
+                       schermo.width() * kLarghezzaSchermo / kLarghezza);
+    // The legend's strip takes its height in the font at the map's width; the map the rest.
+    // What the legend names (an inset, arrowheads) can change with the map's height: the
+    // strip is measured at the full height, then again at the height found.
+    const double alta = schermo.height() * kAltezzaSchermo;
+    m.altezza = kAltezza * m.scala;
+    for (int volta = 0; volta < 2; ++volta)
+        m.altezza = std::floor(std::min(
+            kAltezza * m.scala, alta - altezzaLegenda(fatti, m.scala, m.altezza, carattere)));
+    if (m.scala < kScalaMinima || m.altezza < kAltezza * kScalaMinima)
+        return std::nullopt;
+    return m;
 }
 
 QLabel *crea(const Fatti &fatti, QWidget *box)
 {
-    // At most 60% of the screen's free width, and the height the box leaves: what it asks for
-    // before the sketch (Qt's own sizing, which wraps its texts narrower, so no less than it
-    // takes once fitted), a row's spacing and a window's title bar.
-    // The map grows with the box's font; the legend's strip, in that font, takes its height.
-    constexpr int kCornice = 64;
     const QFont carattere = caratterePer(box);
-    const double grandezza = carattere.pixelSize() / kCarattereDiRiferimento;
-    qreal scala = std::max(1.0, grandezza);
-    if (const QScreen *schermo = box->screen()) {
-        const QRect libero = schermo->availableGeometry();
-        const double alto = libero.height() - box->sizeHint().height() - kCornice;
-        scala = std::min(scala, libero.width() * 0.6 / kLarghezza);
-        // The strip is taller at a narrower width: fitted at the width first tried, then
-        // again at the width found.
-        for (int volta = 0; volta < 2; ++volta)
-            scala = std::min(scala, (alto - altezzaLegenda(fatti, kLarghezza * scala, carattere)) /
-                                        static_cast<double>(kAltezza));
-    }
-    if (scala < kScalaMinima)
+    const QScreen *schermo = box->screen();
+    const std::optional<Misura> m =
+        misura(fatti, carattere,
+               schermo ? schermo->availableGeometry().size().toSizeF()
+                       : QSizeF(kLarghezza / kLarghezzaSchermo, 2 * kAltezza / kAltezzaSchermo));
+    if (!m)
         return nullptr;
-    const QImage immagine = disegna(fatti, box->devicePixelRatioF(), scala, carattere);
+    const QImage immagine =
+        disegna(fatti, box->devicePixelRatioF(), m->scala, carattere, m->altezza);
     auto *etichetta = new QLabel(box);
     etichetta->setObjectName(QStringLiteral("sentrova_schizzo"));
     etichetta->setPixmap(QPixmap::fromImage(immagine));
     etichetta->setFixedSize(immagine.deviceIndependentSize().toSize());
     etichetta->setFont(carattere);
     etichetta->setAccessibleName(nomeAccessibile(fatti));
-    etichetta->setAccessibleDescription(descrizione(fatti, scala));
+    etichetta->setAccessibleDescription(descrizione(fatti, m->scala, m->altezza));
     return etichetta;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/parole.h"
 #include "roadbook/geometry.h"
+#include "roadbook/roadbook.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,37 +157,39 @@ void aggiungiGiunzione(Fatti &fatti, std::optional<double> metri, std::optional<
         fatti.giunzioni.push_back({*strada, *gpx, *metri, nota});
 }
 
-// The notes removed: each marked and numbered, or the first and the last marked and the first
-// labelled with both numbers and the count. Only those two are looked up, so a stretch of
-// thousands of notes costs two points.
+// The notes removed: each marked (at most kRimosseSegnate, evenly chosen, so that a stretch of
+// thousands of notes costs that many points), numbered when few; worded by the box's rule,
+// from the lowest number to the highest, with their count.
 void rimosse(Fatti &fatti, const json::Value &track, const roadbook::Deviation &fatta,
              Proiezione &proiezione)
 {
     const std::size_t n = fatta.removed.size();
     if (n == 0)
         return;
-    const auto segna = [&](std::size_t i, const QString &testo) {
+    const bool numerate = n <= kRimosseNumerate;
+    const std::size_t passo = std::max<std::size_t>(1, (n + kRimosseSegnate - 1) / kRimosseSegnate);
+    for (std::size_t i = 0; i < n; i += passo) {
         const std::optional<std::int64_t> idx =
             i < fatta.removedIdx.size() ? fatta.removedIdx[i] : std::nullopt;
         if (!idx || *idx < 0 || static_cast<std::uint64_t>(*idx) >= track.size())
-            return;
+            continue;
         if (const std::optional<Punto> p = proiezione.punto(track, static_cast<std::size_t>(*idx)))
-            fatti.rimosse.push_back({*p, testo});
-    };
-    if (n <= kRimosseNumerate) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const QString numero = parole::valore(fatta.removed[i]);
-            fatti.testo_rimosse += (i ? QStringLiteral(", ") : QString()) + numero;
-            segna(i, numero);
-        }
+            fatti.rimosse.push_back({*p, numerate ? parole::valore(fatta.removed[i]) : QString()});
+    }
+    if (numerate) {
+        for (std::size_t i = 0; i < n; ++i)
+            fatti.testo_rimosse +=
+                (i ? QStringLiteral(", ") : QString()) + parole::valore(fatta.removed[i]);
         return;
     }
-    fatti.testo_rimosse =
-        QStringLiteral("%1\u2013%2, %3 note")
-            .arg(parole::valore(fatta.removed.front()), parole::valore(fatta.removed.back()),
-                 parole::numero(static_cast<std::int64_t>(n)));
-    segna(0, fatti.testo_rimosse);
-    segna(n - 1, QString());
+    const roadbook::NumberRange numeri = roadbook::rangeOf(fatta.removed);
+    if (!numeri.lowest || !numeri.highest)
+        return;
+    const QString da = parole::valore(*numeri.lowest);
+    const QString a = parole::valore(*numeri.highest);
+    const QString quante = parole::numero(static_cast<std::int64_t>(numeri.count));
+    fatti.testo_rimosse = QStringLiteral("da %1 a %2, %3 note").arg(da, a, quante);
+    fatti.etichetta_rimosse = QStringLiteral("rimosse %1\u2013%2, %3 note").arg(da, a, quante);
 }
 
 } // namespace
@@ -281,9 +284,15 @@ std::optional<Fatti> prolungamento(const json::Value &track, const json::Value &
     if (da_inizio)
         fatti.inizio_strada = fatti.prima.front();
     fatti.fine_strada = fatti.gpx.back();
-    // The road's old end, labelled with the number of the last note, the new one's model.
-    if (fatta.lastNumber)
-        fatti.note.push_back({fatti.prima.back(), parole::valore(*fatta.lastNumber), false});
+    // The input's last note, the new one's model, with its dot and number: at the road's old
+    // end, or at its own point when it stands before it.
+    if (fatta.lastNumber) {
+        std::optional<Punto> dove = fatti.prima.back();
+        if (fatta.lastIdx && *fatta.lastIdx != fine)
+            dove = proiezione.punto(track, *fatta.lastIdx);
+        if (dove)
+            fatti.note.push_back({*dove, parole::valore(*fatta.lastNumber), true});
+    }
     if (const std::optional<Punto> nuova = proiezione.punto(punti, punti.size() - 1))
         fatti.note.push_back({*nuova, nota_finale});
     aggiungiGiunzione(fatti, fatta.junction, proiezione.punto(track, fine), escluso, QString());

@@ -7,7 +7,8 @@
 //   sampled evenly, and each line is thinned while it is read, so a track of millions of
 //   points costs a few thousand points read and kept;
 // - the drawing (disegno.cpp): a QImage of those facts at a device pixel ratio (disegna), with
-//   a legend of what it draws in a strip below the map;
+//   a legend of what it draws in a strip below the map, and an end whose marks the map cannot
+//   tell apart drawn again, magnified, in an inset in one of the map's corners;
 // - the label (etichetta.cpp): a label with that image, its accessible name and its Italian
 //   description (crea).
 //
@@ -32,6 +33,7 @@
 #include <QFont>
 #include <QImage>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <cstddef>
@@ -55,9 +57,11 @@ inline constexpr std::size_t kPuntiPerLinea = 2000;
 inline constexpr std::size_t kLettiPerLinea = 4096;
 // The road shown beside a splice is at least this long, when the track has it.
 inline constexpr double kStradaMinima = 300;
-// Up to this many notes removed are each marked and numbered; more are given by the first and
-// the last, marked, and their count.
+// Up to this many notes removed are each marked and numbered; more are each marked, and
+// labelled once with their lowest and highest numbers and their count. At most
+// kRimosseSegnate of them are marked, evenly chosen.
 inline constexpr std::size_t kRimosseNumerate = 3;
+inline constexpr std::size_t kRimosseSegnate = 500;
 // The text size, in pixels, at which the map has its logical size: a box whose font is larger
 // gets a larger map.
 inline constexpr double kCarattereDiRiferimento = 12;
@@ -77,12 +81,12 @@ struct Punto {
     double y = 0;
 };
 
-// A note drawn as a dot labelled with its number, as the roadbook writes it; `segno` false: the
-// label alone.
+// A note drawn as a dot labelled with its number, as the roadbook writes it; `ultima`: the
+// input's last note, which an extension follows.
 struct Nota {
     Punto punto;
     QString numero;
-    bool segno = true;
+    bool ultima = false;
 };
 
 // A junction longer than the warnings' threshold, drawn as a marked segment from the road to
@@ -111,19 +115,21 @@ struct Fatti {
     std::vector<Punto> gpx;
     std::optional<Punto> escluso;
     // The dots of the notes whose points can be drawn: the start and final notes of a
-    // deviation, the new final note of an extension.
+    // deviation; the input's last note and the new final note of an extension.
     std::vector<Nota> note;
     std::vector<Giunzione> giunzioni;
     // The numbers of those notes, drawn or not: an extension has only the final one.
     QString nota_start;
     QString nota_final;
-    // The notes a deviation removed whose points can be drawn, as small marks on the stretch
-    // replaced: each numbered, or, past kRimosseNumerate, the first, labelled with `rimosse`,
-    // and the last.
+    // The notes a deviation removed whose points can be drawn, as crosses on the stretch
+    // replaced: each numbered, or, past kRimosseNumerate, unnumbered, the stretch then labelled
+    // once with `etichetta_rimosse`.
     std::vector<Nota> rimosse;
-    // The notes removed as the picture and the description give them: "5", "5, 6, 7" or
-    // "3–299, 297 note"; empty when none.
+    // The notes removed by the box's rule (roadbook::rangeOf), as the description gives them,
+    // "5", "5, 6, 7" or "da 3 a 299, 297 note", and as the picture's label, "rimosse 3–299,
+    // 297 note" (empty up to kRimosseNumerate); both empty when none.
     QString testo_rimosse;
+    QString etichetta_rimosse;
     // Whether the GPX track seems to run against the road, as the operation found.
     bool rovesciato = false;
     // The road's first point and its last, after the splice, when the picture reaches them.
@@ -150,10 +156,12 @@ double lunghezzaTonda(double massimo);
 // A round length as the scale bar labels it: "500 m", "2 km".
 QString testoScala(double metri);
 
-// The picture: the map, kLarghezza x kAltezza logical pixels scaled by `scala`, and below it
-// the legend's strip, at `dpr` device pixels per logical pixel. Its labels are set in
-// `carattere` (the box's font; the application's by default), its legend a little smaller.
-QImage disegna(const Fatti &fatti, qreal dpr, qreal scala = 1, const QFont &carattere = {});
+// The picture: the map, kLarghezza x kAltezza logical pixels scaled by `scala` (its height
+// `altezza` instead, when given), and below it the legend's strip, at `dpr` device pixels per
+// logical pixel. Its labels are set in `carattere` (the box's font; the application's by
+// default), its legend a little smaller.
+QImage disegna(const Fatti &fatti, qreal dpr, qreal scala = 1, const QFont &carattere = {},
+               double altezza = 0);
 // A label as the picture placed it: its text and its box, in logical pixels.
 struct Posata {
     QString testo;
@@ -161,24 +169,36 @@ struct Posata {
 };
 // The labels of the picture disegna draws with the same arguments, in the order placed.
 std::vector<Posata> etichette(const Fatti &fatti, qreal dpr, qreal scala = 1,
-                              const QFont &carattere = {});
-// The height of the legend's strip below a map `larghezza` logical pixels wide.
-double altezzaLegenda(const Fatti &fatti, double larghezza, const QFont &carattere = {});
+                              const QFont &carattere = {}, double altezza = 0);
+// The height of the legend's strip below the map disegna draws with the same arguments.
+double altezzaLegenda(const Fatti &fatti, qreal scala, double altezza, const QFont &carattere = {});
 // The font of the labels for a box: the box's own, as a pixel size.
 QFont caratterePer(const QWidget *box);
 // The length in metres of the picture's scale bar, which the description says too.
-double metriDellaScala(const Fatti &fatti, qreal scala = 1);
+double metriDellaScala(const Fatti &fatti, qreal scala = 1, double altezza = 0);
 // What the picture shows, in Italian, for assistive technology.
 QString nomeAccessibile(const Fatti &fatti);
-QString descrizione(const Fatti &fatti, qreal scala = 1);
+QString descrizione(const Fatti &fatti, qreal scala = 1, double altezza = 0);
 // The legend's entries as the description gives them: each name and what it is drawn as.
-QString legendaDescritta(const Fatti &fatti);
+QString legendaDescritta(const Fatti &fatti, qreal scala = 1, double altezza = 0);
 
-// The sketch as a label for `box`: drawn at its device pixel ratio, its labels in the box's font
-// and size, its map larger with a font larger than kCarattereDiRiferimento and smaller on a
-// screen too small for the box with the full sketch, with its accessible name and description; none
-// on a screen that has no room for it at kScalaMinima of its size, so that the box still fits.
+// The sketch's size for a box in `carattere` on a screen whose free area is `schermo`
+// (logical pixels): the map's scale, in proportion to the font's pixel size against
+// kCarattereDiRiferimento and at most kLarghezzaSchermo of the screen's width, and the map's
+// height, at most kAltezzaSchermo of the screen's height with the legend's strip below it;
+// none when the screen has no room for it at kScalaMinima of its size. It depends on the
+// screen and the font alone, not on the box's other texts.
 inline constexpr double kScalaMinima = 0.4;
+inline constexpr double kLarghezzaSchermo = 0.6;
+inline constexpr double kAltezzaSchermo = 0.45;
+struct Misura {
+    qreal scala = 1;
+    double altezza = 0; // of the map, in logical pixels
+};
+std::optional<Misura> misura(const Fatti &fatti, const QFont &carattere, QSizeF schermo);
+// The sketch as a label for `box`: drawn at its device pixel ratio at the size misura gives
+// for the box's font and screen, its labels in the box's font and size, with its accessible
+// name and description; none when misura gives none.
 QLabel *crea(const Fatti &fatti, QWidget *box);
 // What the success box puts below its details: the sketch of `fatti`, made for the box; none
 // without facts.
