@@ -183,10 +183,10 @@ struct Parser {
 
     // The last element kept at a depth, as its bytes but for its numbers: a track's points
     // differ from one another in their numbers only, so the next element is first compared
-    // with it. Its text lives in the text being read.
+    // with it. Its bytes are a copy, since a live text lets go of the element's own.
     struct Shape {
         static constexpr int kNumbers = 8;
-        const char *text = nullptr; // null when there is none; its bytes are in `bytes`
+        const char *text = nullptr; // into `bytes`; null when there is none
         std::string bytes;
         std::size_t size = 0;
         int depth = 0;
