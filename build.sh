@@ -31,7 +31,7 @@ need() {
 }
 
 BASE_PACKAGES=(build-essential cmake qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-liberation
-    fontconfig libexpat1-dev)
+    fontconfig libexpat1-dev libxxhash-dev)
 # xvfb, openbox, xdotool and x11-utils run the program under a real X server (box_x11).
 TEST_PACKAGES=("${BASE_PACKAGES[@]}" clang-format desktop-file-utils dpkg lintian rapidjson-dev
     xvfb openbox xdotool x11-utils)

@@ -44,6 +44,7 @@
 
 #include "app/schizzo/schizzo.h"
 #include "io/filebytes.h"
+#include "roadbook/roadbook.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -451,9 +452,9 @@ void phaseRows(int n, const QTemporaryDir &dir)
     std::printf("\n## Where the time of a deviation goes, %d points, GPX of %d points (ms, "
                 "median of 3)\n\n",
                 n, kGpxPoints);
-    std::printf(
-        "| layout | size | read | check | splice | write | save | free | all | durable copy | "
-        "all / durable copy |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| layout | size | open | read and check | splice | write | save | free | all | "
+                "durable copy | "
+                "all / durable copy |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     MainWindow w;
     const json::Value punti = w.leggi_punti_gpx(gpx);
     const shapes::NoteSpan span = shapes::deviationSpan(n);
@@ -470,11 +471,9 @@ void phaseRows(int n, const QTemporaryDir &dir)
             at[0] = 0;
             auto step = [&](int k) { at[k] = static_cast<double>(clock.nsecsElapsed()) / 1e6; };
             auto file = std::make_shared<const io::FileBytes>(rb);
-            const std::optional<QByteArray> bytes = file->bytes();
             step(1);
-            std::optional<json::Value> documento = json::parseKeepingText(
-                std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())),
-                std::move(file));
+            // Read and checked as the window does: a block at a time, as the reader comes to it.
+            std::optional<json::Value> documento = roadbook::readDocument(file, nullptr);
             step(2);
             const json::Value &track = *documento->find("track");
             const json::Value start(span.start), final(span.final);
@@ -915,9 +914,10 @@ int main(int argc, char *argv[])
                   QString::fromLocal8Bit(argv[4]), span, 3600);
         if (!o)
             return 1;
-        std::printf("%s: %.3f s, %.1f MB of roadbook, peak RSS %.0f MB; %s: %s\n",
+        std::printf("%s: %.3f s, %.1f MB of roadbook, peak RSS %.0f MB from the click; %s: %s\n"
+                    "details: %s\n",
                     dev ? "deviation" : "extension", o->seconds, megabytes(rb), o->peakMb,
-                    qPrintable(o->title), qPrintable(o->text));
+                    qPrintable(o->title), qPrintable(o->text), qPrintable(o->informative));
         return 0;
     }
     const std::optional<Options> opt = parseOptions(argc, argv);

@@ -3,7 +3,10 @@
 // and the writer writes again identically. The bytes taken as pairs of doubles make a pair
 // array that the one-line writer writes as it writes the same pairs made into objects. Each
 // path of the first stage finds what the scalar one finds, and the reader refuses on the
-// scalar path what it refuses on the widest one, with the same error.
+// scalar path what it refuses on the widest one, with the same error. Read as a live text
+// through a small window, with the bytes it has not made present poisoned, it gives what it
+// gives on the whole text.
+#include "support/poisoned.h"
 #include "text/utf8.h"
 #include "json/json.h"
 #include "json/kept.h"
@@ -178,6 +181,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (scalarRead != first.has_value() ||
         (!first && (error.code != scalarError.code || error.offset != scalarError.offset)))
         std::abort();
+    auto live = std::make_shared<support::Poisoned>(std::string(text));
+    const std::string_view shown = live->view();
+    json::ParseError liveError;
+    const std::optional<json::Value> liveInput =
+        json::parseLive(shown, std::move(live), &liveError, 16384);
+    if (liveInput.has_value() != first.has_value() ||
+        (!first && (error.code != liveError.code || error.offset != liveError.offset)))
+        std::abort();
     if (!first)
         return 0;
 
@@ -187,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
 
     const std::optional<std::string> written = json::write(*first);
-    if (written.has_value() != json::encodable(*first))
+    if (written.has_value() != json::encodable(*first) || json::write(*liveInput) != written)
         std::abort();
     if (!written)
         return 0;

@@ -9,10 +9,14 @@
 
 std::optional<json::Value> MainWindow::controlla_json_valido(const QString &percorso)
 {
-    esito::Passo<json::Value> letto = esito::leggiRoadbook(percorso);
-    if (!letto.valore)
+    esito::Passo<esito::Roadbook> letto = esito::leggiRoadbook(percorso);
+    if (!letto.valore) {
         avviso(letto.rifiuto.testo, letto.rifiuto.dettagli);
-    return std::move(letto.valore);
+        return std::nullopt;
+    }
+    if (clic_)
+        clic_->roadbook_ = Clic::RoadbookLetto{percorso, std::move(letto.valore->lettura)};
+    return std::move(letto.valore->documento);
 }
 
 std::optional<MainWindow::Rifiuto>
@@ -77,7 +81,12 @@ std::optional<QString> MainWindow::salva_json(const json::Value &documento,
     const QString percorso = percorso_risultato(percorso_roadbook, prefisso);
     salvataggio_fallito.reset();
     // The GPX file of the page is the operation's other input: the result never replaces it.
-    const roadbook::Inputs ingressi{percorso_roadbook, campo_gpx->text().trimmed()};
+    // The result takes its name only while the roadbook is the file its document was read from.
+    const io::FileBytes *lettura =
+        clic_ && clic_->roadbook_ && clic_->roadbook_->percorso == percorso_roadbook
+            ? clic_->roadbook_->lettura.get()
+            : nullptr;
+    const roadbook::Inputs ingressi{percorso_roadbook, campo_gpx->text().trimmed(), lettura};
     esito::Passo<QString> salvato =
         esito::salva(documento, std::move(nuova_track), std::move(nuove_note), ingressi, percorso);
     if (!salvato.valore)

@@ -28,10 +28,14 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+namespace io {
+class FileBytes;
+}
 class QLineEdit;
 class QPushButton;
 class QStackedLayout;
@@ -126,9 +130,11 @@ public:
 
     // One click of PROCEDI: what it reads once and two of its steps use. controlla_gpx_valido
     // reads the GPX file's points while it tests the file, and leggi_punti_gpx then gives
-    // them for the same path, so the file is read and walked once. The handler makes one at
-    // its start; it is dropped when the handler returns, on every way out. Outside a click,
-    // each member reads the file itself.
+    // them for the same path, so the file is read and walked once. controlla_json_valido
+    // keeps the roadbook's read, so that the save can check that the file is still the one
+    // whose bytes the result is made from. The handler makes one at its start; it is dropped
+    // when the handler returns, on every way out. Outside a click, each member reads the file
+    // itself.
     class Clic
     {
     public:
@@ -145,6 +151,11 @@ public:
             json::Value punti; // as leggi_punti_gpx gives them
         };
         std::optional<GpxLetto> gpx_;
+        struct RoadbookLetto {
+            QString percorso;
+            std::shared_ptr<const io::FileBytes> lettura;
+        };
+        std::optional<RoadbookLetto> roadbook_;
     };
 
 private:

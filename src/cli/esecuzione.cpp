@@ -80,11 +80,20 @@ public:
 
     std::optional<json::Value> roadbook(const QString &percorso) override
     {
-        return passo(esito::leggiRoadbook(percorso));
+        esito::Passo<esito::Roadbook> letto = esito::leggiRoadbook(percorso);
+        if (!letto.valore) {
+            rifiuta(letto.rifiuto);
+            return std::nullopt;
+        }
+        lettura_ = std::move(letto.valore->lettura);
+        return std::move(letto.valore->documento);
     }
     std::optional<json::Value> gpx(const QString &percorso) override
     {
-        return passo(esito::leggiGpx(percorso));
+        esito::Passo<json::Value> letto = esito::leggiGpx(percorso);
+        if (!letto.valore)
+            rifiuta(letto.rifiuto);
+        return std::move(letto.valore);
     }
     void rifiuta(const esito::Rifiuto &rifiuto) override
     {
@@ -100,17 +109,13 @@ public:
     }
 
     const esito::Rifiuto &rifiuto() const { return rifiuto_; }
+    // The roadbook's read, which the save asks whether the file is still what was read.
+    const io::FileBytes *lettura() const { return lettura_.get(); }
 
 private:
-    std::optional<json::Value> passo(esito::Passo<json::Value> &&letto)
-    {
-        if (!letto.valore)
-            rifiuta(letto.rifiuto);
-        return std::move(letto.valore);
-    }
-
     bool verboso_;
     esito::Rifiuto rifiuto_;
+    std::shared_ptr<const io::FileBytes> lettura_;
 };
 
 Esito rifiutato(const esito::Rifiuto &rifiuto, const char *esito, int codice)
@@ -129,7 +134,7 @@ Esito concludi(const Comando &comando, const FronteRiga &fronte, const std::opti
         return rifiutato(fronte.rifiuto(), "rifiutato", kRifiutato);
     const QString percorso =
         esito::percorsoRisultato(fatta->roadbook, QString::fromLatin1(prefisso));
-    const roadbook::Inputs ingressi{fatta->roadbook, fatta->gpx};
+    const roadbook::Inputs ingressi{fatta->roadbook, fatta->gpx, fronte.lettura()};
     std::optional<esito::Rifiuto> fallito;
     if (comando.prova) {
         fallito = esito::provaSalvataggio(ingressi, percorso);

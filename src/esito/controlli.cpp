@@ -54,23 +54,25 @@ std::optional<Rifiuto> rifiutoNumeri(const std::optional<json::Value> &numero_st
     return std::nullopt;
 }
 
-Passo<json::Value> leggiRoadbook(const QString &percorso)
+Passo<Roadbook> leggiRoadbook(const QString &percorso)
 {
     if (!io::isRegularFile(percorso))
         return {std::nullopt,
                 {QStringLiteral("Roadbook non trovato"), parole::fileNonTrovato(percorso)}};
-    // The document keeps the file's bytes as they were read, and frees them with itself.
+    // The document keeps the file open, and reads the blocks of its elements again as needed.
     auto file = std::make_shared<const io::FileBytes>(percorso);
-    const std::optional<QByteArray> dati = file->bytes();
     json::ParseError errore;
     std::optional<json::Value> documento;
+    if (file->opened())
+        documento = roadbook::readDocument(file, &errore);
+    if (documento && file->finished())
+        return {Roadbook{std::move(*documento), std::move(file)}, {}};
+    // Where the reading stopped is told from the whole text.
+    const std::optional<QByteArray> dati =
+        file->opened() && !file->changed() ? file->bytes() : std::nullopt;
     const std::string_view testo =
         dati ? std::string_view(dati->constData(), static_cast<std::size_t>(dati->size()))
              : std::string_view();
-    if (dati)
-        documento = json::parseKeepingText(testo, file, &errore);
-    if (documento)
-        return {std::move(documento), {}};
     return {std::nullopt,
             {QStringLiteral("File JSON non valido"), dati ? parole::erroreJson(testo, errore)
                                                      : file->changed()

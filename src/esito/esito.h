@@ -10,6 +10,7 @@
 // salvataggio.cpp (the result's path, the save, and the texts of its success and failure).
 #pragma once
 
+#include "io/filebytes.h"
 #include "roadbook/deviation.h"
 #include "roadbook/extension.h"
 #include "roadbook/resultfile.h"
@@ -19,6 +20,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,8 +63,14 @@ std::optional<json::Value> leggiNumeroNota(const QString &testo);
 // The two note numbers as typed: both numbers, the final one above the start one.
 std::optional<Rifiuto> rifiutoNumeri(const std::optional<json::Value> &numero_start,
                                      const std::optional<json::Value> &numero_final);
-// The roadbook at `percorso`, read whole and judged as JSON.
-Passo<json::Value> leggiRoadbook(const QString &percorso);
+// A roadbook read: its document, and the read it was made from, which keeps the file open
+// and which the save asks whether the file is still what was read.
+struct Roadbook {
+    json::Value documento;
+    std::shared_ptr<const io::FileBytes> lettura;
+};
+// The roadbook at `percorso`, read and judged as JSON a block at a time.
+Passo<Roadbook> leggiRoadbook(const QString &percorso);
 // What keeps the document from being a roadbook.
 std::optional<Rifiuto> controllaFormato(const json::Value &documento);
 // The GPX file at `percorso`, tested and read in one walk: its track points, as the track's
@@ -160,7 +168,7 @@ QString percorsoRisultato(const QString &percorso_roadbook, const QString &prefi
 Passo<QString> salva(const json::Value &documento, json::Value nuova_track, json::Value nuove_note,
                      const roadbook::Inputs &ingressi, const QString &percorso);
 // What the save would refuse before writing anything (an input or a folder at the result's
-// name), found without writing.
+// name, a roadbook changed since its read), found without writing.
 std::optional<Rifiuto> provaSalvataggio(const roadbook::Inputs &ingressi, const QString &percorso);
 // The save's warning, with why it failed when that is known.
 Rifiuto rifiutoSalvataggio();

@@ -1,5 +1,5 @@
-// Whether a file changed while it was read: the one rule of both readers, the whole-file read
-// of roadbooks and the stream of GPX files.
+// Whether a file changed while it was read: the one rule of both readers, the block reads of
+// roadbooks and the stream of GPX files.
 #pragma once
 
 #include <QString>
@@ -46,7 +46,9 @@ private:
 
 // A test's hand in a read, so that a test can change a file between a read's start and its
 // end without depending on timing: called after each piece that a reader of a file has read,
-// with the file's path and the bytes read so far. None by default; a program never sets it.
+// with the file's path and the offset where the piece ends, and by the last check of a file
+// read before (FileBytes::unchanged) once more before its first piece, with 0. None by
+// default; a program never sets it.
 using BetweenPieces = std::function<void(const QString &path, std::size_t readSoFar)>;
 void setBetweenPieces(BetweenPieces hook);
 // The hand, for the readers; empty when none is set.

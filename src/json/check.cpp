@@ -70,7 +70,13 @@ bool Parser::checkElement(int depth, Form &form)
     const std::size_t slot = verdicts.size();
     verdicts.emplace_back();
     Form inner;
-    if (!value(nullptr, depth, inner))
+    ++checks;
+    const bool checked = value(nullptr, depth, inner);
+    --checks;
+    // The element is read again from its start when it is not kept: the steps of this check
+    // that came near the end of what is present are not seen by the next item's start.
+    nearEnd = nearEnd || (live && end != last && static_cast<std::size_t>(end - p) < kSlack);
+    if (!checked)
         return false;
     const auto length = static_cast<std::size_t>(p - start);
     inner.keep = inner.keep && length < detail::kRawLengthLimit;
@@ -81,9 +87,13 @@ bool Parser::checkElement(int depth, Form &form)
     return true;
 }
 
-void Parser::noteShape(const char *start, int depth) noexcept
+void Parser::noteShape(const char *start, int depth)
 {
-    shape.text = start;
+    // A copy, for a live text may let go of the element's bytes; with room after it for the
+    // blocks that sameBytes compares at a time.
+    shape.bytes.assign(start, verdicts.front().length);
+    shape.bytes.append(32, '\0');
+    shape.text = shape.bytes.data();
     shape.size = verdicts.front().length;
     shape.depth = depth;
     shape.numbers = shapeNumbers;

@@ -6,6 +6,7 @@
 // is one block (header, then members), which keeps a small track point to one allocation.
 #pragma once
 
+#include "json/reader.h"
 #include "json/value.h"
 
 #include <algorithm>
@@ -34,11 +35,30 @@ struct StrRep {
 inline constexpr std::size_t kMaxStringSize = std::numeric_limits<decltype(StrRep::size)>::max();
 
 // The text of a document whose arrays keep some elements as text, and what keeps it alive:
-// the bytes of a file as they were read, never copied.
+// the bytes of a file as they were read, never copied. Where the text is live (reader.h), its
+// bytes are made present before they are read.
 struct SourceRep {
     std::uint32_t refs;
     std::shared_ptr<const void> owner;
     std::string_view text;
+    LiveText *live = nullptr;
+
+    // Makes the bytes of `part`, a slice of the text, present; false when they could not be
+    // had as they were read, and then they must not be looked at.
+    bool have(std::string_view part) const noexcept
+    {
+        if (!live)
+            return true;
+        const auto from = static_cast<std::size_t>(part.data() - text.data());
+        return live->ensure(from, from + part.size());
+    }
+    // Lets go of the bytes of the text from `from` to `to`, when it is live.
+    void letGo(const char *from, const char *to) const noexcept
+    {
+        if (live && from < to)
+            live->release(static_cast<std::size_t>(from - text.data()),
+                          static_cast<std::size_t>(to - text.data()));
+    }
 };
 
 inline StrRep *newStr(std::string_view s, bool loneSurrogate)

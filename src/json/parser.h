@@ -142,12 +142,52 @@ struct Parser {
     std::size_t loneStrings = 0;         // strings and names read with an unpaired surrogate
     std::size_t nextVerdict = 0;
 
+    // A live text (reader.h): `end` is how far its bytes are present, `last` where it ends.
+    // At the start of each item of a container, the bytes ahead are made present when fewer
+    // than half of the window are, and those behind are let go, a quarter of the window at a
+    // time, when nothing points into them: outside any check, whose names lie in the text
+    // (`checks`). An item that comes within kSlack of `end`, where a step might have looked
+    // past it (no step looks more than 64 bytes ahead), makes the read untrustworthy
+    // (`nearEnd`): then it is read again with the whole text present.
+    LiveText *live = nullptr;
+    const char *last = nullptr;
+    const char *keptFrom = nullptr; // the bytes from here on have not been let go
+    int checks = 0;
+    bool nearEnd = false;
+    std::size_t window = 0;
+    static constexpr std::size_t kSlack = 4096;
+    // At the start of an item: false when the read must be given up.
+    bool ahead() noexcept
+    {
+        if (!live)
+            return true;
+        if (end != last) {
+            if (static_cast<std::size_t>(end - p) < kSlack) {
+                nearEnd = true;
+                return false;
+            }
+            if (static_cast<std::size_t>(end - p) < window / 2) {
+                const char *to = static_cast<std::size_t>(last - p) > window ? p + window : last;
+                if (!live->ensure(static_cast<std::size_t>(end - begin),
+                                  static_cast<std::size_t>(to - begin)))
+                    return false;
+                end = to;
+            }
+        }
+        if (checks == 0 && static_cast<std::size_t>(p - keptFrom) >= window / 4) {
+            live->release(0, static_cast<std::size_t>(p - begin));
+            keptFrom = p;
+        }
+        return true;
+    }
+
     // The last element kept at a depth, as its bytes but for its numbers: a track's points
     // differ from one another in their numbers only, so the next element is first compared
-    // with it. Its text lives in the text being read.
+    // with it. Its bytes are a copy, since a live text lets go of the element's own.
     struct Shape {
         static constexpr int kNumbers = 8;
-        const char *text = nullptr; // null when there is none
+        const char *text = nullptr; // into `bytes`; null when there is none
+        std::string bytes;
         std::size_t size = 0;
         int depth = 0;
         int numbers = 0;
@@ -429,7 +469,7 @@ struct Parser {
 
     // Makes the element at `start`, just checked at `depth` and kept, the shape that the
     // next elements are compared with.
-    void noteShape(const char *start, int depth) noexcept;
+    void noteShape(const char *start, int depth);
 
     // Whether the element at p, in an array at `depth`, has the bytes of the last one kept
     // at that depth, but for its numbers, each a whole number token where that one had one.

@@ -96,7 +96,7 @@ bool Parser::array(Value *out, int depth, Form &form)
     bool usedSource = false;
     if (opening(']', depth, form)) {
         for (;;) {
-            if (p == end)
+            if (!ahead() || p == end)
                 return fail(ParseError::Code::EndOfInput);
             if (!element(out, depth, form, usedSource))
                 return false;
@@ -143,6 +143,8 @@ bool Parser::object(Value *out, int depth, Form &form)
     std::unique_ptr<NameIndex> index;
     if (opening('}', depth, form)) {
         for (;;) {
+            if (!ahead())
+                return fail(ParseError::Code::EndOfInput);
             if (p == end || *p != '"')
                 return fail(ParseError::Code::ExpectedName);
             if (!(out ? member(depth, base, nameBase, index)
@@ -257,9 +259,23 @@ constexpr std::size_t kBytesPerElement = 24;
 // Below this size of text, growing the stack costs next to nothing.
 constexpr std::size_t kSizedFrom = std::size_t{4} << 20;
 
-std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseError *error)
+// `live`: the text is live, and read as the reader comes to it; then none also when the read
+// had to be given up (`givenUp`), to be read again with the whole text present.
+std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseError *error,
+                               LiveText *live = nullptr, bool *givenUp = nullptr,
+                               std::size_t window = 0)
 {
     Parser parser(text, source);
+    if (live) {
+        parser.live = live;
+        parser.last = parser.end;
+        parser.keptFrom = parser.begin;
+        parser.window = std::max(window, 4 * Parser::kSlack);
+        const std::size_t first = std::min(text.size(), parser.window);
+        if (!live->ensure(0, first))
+            return std::nullopt;
+        parser.end = parser.begin + first;
+    }
     parser.index = std::make_unique<detail::TextIndex>();
     // The stack of array elements is sized once from the text, for as many elements as a
     // track of short points would hold, rather than grown (and copied) as a track's elements
@@ -271,6 +287,19 @@ std::optional<Value> parseWith(std::string_view text, SourceRep *source, ParseEr
     parser.skipSpace();
     Form form = Form::unchecked();
     bool ok = parser.value(&result, 0, form);
+    if (live) {
+        // What is left is had whole: white space, or the text after the document.
+        if (parser.end != parser.last &&
+            (!ok || static_cast<std::size_t>(parser.end - parser.p) < Parser::kSlack))
+            parser.nearEnd = true;
+        if (parser.nearEnd) {
+            *givenUp = true;
+            return std::nullopt;
+        }
+        if (!live->ensure(static_cast<std::size_t>(parser.end - parser.begin), text.size()))
+            return std::nullopt;
+        parser.end = parser.last;
+    }
     if (ok) {
         parser.skipSpace();
         if (parser.p != parser.end)
@@ -297,6 +326,24 @@ std::optional<Value> parseKeepingText(std::string_view text, std::shared_ptr<con
     auto *source = new SourceRep{1, std::move(owner), text};
     std::optional<Value> result = parseWith(text, source, error);
     if (--source->refs == 0) // no element kept its text
+        delete source;
+    return result;
+}
+
+std::optional<Value> parseLive(std::string_view text, std::shared_ptr<LiveText> live,
+                               ParseError *error, std::size_t window)
+{
+    LiveText *const bytes = live.get();
+    auto *source = new SourceRep{1, std::move(live), text, bytes};
+    bool givenUp = false;
+    std::optional<Value> result = parseWith(text, source, error, bytes, &givenUp, window);
+    if (givenUp) {
+        // Read as the whole text, then let go of it: kept elements are had again as needed.
+        if (bytes->ensure(0, text.size()))
+            result = parseWith(text, source, error);
+        bytes->release(0, text.size());
+    }
+    if (--source->refs == 0)
         delete source;
     return result;
 }

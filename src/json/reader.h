@@ -66,4 +66,29 @@ std::optional<Value> parseKeepingText(std::string_view text, std::shared_ptr<con
 // The same on a text that the value then owns.
 std::optional<Value> parseKeepingText(std::string text, ParseError *error = nullptr);
 
+// A text whose bytes are had as they are asked for and may be let go once used, such as a
+// large file read a block at a time: its bytes have their places from the start on, but only
+// those made present since they were last let go are its own.
+class LiveText
+{
+public:
+    virtual ~LiveText() = default;
+    // Makes the bytes [from, to) of the text present; false when they could not be had as
+    // they were (the text changed), and then they are whatever was had.
+    virtual bool ensure(std::size_t from, std::size_t to) noexcept = 0;
+    // The bytes [from, to) are not needed for now.
+    virtual void release(std::size_t from, std::size_t to) noexcept = 0;
+};
+
+// The same as parseKeepingText, on `text`, whose bytes `live` makes present as the reader
+// comes to them and lets go of behind it, so that a text of any size costs the memory of a
+// window of it and of what is read into values; elements kept as their text are made present
+// again when they are read or written. What is read, and any error and its place, is what
+// parseKeepingText gives on the whole text. Gives none also when `live` could not have a
+// byte as it was; the caller, which knows why, says so. `window`: how far ahead of the reader
+// the bytes are made present (at least 16 KiB; tests take small ones).
+inline constexpr std::size_t kLiveWindow = std::size_t{8} << 20;
+std::optional<Value> parseLive(std::string_view text, std::shared_ptr<LiveText> live,
+                               ParseError *error = nullptr, std::size_t window = kLiveWindow);
+
 } // namespace json

@@ -191,7 +191,10 @@ Value::Type Value::typeAt(std::size_t i) const noexcept
     if (tag_ != Tag::Array || i >= a_->size())
         return Type::Null;
     const auto [flat, at] = a_->locate(i);
-    return flat->items[at].type(); // kept text and pairs judged as they stand
+    const Value &item = flat->items[at];
+    if (item.tag_ == Tag::Raw && !flat->source->have(item.rawText().substr(0, 1)))
+        return Type::Null;
+    return item.type(); // kept text and pairs judged as they stand
 }
 
 std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
@@ -213,6 +216,8 @@ std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
             return std::nullopt;
         return member->asDouble();
     }
+    if (!flat->source->have(item.rawText()))
+        return std::nullopt;
     return detail::keptMemberNumber(item.rawText(), key);
 }
 
@@ -297,6 +302,9 @@ bool identicalArrays(const ArrRep &a, const ArrRep &b) noexcept
     return a.all([&b, &i](const Value &x, const ArrRep &inA) {
         const auto [inB, at] = b.locate(i++);
         const Value &y = inB->items[at];
+        if ((x.tag_ == Tag::Raw && !inA.source->have(x.rawText())) ||
+            (y.tag_ == Tag::Raw && !inB->source->have(y.rawText())))
+            return false;
         if (x.tag_ == Tag::Pair || y.tag_ == Tag::Pair)
             return identical(x.materialized(inA), y.materialized(*inB));
         return identical(x, y);
@@ -400,7 +408,7 @@ std::optional<Value> Value::integerFromDecimal(std::string_view text)
 Value Value::materialized(const ArrRep &in) const
 {
     if (tag_ == Tag::Raw)
-        return detail::readKept(rawText());
+        return in.source->have(rawText()) ? detail::readKept(rawText()) : Value();
     if (tag_ != Tag::Pair)
         return *this;
     Value v(Tag::Object, newObj(2));

@@ -48,6 +48,22 @@ struct Writer {
     std::string indentation; // a line end and the spaces of the deepest level a reader makes
 
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    static constexpr std::size_t kRunBytes = std::size_t{4} << 20;
+
+    // The kept text written last, and from where it has not been let go: a live text is let
+    // go of behind the writer a few chunks at a time.
+    const detail::SourceRep *written = nullptr;
+    const char *keptFrom = nullptr;
+    void passed(const detail::ArrRep &in, const char *upTo) noexcept
+    {
+        if (in.source != written || upTo < keptFrom) {
+            written = in.source;
+            keptFrom = upTo;
+        } else if (upTo - keptFrom >= static_cast<std::ptrdiff_t>(kRunBytes)) {
+            written->letGo(written->text.data(), upTo);
+            keptFrom = upTo;
+        }
+    }
     // Room for a scalar and its separator; strings and indentation ask for their own.
     static constexpr std::size_t kScalarRoom = 64;
 
@@ -242,12 +258,16 @@ struct Writer {
     // with exactly what separator() writes between them at `depth` (a comma, the line end and
     // the indentation of the items), each copied as it stands as element k is: the run and what
     // is between its elements are one slice of the text.
-    std::size_t runEnd(const std::vector<Value> &items, std::size_t k, std::size_t to,
+    // A run ends before it passes kRunBytes, so that a live text (reader.h) is had a run at a
+    // time.
+    std::size_t runEnd(const detail::ArrRep &in, std::size_t k, std::size_t to,
                        int depth) const noexcept
     {
+        const std::vector<Value> &items = in.items;
         const std::size_t gap = newline.size() + 2 * static_cast<std::size_t>(depth + 1);
         if (gap > indentation.size())
             return k;
+        const char *const first = items[k].rawText().data();
         for (std::string_view text = items[k].rawText(); k + 1 < to; ++k) {
             const Value &next = items[k + 1];
             const char *const after = text.data() + text.size();
@@ -255,6 +275,10 @@ struct Writer {
             if (!asItStands(next, depth + 1) ||
                 static_cast<const char *>(next.p_) - after !=
                     static_cast<std::ptrdiff_t>(gap + 1) ||
+                after - first > static_cast<std::ptrdiff_t>(kRunBytes))
+                break;
+            if (!in.source->have(std::string_view(after, next.rawText().data() +
+                                                             next.rawText().size() - after)) ||
                 *after != ',')
                 break;
             text = next.rawText();
@@ -315,16 +339,22 @@ struct Writer {
                     separator(i++, depth);
                     if (item.tag_ == Value::Tag::Pair) {
                         pair(item.pair(), *in.pairs, depth + 1);
+                    } else if (item.tag_ != Value::Tag::Raw) {
+                        value(item, depth + 1);
+                    } else if (!in.source->have(item.rawText())) {
+                        ok = false; // a live text that changed (reader.h): nothing is written
                     } else if (asItStands(item, depth + 1)) {
-                        const std::size_t last = runEnd(items, k, to, depth);
+                        const std::size_t last = runEnd(in, k, to, depth);
                         const std::string_view first = item.rawText();
                         const std::string_view final = items[last].rawText();
                         slice(first.data(),
                               static_cast<std::size_t>(final.data() + final.size() - first.data()));
+                        passed(in, final.data() + final.size());
                         i += last - k;
                         k = last;
                     } else {
                         value(item, depth + 1);
+                        passed(in, item.rawText().data() + item.rawText().size());
                     }
                     ++k;
                     maybeFlush();

@@ -41,6 +41,8 @@ QString salvataggioFallito(const QString &percorso, const roadbook::SaveFailure 
         perche = cartella + QStringLiteral(" permette solo al proprietario del file già presente "
                                            "di sostituirlo");
         break;
+    case Reason::RoadbookChanged:
+        return fileCambiato();
     case Reason::Unencodable:
         perche = QStringLiteral("il roadbook contiene una sequenza \\u che non è un carattere "
                                 "(un surrogato isolato), che non si può scrivere in UTF-8");

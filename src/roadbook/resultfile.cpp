@@ -214,6 +214,9 @@ std::optional<SaveFailure> writeDocument(const json::Value &document, const QStr
     if (!written) {
         if (file.isOpen())
             file.cancelWriting();
+        // The writer stops where a kept element of a roadbook that changed could not be had.
+        if (!failure && inputs.paths.roadbookRead && inputs.paths.roadbookRead->changed())
+            failure = SaveFailure{SaveFailure::Reason::RoadbookChanged, 0, {}, target};
         if (!failure)
             failure = SaveFailure{SaveFailure::Reason::Unencodable, 0, {}, target};
         return failure;
@@ -224,6 +227,13 @@ std::optional<SaveFailure> writeDocument(const json::Value &document, const QStr
     if (const std::optional<SaveFailure::Reason> refused = refusedTarget(target, inputs)) {
         file.cancelWriting();
         return SaveFailure{*refused, 0, {}, target};
+    }
+    // The result is made from the bytes that the read checked; a roadbook changed since then
+    // is refused, the click's other steps having worked on the old one. Its writeback runs
+    // meanwhile.
+    if (inputs.paths.roadbookRead && !inputs.paths.roadbookRead->unchanged()) {
+        file.cancelWriting();
+        return SaveFailure{SaveFailure::Reason::RoadbookChanged, 0, {}, target};
     }
     errno = 0;
     if (!file.commit()) {
@@ -242,6 +252,8 @@ std::optional<SaveFailure> refusedResult(const Inputs &inputs, const QString &pa
     if (const std::optional<SaveFailure::Reason> refused =
             refusedTarget(target, InputFiles{inputs}))
         return SaveFailure{*refused, 0, {}, target};
+    if (inputs.roadbookRead && !inputs.roadbookRead->unchanged())
+        return SaveFailure{SaveFailure::Reason::RoadbookChanged, 0, {}, target};
     return std::nullopt;
 }
 

@@ -2,6 +2,32 @@
 
 namespace roadbook {
 
+namespace {
+
+// A roadbook's file as the reader's live text.
+class LiveFile final : public json::LiveText
+{
+public:
+    explicit LiveFile(std::shared_ptr<const io::FileBytes> file) : file_(std::move(file)) {}
+    bool ensure(std::size_t from, std::size_t to) noexcept override
+    {
+        return file_->ensure(from, to);
+    }
+    void release(std::size_t from, std::size_t to) noexcept override { file_->release(from, to); }
+
+private:
+    std::shared_ptr<const io::FileBytes> file_;
+};
+
+} // namespace
+
+std::optional<json::Value> readDocument(std::shared_ptr<const io::FileBytes> file,
+                                        json::ParseError *error)
+{
+    const std::string_view text(file->data(), file->size());
+    return json::parseLive(text, std::make_shared<LiveFile>(std::move(file)), error);
+}
+
 bool isEmpty(const json::Value &v)
 {
     switch (v.type()) {

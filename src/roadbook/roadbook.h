@@ -7,14 +7,23 @@
 // operations is in splice.h, the result file in resultfile.h.
 #pragma once
 
+#include "io/filebytes.h"
 #include "json/json.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace roadbook {
+
+// The document of a roadbook's file, read and checked a block at a time as the reader comes to
+// them (json::parseLive): it keeps the file, and reads the blocks of its kept elements again
+// when they are read or written. None, with why and where in `error`, when the file holds no
+// JSON document; none also when the file could not be read or changed (FileBytes::changed).
+std::optional<json::Value> readDocument(std::shared_ptr<const io::FileBytes> file,
+                                        json::ParseError *error);
 
 // Whether a value counts as empty: null, false, 0, "", [] or {}.
 bool isEmpty(const json::Value &v);

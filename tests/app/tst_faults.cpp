@@ -257,20 +257,32 @@ void tst_Faults::fileSizeLimitIsAFailedSave()
 
 void tst_Faults::changedWhileRead_data()
 {
-    QTest::addColumn<QString>("file"); // the one that changes after its first piece is read
+    QTest::addColumn<QString>("file");   // the one that changes
+    QTest::addColumn<QString>("moment"); // when: "read", "between the reads" or "second read"
     QTest::addColumn<QString>("warning");
+    const QString save = "Errore durante il salvataggio del nuovo JSON";
     QTest::newRow("roadbook rewritten in place") << "rally.json"
+                                                 << "read"
                                                  << "File JSON non valido";
     QTest::newRow("GPX file rewritten in place") << "traccia.gpx"
+                                                 << "read"
                                                  << "File GPX non valido";
+    QTest::newRow("roadbook rewritten after its read, before the result is committed")
+        << "rally.json"
+        << "between the reads" << save;
+    QTest::newRow("roadbook rewritten while the save reads it again") << "rally.json"
+                                                                      << "second read" << save;
 }
 
 // A file that changes while the click reads it is refused, whatever its bytes: neither the
 // old file nor the new one is what was read. The seam of the readers rewrites two digits in
-// place after the first piece; the files were last written an hour before.
+// place after the first piece of the read, or, for the roadbook, once it has been read and
+// the result written: then the result, made from the old bytes, is not committed. The files
+// were last written an hour before.
 void tst_Faults::changedWhileRead()
 {
     QFETCH(QString, file);
+    QFETCH(QString, moment);
     QFETCH(QString, warning);
     QTemporaryDir dir;
     QStringList points;
@@ -285,8 +297,13 @@ void tst_Faults::changedWhileRead()
     const timespec times[2] = {anHourAgo, anHourAgo};
     QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path), times, 0), 0);
     bool once = false;
-    io::setBetweenPieces([&](const QString &read, std::size_t) {
+    bool secondRead = false; // the save's read begins with 0 bytes read
+    io::setBetweenPieces([&](const QString &read, std::size_t soFar) {
         if (once || read != path)
+            return;
+        const bool starts = soFar == 0 && !secondRead;
+        secondRead = secondRead || soFar == 0;
+        if (moment != (starts ? "between the reads" : secondRead ? "second read" : "read"))
             return;
         once = true;
         QFile f(path);

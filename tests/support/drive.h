@@ -3,8 +3,9 @@
 // The parent writes the inputs and starts a child (the benchmark or a test program again,
 // with the arguments of childArguments()). The child fills the page's fields, clicks PROCEDI,
 // closes the one box as a user would, and prints one line: the time of the click, its own
-// peak resident memory and the box. A child that overruns its cap is killed, so a hang costs
-// the cap and no more. Each run in a fresh process makes its peak memory its own.
+// peak resident memory from the click to the box and the box. A child that overruns its cap
+// is killed, so a hang costs the cap and no more. Each run in a fresh process makes its peak
+// memory its own.
 #pragma once
 
 #include "app/finestra.h"
@@ -49,14 +50,26 @@ inline long peakKb()
     return usage.ru_maxrss;
 }
 
+// Starts the high-water mark of peakKb() again from the memory this process holds now, so
+// that a peak taken afterwards is that of what follows (Linux: "5" to clear_refs resets
+// VmHWM); nothing where the system has no such file.
+inline void resetPeak()
+{
+    if (std::FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
 enum class Operation { Deviation, Extension };
 
 struct Outcome {
     double seconds = 0; // the click, from the press to the box closed
-    double peakMb = 0;  // the child's peak resident memory, in MB of 10^6 bytes
+    double peakMb = 0;  // the child's peak resident memory from the click on, in MB of 10^6 bytes
     int boxes = 0;
     QString title; // of the last box
     QString text;
+    QString informative; // the last box's details, its line breaks as spaces
     double afterBox = 0; // from the last box closed to the click's return
 };
 
@@ -114,6 +127,7 @@ inline int runChild(char **argv)
     QElapsedTimer clock;
     BoxClosed closed(clock);
     QApplication::instance()->installEventFilter(&closed);
+    resetPeak();
     clock.start();
     const QList<Box> boxes = boxesDuring([procedi] { QTest::mouseClick(procedi, Qt::LeftButton); });
     const qint64 end = clock.nsecsElapsed();
@@ -121,9 +135,10 @@ inline int runChild(char **argv)
     const double seconds = static_cast<double>(end) / 1e9;
     const double afterBox = closed.at < 0 ? 0 : static_cast<double>(end - closed.at) / 1e9;
     const Box last = boxes.isEmpty() ? Box{} : boxes.back();
-    std::printf("\n%s\t%.6f\t%ld\t%lld\t%s\t%s\t%.6f\n", kOutcomeMark, seconds, peakKb(),
+    auto oneLine = [](QString text) { return text.replace('\n', ' ').replace('\t', ' '); };
+    std::printf("\n%s\t%.6f\t%ld\t%lld\t%s\t%s\t%.6f\t%s\n", kOutcomeMark, seconds, peakKb(),
                 static_cast<long long>(boxes.size()), qPrintable(last.title),
-                qPrintable(QString(last.text).replace('\n', ' ')), afterBox);
+                qPrintable(oneLine(last.text)), afterBox, qPrintable(oneLine(last.informative)));
     std::fflush(stdout);
     return 0;
 }
@@ -150,10 +165,12 @@ inline std::optional<Outcome> runInChild(const QString &program, const QStringLi
         return std::nullopt;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> f = line.split('\t');
-        if (f.size() != 7 || f[0] != kOutcomeMark)
+        if (f.size() != 8 || f[0] != kOutcomeMark)
             continue;
-        return Outcome{f[1].toDouble(),         f[2].toDouble() * 1024 / 1e6, f[3].toInt(),
-                       QString::fromUtf8(f[4]), QString::fromUtf8(f[5]),      f[6].toDouble()};
+        return Outcome{
+            f[1].toDouble(),         f[2].toDouble() * 1024 / 1e6, f[3].toInt(),
+            QString::fromUtf8(f[4]), QString::fromUtf8(f[5]),      QString::fromUtf8(f[7]),
+            f[6].toDouble()};
     }
     return std::nullopt;
 }
