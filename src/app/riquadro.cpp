@@ -212,7 +212,7 @@ bool adattaEtichette(QMessageBox &box, QWidget *aggiunta, int propria, QScrollAr
     posto.setSize(QSize(larghezza_box, altezza_box).grownBy(bordo));
     posto.moveCenter(centro);
     box.setFixedSize(larghezza_box, altezza_box);
-    box.move(dentroLArea(posto, schermo).topLeft());
+    collocaCornice(&box, dentroLArea(posto, schermo), bordo);
     // A box sizes itself again on every layout request, which the changes above have
     // posted; as after its own sizing, none is left pending.
     QCoreApplication::removePostedEvents(&box, QEvent::LayoutRequest);
@@ -340,6 +340,15 @@ void Riquadro::adatta()
     adattato_ = true;
 }
 
+// Whether the window's frame is known and reaches out of the screen's free area, as where the
+// window manager has put the box elsewhere than where it was fitted.
+bool Riquadro::fuoriDallArea() const
+{
+    const QRect fuori = frameGeometry();
+    return adattato_ && fuori != geometry() && screen() &&
+           dentroLArea(fuori, screen()->availableGeometry()) != fuori;
+}
+
 // Whether the window's frame is now known and differs from the one the box was fitted with.
 bool Riquadro::incorniciato() const
 {
@@ -352,7 +361,9 @@ bool Riquadro::incorniciato() const
 
 // The labels are fitted once the box has sized itself as it is shown; again when a window
 // manager frames it with another frame than the one the fit counted, as its frame's size is
-// known only then (the box has been moved or resized into its frame), and on a layout request
+// known only then (the box has been moved or resized into its frame), again when the box's
+// frame is found out of the screen's free area once fitted (a window manager that manages the
+// box late may put it back where it was first created), and on a layout request
 // that comes once it is fitted; and a wrapping label's lines are chosen again before it paints
 // them.
 void Riquadro::showEvent(QShowEvent *evento)
@@ -379,8 +390,8 @@ bool Riquadro::event(QEvent *evento)
         return gestito;
     }
     const bool gestito = QMessageBox::event(evento);
-    const bool cornice =
-        (evento->type() == QEvent::Move || evento->type() == QEvent::Resize) && incorniciato();
+    const bool cornice = (evento->type() == QEvent::Move || evento->type() == QEvent::Resize) &&
+                         (incorniciato() || fuoriDallArea());
     if ((evento->type() == QEvent::LayoutRequest || cornice) && isVisible())
         adatta();
     return gestito;

@@ -27,7 +27,8 @@ class QWidget;
 // drawn bold and in a dark orange. Where the box would be higher than the screen's free area,
 // the details and the widget below them go into a scroll area between the main text and the
 // OK button. The box is fitted as it is shown, and again only where its frame turns out other
-// than the one it was fitted for or where something in it asks for another layout.
+// than the one it was fitted for, where it is found out of the screen's free area, or where
+// something in it asks for another layout.
 class Riquadro : public QMessageBox
 {
 public:
@@ -51,6 +52,7 @@ private:
     void creaScorrimento();
     void adatta();
     bool incorniciato() const;
+    bool fuoriDallArea() const;
 
     QPointer<QWidget> aggiunta_;
     QScrollArea *scorrimento_ = nullptr; // the details and the widget, once the box is too high

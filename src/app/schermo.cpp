@@ -57,7 +57,7 @@ private:
         cornice.setSize(dimensione.grownBy(bordo));
         const QRect dentro = dentroLArea(cornice, area);
         if (dentro.topLeft() != finestra_->frameGeometry().topLeft())
-            finestra_->move(dentro.topLeft());
+            collocaCornice(finestra_, dentro, bordo);
     }
 
     QWidget *finestra_;
@@ -82,6 +82,12 @@ QRect dentroLArea(QRect cornice, const QRect &area)
     cornice.moveLeft(std::clamp(cornice.left(), area.left(), area.right() + 1 - cornice.width()));
     cornice.moveTop(std::clamp(cornice.top(), area.top(), area.bottom() + 1 - cornice.height()));
     return cornice;
+}
+
+void collocaCornice(QWidget *finestra, const QRect &cornice, const QMargins &bordo)
+{
+    finestra->setGeometry(
+        QRect(cornice.topLeft() + QPoint(bordo.left(), bordo.top()), finestra->size()));
 }
 
 void tieniNelloSchermo(QWidget *finestra, QSize voluta)

@@ -120,6 +120,25 @@ perso() {
     kill "$1"
 }
 
+# Waits until window $1 has settled: framed, and its place and frame the same over three
+# readings 0.2 s apart, 1 s at least and 10 s at most. A window that is still being placed,
+# framed or fitted again is judged once it stands still, as the user sees it.
+fermo() {
+    local prima="" ora uguali=0
+    sleep 0.6
+    for _ in $(seq 47); do
+        ora=$(posto "$1")
+        if [ "$ora" = "$prima" ] && [ "$(wc -w <<<"$ora")" -eq 8 ]; then
+            uguali=$((uguali + 1))
+            [ "$uguali" -ge 2 ] && return
+        else
+            uguali=0
+        fi
+        prima=$ora
+        sleep 0.2
+    done
+}
+
 # The dialog that process $1 opens over its window $2 ($3 names it), its frame within the
 # screen once it is placed, framed and laid out again; one that never comes is a case lost.
 dialogo() {
@@ -129,7 +148,7 @@ dialogo() {
         perso "$app" "$what: not shown"
         return 1
     fi
-    sleep 1
+    fermo "$found"
     cornice "$what" "$found"
 }
 
