@@ -124,6 +124,126 @@ struct PairsRep {
     KeyRef names[2];
 };
 
+// The elements of an array. Ordinary, they are values one after another. Compact, as the
+// reader keeps the elements of its arrays, an element kept as text costs 8 bytes rather than a
+// value's 16: a slot with the low 32 bits of where its text starts, counted from the first
+// such element's, and the length and depth that its value packs (Value::meta_, never 0: kept
+// text is never empty). The upper bits of the offsets are found from the indices at which
+// they step up, a short list. Any other element, or one whose text stands before the last
+// one's, goes to a list of its own, in order, and its slot (meta 0) holds its index there.
+// Either way element i is given as the value it is; a kept one is made anew, at no cost.
+class Items
+{
+public:
+    enum class Form : std::uint8_t { Ordinary, Compact };
+
+    Items() = default;
+    explicit Items(Form form) noexcept : compact_(form == Form::Compact) {}
+    explicit Items(std::vector<Value> values) noexcept : values_(std::move(values)) {}
+
+    bool compact() const noexcept { return compact_; }
+    std::size_t size() const noexcept { return compact_ ? slots_.size() : values_.size(); }
+
+    Value operator[](std::size_t i) const noexcept
+    {
+        if (!compact_)
+            return values_[i];
+        const Slot slot = slots_[i];
+        if (slot.meta == 0)
+            return others_[slot.low];
+        Value v;
+        v.tag_ = Value::Tag::Raw;
+        v.meta_ = slot.meta;
+        v.p_ = reinterpret_cast<void *>(base_ + (highAt(i) << 32 | slot.low));
+        return v;
+    }
+
+    void push_back(Value v)
+    {
+        if (!compact_) {
+            values_.push_back(std::move(v));
+            return;
+        }
+        if (v.tag_ == Value::Tag::Raw) {
+            const auto at = reinterpret_cast<std::uintptr_t>(v.p_);
+            if (!hasBase_) {
+                base_ = at;
+                last_ = 0;
+                hasBase_ = true;
+            }
+            if (at >= base_ && at - base_ >= last_) {
+                last_ = at - base_;
+                while (steps_.size() < (last_ >> 32))
+                    steps_.push_back(slots_.size());
+                slots_.push_back({static_cast<std::uint32_t>(last_), v.meta_});
+                return;
+            }
+        }
+        if (others_.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("JSON array too long");
+        slots_.push_back({static_cast<std::uint32_t>(others_.size()), 0});
+        others_.push_back(std::move(v));
+    }
+
+    void reserve(std::size_t n)
+    {
+        if (compact_)
+            slots_.reserve(n);
+        else
+            values_.reserve(n);
+    }
+
+    // Keeps only the first n elements (n at most size()).
+    void truncate(std::size_t n)
+    {
+        if (!compact_) {
+            values_.resize(n);
+            return;
+        }
+        std::size_t others = 0;
+        for (std::size_t i = n; i < slots_.size(); ++i)
+            others += slots_[i].meta == 0 ? 1 : 0;
+        others_.resize(others_.size() - others);
+        slots_.resize(n);
+        while (!steps_.empty() && steps_.back() >= n)
+            steps_.pop_back();
+        if (n == 0)
+            hasBase_ = false;
+    }
+
+    // Keeps the value read from the text of element i in its place, where that costs no more
+    // memory: in an ordinary list. A compact one reads it again each time it is asked for.
+    void keepRead(std::size_t i, const Value &read)
+    {
+        if (!compact_)
+            values_[i] = read;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t low;
+        std::uint32_t meta;
+    };
+
+    std::uintptr_t highAt(std::size_t i) const noexcept
+    {
+        if (steps_.empty())
+            return 0;
+        return static_cast<std::uintptr_t>(std::upper_bound(steps_.begin(), steps_.end(), i) -
+                                           steps_.begin());
+    }
+
+    bool compact_ = false;
+    std::vector<Value> values_; // ordinary
+    std::vector<Slot> slots_;   // compact, with what follows
+    std::vector<Value> others_;
+    std::vector<std::size_t> steps_; // where the offsets' upper bits step up by one, in order
+    std::uintptr_t base_ = 0;
+    std::uintptr_t last_ = 0; // the offset of the last element kept in a slot
+    bool hasBase_ = false;
+};
+static_assert(sizeof(void *) == 8, "a compact slot keeps the low half of a 64-bit offset");
+
 struct ArrRep;
 
 // A piece of a spliced array: the elements [from, to) of a flat array (one that holds its own
@@ -140,7 +260,7 @@ struct Piece {
 // copy of their elements. A spliced array becomes flat before any change.
 struct ArrRep {
     std::uint32_t refs = 1;
-    std::vector<Value> items;
+    Items items;
     SourceRep *source = nullptr;          // holds the text of the Raw items, when there are any
     PairsRep *pairs = nullptr;            // holds the pairs of the Pair items, when there are any
     std::vector<Piece> *pieces = nullptr; // a spliced array's pieces, none empty, in order
@@ -150,7 +270,7 @@ struct ArrRep {
     bool loneFree = false;
 
     ArrRep() = default;
-    ArrRep(std::vector<Value> values, SourceRep *text, PairsRep *pairList)
+    ArrRep(Items values, SourceRep *text, PairsRep *pairList)
         : items(std::move(values)), source(text), pairs(pairList)
     {
         if (source)

@@ -49,6 +49,7 @@ struct ObjRep;
 struct SourceRep;
 struct PairsRep;
 struct NumberParts;
+class Items;
 // The value of a number token that splitNumber (tokens.h) has split: the reader's one rule.
 Value numberValue(const NumberParts &n);
 // An element kept as text packs its length and a depth into Value::meta_: the low
@@ -195,6 +196,7 @@ private:
     friend struct Parser;
     friend Value detail::numberValue(const detail::NumberParts &n);
     friend struct Writer;
+    friend class detail::Items;
     friend bool encodable(const Value &value) noexcept;
     friend bool identicalArrays(const detail::ArrRep &a, const detail::ArrRep &b) noexcept;
     friend Order compareNumbers(const Value &a, const Value &b);
