@@ -125,12 +125,13 @@ struct PairsRep {
 };
 
 // The elements of an array. Ordinary, they are values one after another. Compact, as the
-// reader keeps the elements of its arrays, an element kept as text costs 8 bytes rather than a
-// value's 16: a slot with the low 32 bits of where its text starts, counted from the first
-// such element's, and the length and depth that its value packs (Value::meta_, never 0: kept
-// text is never empty). The upper bits of the offsets are found from the indices at which
-// they step up, a short list. Any other element, or one whose text stands before the last
-// one's, goes to a list of its own, in order, and its slot (meta 0) holds its index there.
+// reader keeps the elements of its arrays, an element kept as text costs 5 bytes rather than a
+// value's 16: the length and depth that its value packs (Value::meta_, never 0: kept text is
+// never empty), and the bytes between the end of the kept element before it and its start.
+// Every kSpan-th index has a checkpoint, where the kept elements before it end, so that an
+// element's text is found by adding up at most kSpan lengths and gaps (and none at all for the
+// next element of the last one asked for). Any other element, or one that stands before the
+// last one's end or more than 255 bytes after it, goes to a list of its own (meta 0).
 // Either way element i is given as the value it is; a kept one is made anew, at no cost.
 class Items
 {
@@ -142,19 +143,23 @@ public:
     explicit Items(std::vector<Value> values) noexcept : values_(std::move(values)) {}
 
     bool compact() const noexcept { return compact_; }
-    std::size_t size() const noexcept { return compact_ ? slots_.size() : values_.size(); }
+    std::size_t size() const noexcept { return compact_ ? metas_.size() : values_.size(); }
 
     Value operator[](std::size_t i) const noexcept
     {
         if (!compact_)
             return values_[i];
-        const Slot slot = slots_[i];
-        if (slot.meta == 0)
-            return others_[slot.low];
+        const std::uint32_t meta = metas_[i];
+        if (meta == 0)
+            return others_[static_cast<std::size_t>(
+                std::lower_bound(otherAt_.begin(), otherAt_.end(), i) - otherAt_.begin())];
+        const std::uintptr_t start = endBefore(i) + gaps_[i];
+        seen_ = i + 1;
+        seenEnd_ = start + (meta & kLengthMask);
         Value v;
         v.tag_ = Value::Tag::Raw;
-        v.meta_ = slot.meta;
-        v.p_ = reinterpret_cast<void *>(base_ + (highAt(i) << 32 | slot.low));
+        v.meta_ = meta;
+        v.p_ = reinterpret_cast<void *>(start);
         return v;
     }
 
@@ -164,33 +169,37 @@ public:
             values_.push_back(std::move(v));
             return;
         }
+        if (metas_.size() % kSpan == 0)
+            checkpoints_.push_back(end_);
         if (v.tag_ == Value::Tag::Raw) {
             const auto at = reinterpret_cast<std::uintptr_t>(v.p_);
-            if (!hasBase_) {
-                base_ = at;
-                last_ = 0;
-                hasBase_ = true;
+            if (!hasEnd_) { // the first kept element: the ones before it add nothing
+                end_ = at;
+                checkpoints_.back() = at;
+                hasEnd_ = true;
             }
-            if (at >= base_ && at - base_ >= last_) {
-                last_ = at - base_;
-                while (steps_.size() < (last_ >> 32))
-                    steps_.push_back(slots_.size());
-                slots_.push_back({static_cast<std::uint32_t>(last_), v.meta_});
+            if (at >= end_ && at - end_ <= std::numeric_limits<std::uint8_t>::max()) {
+                gaps_.push_back(static_cast<std::uint8_t>(at - end_));
+                metas_.push_back(v.meta_);
+                end_ = at + (v.meta_ & kLengthMask);
                 return;
             }
         }
-        if (others_.size() > std::numeric_limits<std::uint32_t>::max())
-            throw std::length_error("JSON array too long");
-        slots_.push_back({static_cast<std::uint32_t>(others_.size()), 0});
+        otherAt_.push_back(metas_.size());
         others_.push_back(std::move(v));
+        gaps_.push_back(0);
+        metas_.push_back(0);
     }
 
     void reserve(std::size_t n)
     {
-        if (compact_)
-            slots_.reserve(n);
-        else
+        if (!compact_) {
             values_.reserve(n);
+            return;
+        }
+        metas_.reserve(n);
+        gaps_.reserve(n);
+        checkpoints_.reserve(n / kSpan + 1);
     }
 
     // Keeps only the first n elements (n at most size()).
@@ -200,15 +209,19 @@ public:
             values_.resize(n);
             return;
         }
-        std::size_t others = 0;
-        for (std::size_t i = n; i < slots_.size(); ++i)
-            others += slots_[i].meta == 0 ? 1 : 0;
-        others_.resize(others_.size() - others);
-        slots_.resize(n);
-        while (!steps_.empty() && steps_.back() >= n)
-            steps_.pop_back();
-        if (n == 0)
-            hasBase_ = false;
+        while (!otherAt_.empty() && otherAt_.back() >= n) {
+            otherAt_.pop_back();
+            others_.pop_back();
+        }
+        if (n > 0)
+            end_ = metas_[n - 1] == 0
+                       ? endBefore(n - 1)
+                       : endBefore(n - 1) + gaps_[n - 1] + (metas_[n - 1] & kLengthMask);
+        hasEnd_ = n > others_.size();
+        metas_.resize(n);
+        gaps_.resize(n);
+        checkpoints_.resize((n + kSpan - 1) / kSpan);
+        seen_ = 0;
     }
 
     // Keeps the value read from the text of element i in its place, where that costs no more
@@ -220,29 +233,38 @@ public:
     }
 
 private:
-    struct Slot {
-        std::uint32_t low;
-        std::uint32_t meta;
-    };
+    static constexpr std::size_t kSpan = 64;
+    static constexpr std::uint32_t kLengthMask = (std::uint32_t{1} << kRawLengthBits) - 1;
 
-    std::uintptr_t highAt(std::size_t i) const noexcept
+    // Where the kept elements before element i end: from the last one asked for when it is
+    // in i's span and not past it, else from i's checkpoint.
+    std::uintptr_t endBefore(std::size_t i) const noexcept
     {
-        if (steps_.empty())
-            return 0;
-        return static_cast<std::uintptr_t>(std::upper_bound(steps_.begin(), steps_.end(), i) -
-                                           steps_.begin());
+        std::size_t j = i - i % kSpan;
+        std::uintptr_t end = checkpoints_[i / kSpan];
+        if (seen_ > j && seen_ <= i) {
+            j = seen_;
+            end = seenEnd_;
+        }
+        for (; j < i; ++j) {
+            if (metas_[j] != 0)
+                end += gaps_[j] + (metas_[j] & kLengthMask);
+        }
+        return end;
     }
 
     bool compact_ = false;
-    std::vector<Value> values_; // ordinary
-    std::vector<Slot> slots_;   // compact, with what follows
+    std::vector<Value> values_;        // ordinary
+    std::vector<std::uint32_t> metas_; // compact, with what follows
+    std::vector<std::uint8_t> gaps_;
+    std::vector<std::uintptr_t> checkpoints_;
+    std::vector<std::size_t> otherAt_; // the indices of the other elements, in order
     std::vector<Value> others_;
-    std::vector<std::size_t> steps_; // where the offsets' upper bits step up by one, in order
-    std::uintptr_t base_ = 0;
-    std::uintptr_t last_ = 0; // the offset of the last element kept in a slot
-    bool hasBase_ = false;
+    std::uintptr_t end_ = 0;             // where the last kept element ends
+    bool hasEnd_ = false;                // there is one
+    mutable std::size_t seen_ = 0;       // the element after the last one asked for (0: none)
+    mutable std::uintptr_t seenEnd_ = 0; // where the kept elements before it end
 };
-static_assert(sizeof(void *) == 8, "a compact slot keeps the low half of a 64-bit offset");
 
 struct ArrRep;
 

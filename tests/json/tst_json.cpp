@@ -492,6 +492,8 @@ void tst_Json::keptText_data()
     between("a tab for a space before an element", ",\n\t ");
     between("a carriage return for a space", ",\r\n ");
     between("nothing between elements", ",");
+    static const std::string wide = ",\n" + std::string(300, ' ');
+    between("more white space between elements than a compact slot counts", wide.c_str());
     // Arrays longer than the reader's stack takes over whole, kept compactly: kept elements
     // among elements read as values (a number, a string, an escaped name), after notes that
     // leave values on the stack, and one standing above other elements on the stack.
@@ -517,6 +519,9 @@ void tst_Json::keptText_data()
     row("long track mixing kept and read elements",
         escapeNames(*json::write(
             parsed(R"({"notes": [{"num": 1, "at": [1, [2, 3]]}], "track": [)" + points + "]}"))));
+    row("kept elements after one read with elements of its own",
+        escapeNames(
+            *json::write(parsed(R"([{"a": [1]}, [{"esc": 1}, 2], {"b": [2]}, {"c": [3]}])"))));
     row("long array above others on the stack",
         escapeNames(
             *json::write(parsed("[[1, [2]], [" + points + "], {\"t\": [" + points + "]}]"))));
