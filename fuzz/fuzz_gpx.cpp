@@ -2,8 +2,8 @@
 // read never outnumber the selected elements, and the fast scanner gives exactly what expat alone
 // gives, whatever the size of the pieces the bytes come in: the verdict, the facts of a refusal and
 // its words, the counts and the points, bit for bit.
-#include "app/parole.h"
 #include "gpx/selection.h"
+#include "parole/parole.h"
 #include "text/processor.h"
 
 #include <cstdint>

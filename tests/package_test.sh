@@ -10,6 +10,8 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&
 deb=$(ls "$out"/sentrova_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/sentrova \
+    ./usr/bin/sentrova-cli \
+    ./usr/share/man/man1/sentrova-cli.1.gz \
     ./usr/share/applications/sentrova.desktop \
     ./usr/share/icons/hicolor/scalable/apps/sentrova.svg \
     ./usr/share/icons/hicolor/48x48/apps/sentrova.png \
@@ -25,6 +27,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for d in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation; do
     grep -q "$d" <<<"$depends" || { echo "the package does not depend on $d"; exit 1; }
 done
+# The command-line program runs with no display: it needs neither Qt Gui nor Qt Widgets.
+dpkg-deb -x "$deb" "$out/root"
+needed=$(readelf -d "$out/root/usr/bin/sentrova-cli" | grep NEEDED)
+grep -q libQt6Core <<<"$needed" || { echo "sentrova-cli does not link Qt Core"; exit 1; }
+if grep -qE 'libQt6(Gui|Widgets)' <<<"$needed"; then
+    echo "sentrova-cli links a GUI library:"; echo "$needed"; exit 1
+fi
 command -v lintian >/dev/null || { echo "lintian is not installed"; exit 1; }
 # lintian's note about running as root goes to standard error and is no finding. It exits
 # with 2 when it has findings (checked below, with the findings shown) and with 1 when it could

@@ -6,7 +6,7 @@
 // roadbooks in it (tools/screenshots.sh uses examples/). The deviation runs on copies of the
 // sample files in a temporary folder, so that its result is written there.
 #include "app/finestra.h"
-#include "app/traduzioni.h"
+#include "parole/traduzioni.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,8 +105,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    usaLocaleItaliano();
-    installaTraduzioniQt();
+    parole::usaLocaleItaliano();
+    parole::installaTraduzioniQt();
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
         return 2;

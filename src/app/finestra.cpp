@@ -109,13 +109,11 @@ void mostraPagina(QStackedLayout *stack, QWidget *pagina)
 
 // The placeholder is the field's English name; the tooltip, which stays once the field is
 // filled, says in Italian what goes in it, and so does the accessible description. The
-// Italian name is what the messages call the field.
-QLineEdit *nuovoCampo(const QString &segnaposto, const char *nome, const QString &descrizione,
-                      QWidget *pagina)
+// messages call the fields by their Italian names (esito::kCampoRoadbook and the others).
+QLineEdit *nuovoCampo(const QString &segnaposto, const QString &descrizione, QWidget *pagina)
 {
     auto *campo = new QLineEdit(pagina);
     campo->setPlaceholderText(segnaposto);
-    campo->setProperty(MainWindow::kNomeCampo, QString::fromUtf8(nome));
     campo->setToolTip(descrizione);
     campo->setAccessibleDescription(descrizione);
     return campo;
@@ -199,9 +197,9 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
 
     auto *rilascio = new RilascioPercorso(pagina);
     auto riga = [&](QLineEdit *&campo, QPushButton *&btn, const QString &segnaposto,
-                    const char *nome, const QString &descrizione, const QString &scopo) {
+                    const QString &descrizione, const QString &scopo) {
         auto *row = new QHBoxLayout;
-        campo = nuovoCampo(segnaposto, nome, descrizione, pagina);
+        campo = nuovoCampo(segnaposto, descrizione, pagina);
         btn = nuovoPulsante(QStringLiteral("..."), pagina);
         btn->setFixedSize(60, 42);
         // "..." says nothing to a screen reader: name what the button picks.
@@ -212,9 +210,9 @@ QWidget *MainWindow::crea_pagina_operazione(const QString &titolo, QLineEdit *&c
         row->addWidget(btn);
         layout->addLayout(row);
     };
-    riga(campo_roadbook, btn_roadbook, QStringLiteral("Roadbook name"), "roadbook",
+    riga(campo_roadbook, btn_roadbook, QStringLiteral("Roadbook name"),
          QStringLiteral("File del roadbook (.json)"), QStringLiteral("Scegli il roadbook"));
-    riga(campo_gpx, btn_gpx, QStringLiteral("GPX name"), "traccia GPX",
+    riga(campo_gpx, btn_gpx, QStringLiteral("GPX name"),
          QStringLiteral("File della traccia GPX (.gpx)"), QStringLiteral("Scegli il file GPX"));
     return pagina;
 }
@@ -248,9 +246,9 @@ QWidget *MainWindow::crea_pagina_deviazione()
     QBoxLayout *layout = nullptr;
     QWidget *pagina = crea_pagina_operazione(QStringLiteral("DEVIAZIONE"), campo_roadbook_dev,
                                              btn_roadbook_dev, campo_gpx_dev, btn_gpx_dev, layout);
-    campo_start_dev = nuovoCampo(QStringLiteral("Start note"), "nota iniziale",
+    campo_start_dev = nuovoCampo(QStringLiteral("Start note"),
                                  QStringLiteral("Numero della nota iniziale"), pagina);
-    campo_final_dev = nuovoCampo(QStringLiteral("Final note"), "nota finale",
+    campo_final_dev = nuovoCampo(QStringLiteral("Final note"),
                                  QStringLiteral("Numero della nota finale"), pagina);
     layout->addWidget(campo_start_dev);
     layout->addWidget(campo_final_dev);

@@ -6,8 +6,9 @@
 // operations share: busy pointer, boxes, refusals, empty fields, diagnostics), deviazione.cpp
 // and prolungamento.cpp (the two operations). The parts the window is built of have files of
 // their own: the fitted message box (riquadro), the file picker (selettore) and the drop of a
-// file on a path field (rilascio). The roadbook's rules are in src/roadbook/, which the members
-// here adapt and word in Italian.
+// file on a path field (rilascio). What a click comes to, its checks in their order, their
+// refusals and the words of its outcome, is in src/esito/, which the command line shares; the
+// members here give it the fields' texts and show what it says.
 //
 // A refusal is a Rifiuto value that the handler shows (rifiuta) and then stops; only the two
 // file tests, controlla_json_valido and controlla_gpx_valido, show their own warning and give
@@ -18,7 +19,7 @@
 #pragma once
 
 #include "app/riquadro.h"
-#include "gpx/selection.h"
+#include "esito/esito.h"
 #include "roadbook/resultfile.h"
 #include "roadbook/roadbook.h"
 #include "json/json.h"
@@ -27,7 +28,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,11 +79,7 @@ public:
     // Where the result of a roadbook goes: its directory joined to prefix + its file name,
     // by the path rules of Windows or of POSIX systems (roadbook::resultPath).
     using Piattaforma = roadbook::Platform;
-#ifdef Q_OS_WIN
-    static constexpr Piattaforma piattaforma_locale = Piattaforma::Windows;
-#else
-    static constexpr Piattaforma piattaforma_locale = Piattaforma::Posix;
-#endif
+    static constexpr Piattaforma piattaforma_locale = esito::kPiattaforma;
     static QString percorso_risultato(const QString &percorso_roadbook, const QString &prefisso,
                                       Piattaforma piattaforma = piattaforma_locale);
 
@@ -92,18 +88,11 @@ public:
 
     // A check that refuses: the warning's text, and what can be said about the case. The
     // handler shows it (rifiuta); only the two file tests show their own warnings.
-    struct Rifiuto {
-        QString testo;
-        QString dettagli;
-    };
+    using Rifiuto = esito::Rifiuto;
     // Shows the warning of `rifiuto`, if there is one; whether there was.
     bool rifiuta(const std::optional<Rifiuto> &rifiuto);
     // What keeps the document from being a roadbook.
     static std::optional<Rifiuto> controlla_formato_roadbook(const json::Value &documento);
-    // The refusals of an empty track and of a GPX file of fewer than two points, which both
-    // operations give.
-    static Rifiuto rifiutoTrackVuota();
-    static Rifiuto rifiutoPuntiGpx();
 
     // Deviation.
     void procedi_deviazione();
@@ -123,9 +112,6 @@ public:
                                                  const json::Value &punti);
     std::optional<json::Value> crea_nota_finale_prolungamento(const json::Value &documento,
                                                               const json::Value &nuova_track) const;
-
-    // The property that holds a field's Italian name, by which messages call it.
-    static constexpr const char *kNomeCampo = "sentrova_nome_campo";
 
     QStackedLayout *stack = nullptr;
     QWidget *pagina_home = nullptr;
@@ -175,6 +161,22 @@ public:
 private:
     Clic *clic_ = nullptr;
 
+    // What the steps of an operation that are the window's do here: the two file tests with
+    // their own warnings, the other refusals through rifiuta, the diagnostic lines on standard
+    // output.
+    class Fronte : public esito::Fronte
+    {
+    public:
+        explicit Fronte(MainWindow &finestra) : finestra_(finestra) {}
+        std::optional<json::Value> roadbook(const QString &percorso) override;
+        std::optional<json::Value> gpx(const QString &percorso) override;
+        void rifiuta(const Rifiuto &rifiuto) override;
+        void diagnostica(std::string_view etichetta, const std::string &valore) override;
+
+    private:
+        MainWindow &finestra_;
+    };
+
     // The busy pointer for the length of an operation, put back on every way out.
     class CursoreOccupato
     {
@@ -192,30 +194,21 @@ private:
     void mostra_messaggio(bool errore, const QString &testo, const QString &dettagli,
                           const Aggiunta &aggiunta = {});
     void avviso(const QString &testo, const QString &dettagli = QString());
-    // Every field holds more than blanks; else the refusal names the empty ones.
-    static std::optional<Rifiuto> campi_compilati(std::initializer_list<const QLineEdit *> campi);
     // The success box shows what `aggiunta` makes below the details; a failure's warning never
     // does.
     void mostra_esito_salvataggio(const std::optional<QString> &percorso,
                                   const QString &dettagli = QString(),
                                   const Aggiunta &aggiunta = {});
     static void scrivi_diagnostica(std::string_view etichetta, const std::string &valore);
-    static void scrivi_diagnostica_deviazione(const json::Value &track, const json::Value &punti,
-                                              std::size_t idx_start, std::size_t idx_final,
-                                              std::size_t punti_nuova_track);
 
     std::optional<QString> salva_json(const json::Value &documento,
                                       const QString &percorso_roadbook, json::Value nuova_track,
                                       json::Value nuove_note, const QString &prefisso,
                                       const QLineEdit *campo_gpx) const;
-    // Why the last save failed, and the path it tried, for the warning's details: the two
+    // The warning of the last save that failed, with the path it tried and why: the two
     // writers give none on failure and leave the message to their caller, which finds the
     // reason here. Cleared by each save.
-    struct SalvataggioFallito {
-        QString percorso;
-        roadbook::SaveFailure motivo;
-    };
-    mutable std::optional<SalvataggioFallito> salvataggio_fallito;
+    mutable std::optional<Rifiuto> salvataggio_fallito;
 
     // Page building blocks.
     QWidget *crea_pagina_operazione(const QString &titolo, QLineEdit *&campo_roadbook,

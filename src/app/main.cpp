@@ -1,5 +1,5 @@
 #include "app/finestra.h"
-#include "app/traduzioni.h"
+#include "parole/traduzioni.h"
 
 #include <QApplication>
 
@@ -12,8 +12,8 @@ int main(int argc, char *argv[])
     // reports it like any other failure.
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
-    usaLocaleItaliano();
-    installaTraduzioniQt();
+    parole::usaLocaleItaliano();
+    parole::installaTraduzioniQt();
     MainWindow window;
     window.show();
     return app.exec();

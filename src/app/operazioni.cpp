@@ -1,12 +1,9 @@
 // What both operations do around their own steps: the busy pointer, the boxes they show,
-// the check that every field is filled, and the diagnostic lines on standard output.
+// the window's part in the steps of src/esito/, and the diagnostic lines on standard output.
 #include "app/finestra.h"
-#include "app/parole.h"
 #include "app/riquadro.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QStringList>
 
 #include <iostream>
 
@@ -26,7 +23,7 @@ void MainWindow::mostra_messaggio(bool errore, const QString &testo, const QStri
                                   const Aggiunta &aggiunta)
 {
     mostraRiquadro(this, errore ? QMessageBox::Warning : QMessageBox::Information,
-                   errore ? QStringLiteral("Errore") : QStringLiteral("OK"), testo, dettagli,
+                   errore ? esito::titoloErrore() : esito::titoloRiuscita(), testo, dettagli,
                    aggiunta);
 }
 
@@ -41,15 +38,10 @@ void MainWindow::mostra_esito_salvataggio(const std::optional<QString> &percorso
                                           const QString &dettagli, const Aggiunta &aggiunta)
 {
     if (!percorso) {
-        rifiuta(Rifiuto{QStringLiteral("Errore durante il salvataggio del nuovo JSON"),
-                        salvataggio_fallito
-                            ? parole::salvataggioFallito(salvataggio_fallito->percorso,
-                                                         salvataggio_fallito->motivo)
-                            : QString()});
+        rifiuta(salvataggio_fallito.value_or(esito::rifiutoSalvataggio()));
         return;
     }
-    mostra_messaggio(false, QStringLiteral("File salvato correttamente:\n") + *percorso, dettagli,
-                     aggiunta);
+    mostra_messaggio(false, esito::testoSalvato(*percorso), dettagli, aggiunta);
 }
 
 bool MainWindow::rifiuta(const std::optional<Rifiuto> &rifiuto)
@@ -59,21 +51,26 @@ bool MainWindow::rifiuta(const std::optional<Rifiuto> &rifiuto)
     return rifiuto.has_value();
 }
 
-// The fields are named in the details by their Italian names.
-std::optional<MainWindow::Rifiuto>
-MainWindow::campi_compilati(std::initializer_list<const QLineEdit *> campi)
+std::optional<json::Value> MainWindow::Fronte::roadbook(const QString &percorso)
 {
-    QStringList vuoti;
-    for (const QLineEdit *campo : campi) {
-        if (campo->text().trimmed().isEmpty())
-            vuoti << campo->property(kNomeCampo).toString();
-    }
-    if (vuoti.isEmpty())
+    return finestra_.controlla_json_valido(percorso);
+}
+
+std::optional<json::Value> MainWindow::Fronte::gpx(const QString &percorso)
+{
+    if (!finestra_.controlla_gpx_valido(percorso))
         return std::nullopt;
-    return Rifiuto{
-        QStringLiteral("Compila tutti i campi"),
-        (vuoti.size() == 1 ? QStringLiteral("Campo vuoto: ") : QStringLiteral("Campi vuoti: ")) +
-            vuoti.join(QStringLiteral(", ")) + u'.'};
+    return finestra_.leggi_punti_gpx(percorso);
+}
+
+void MainWindow::Fronte::rifiuta(const Rifiuto &rifiuto)
+{
+    finestra_.rifiuta(rifiuto);
+}
+
+void MainWindow::Fronte::diagnostica(std::string_view etichetta, const std::string &valore)
+{
+    scrivi_diagnostica(etichetta, valore);
 }
 
 // Diagnostics: plain lines on standard output, a fixed label, one space, a value.

@@ -1,6 +1,6 @@
 #include "app/riquadro.h"
-#include "app/parole.h"
 #include "app/schermo.h"
+#include "parole/parole.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -219,16 +219,6 @@ bool adattaEtichette(QMessageBox &box, QWidget *aggiunta, int propria, QScrollAr
     return troppoAlto;
 }
 
-// The details with their lines that warn first, the others in their order.
-QString avvisiPrima(const QString &dettagli)
-{
-    QStringList avvisi;
-    QStringList altre;
-    for (const QString &riga : dettagli.split(u'\n'))
-        (parole::rigaDiAvviso(riga) ? avvisi : altre) << riga;
-    return (avvisi + altre).join(u'\n');
-}
-
 // A message box in the middle of an operation gets the ordinary pointer while it is open.
 template <typename Box> void conPuntatoreNormale(Box mostra)
 {
@@ -409,7 +399,7 @@ void mostraRiquadro(QWidget *genitore, QMessageBox::Icon icona, const QString &t
     conPuntatoreNormale([&] {
         Riquadro box(icona, titolo, testo, QMessageBox::Ok, genitore);
         if (!dettagli.isEmpty()) {
-            box.setInformativeText(avvisiPrima(dettagli));
+            box.setInformativeText(parole::avvisiPrima(dettagli));
             // Details quote the files (names, values), which must never be taken for markup.
             if (auto *etichetta = box.findChild<QLabel *>(kEtichettaDettagli))
                 etichetta->setTextFormat(Qt::PlainText);

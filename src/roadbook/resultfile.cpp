@@ -246,6 +246,17 @@ std::optional<SaveFailure> writeDocument(const json::Value &document, const QStr
 
 } // namespace
 
+std::optional<SaveFailure> refusedResult(const Inputs &inputs, const QString &path)
+{
+    const QString target = followedLinks(path);
+    if (const std::optional<SaveFailure::Reason> refused =
+            refusedTarget(target, InputFiles{inputs}))
+        return SaveFailure{*refused, 0, {}, target};
+    if (inputs.roadbookRead && !inputs.roadbookRead->unchanged())
+        return SaveFailure{SaveFailure::Reason::RoadbookChanged, 0, {}, target};
+    return std::nullopt;
+}
+
 std::optional<SaveFailure> save(const json::Value &document, json::Value track, json::Value notes,
                                 const Inputs &inputs, const QString &path,
                                 const std::function<void()> &beforeCommit)

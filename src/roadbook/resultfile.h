@@ -73,4 +73,9 @@ std::optional<SaveFailure> save(const json::Value &document, json::Value track, 
                                 const Inputs &inputs, const QString &path,
                                 const std::function<void()> &beforeCommit = {});
 
+// What save() would refuse before it writes anything, found without writing: an input or a
+// folder at the result's name, through the links that stand there, or a roadbook that is no
+// longer what `Inputs::roadbookRead` saw. None when it would write.
+std::optional<SaveFailure> refusedResult(const Inputs &inputs, const QString &path);
+
 } // namespace roadbook

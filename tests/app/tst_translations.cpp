@@ -1,5 +1,5 @@
 #include "app/selettore.h"
-#include "app/traduzioni.h"
+#include "parole/traduzioni.h"
 #include "support/window.h"
 
 #include <QDialogButtonBox>
@@ -39,7 +39,7 @@ void tst_Translations::standardButtons_data()
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("cancel");
     QTest::newRow("Qt's own translations")
-        << cartellaTraduzioniQt() << QByteArray() << true << "Apri"
+        << parole::cartellaTraduzioniQt() << QByteArray() << true << "Apri"
         << "Annulla";
     QTest::newRow("folder without the file") << QString() << QByteArray() << false << "Open"
                                              << "Cancel";
@@ -67,7 +67,7 @@ void tst_Translations::standardButtons()
             QVERIFY(writeFile(dir.filePath("qtbase_it.qm"), file));
     }
 
-    QTranslator *translator = installaTraduzioniQt(folder);
+    QTranslator *translator = parole::installaTraduzioniQt(folder);
     QCOMPARE(translator != nullptr, installed);
 
     QFileDialog dialog(nullptr, QStringLiteral("Seleziona GPX"));
@@ -105,7 +105,7 @@ void tst_Translations::pickerNamesAFolder()
     QFETCH(QString, type);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("tappe"));
-    QTranslator *translator = translated ? installaTraduzioniQt() : nullptr;
+    QTranslator *translator = translated ? parole::installaTraduzioniQt() : nullptr;
     QCOMPARE(translator != nullptr, translated);
     QString shown;
     whileModal<QFileDialog>(
@@ -137,7 +137,7 @@ void tst_Translations::italianLocale()
 {
     const QLocale before;
     QLocale::setDefault(QLocale::c());
-    usaLocaleItaliano();
+    parole::usaLocaleItaliano();
     QCOMPARE(QLocale().language(), QLocale::Italian);
     QCOMPARE(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1.234,5"));
     QFileDialog dialog(nullptr, QStringLiteral("Seleziona GPX"));

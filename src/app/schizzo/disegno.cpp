@@ -1,7 +1,7 @@
 // The sketch's drawing: its facts fitted into the picture, north up, at a device pixel ratio.
 #include "app/schizzo/schizzo.h"
 
-#include "app/parole.h"
+#include "parole/parole.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

@@ -2,7 +2,7 @@
 // its Italian accessible name and description.
 #include "app/schizzo/schizzo.h"
 
-#include "app/parole.h"
+#include "parole/parole.h"
 
 #include <QFontInfo>
 #include <QLabel>

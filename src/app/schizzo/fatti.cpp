@@ -2,7 +2,7 @@
 // projected points, sampled and thinned as they are read.
 #include "app/schizzo/schizzo.h"
 
-#include "app/parole.h"
+#include "parole/parole.h"
 #include "roadbook/geometry.h"
 #include "roadbook/roadbook.h"
 

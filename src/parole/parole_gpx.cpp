@@ -1,5 +1,5 @@
 // The words of the GPX layer's facts: why a file was refused, and why it gives no track.
-#include "app/parole.h"
+#include "parole/parole.h"
 
 #include "gpx/entities.h"
 #include "gpx/refusal.h"

@@ -1,7 +1,7 @@
 // The words of the roadbook layer's facts in a refusal: what keeps a document from being a
 // roadbook, a note number that no note has, a note's idx against the track, two notes out of
 // order, a note without a number.
-#include "app/parole.h"
+#include "parole/parole.h"
 
 #include "roadbook/roadbook.h"
 

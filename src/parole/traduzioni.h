@@ -7,6 +7,8 @@
 
 class QTranslator;
 
+namespace parole {
+
 // Where this Qt keeps its translations (qtbase_it.qm and the others).
 QString cartellaTraduzioniQt();
 
@@ -19,3 +21,5 @@ void usaLocaleItaliano();
 // owns it. Gives the translator, or null when the file is missing or unreadable: the program
 // then runs with Qt's English texts.
 QTranslator *installaTraduzioniQt(const QString &cartella = cartellaTraduzioniQt());
+
+} // namespace parole

@@ -67,6 +67,9 @@ QString avviso(const QString &frase);
 // Whether a line of a box's details warns (it begins "Attenzione:"): the one rule by which
 // every front end tells the warnings among the lines an operation gives.
 bool rigaDiAvviso(QStringView riga);
+// The details as every front end shows them: their lines that warn first, the others in their
+// order.
+QString avvisiPrima(const QString &dettagli);
 // A distance as shown: whole metres below 1 km ("350 m"), else km with one decimal ("1,2 km").
 // The metres are rounded first and 1,000 of them are already km, so 999.6 m shows "1,0 km"
 // and no distance ever shows "1.000 m".

@@ -1,9 +1,11 @@
-#include "app/traduzioni.h"
+#include "parole/traduzioni.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+namespace parole {
 
 QString cartellaTraduzioniQt()
 {
@@ -25,3 +27,5 @@ void usaLocaleItaliano()
 {
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 }
+
+} // namespace parole

@@ -1,5 +1,5 @@
 // Why the result was not written.
-#include "app/parole.h"
+#include "parole/parole.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // Why a roadbook did not read: the JSON reader's errors, a path that names no file, a file
 // that could not be read or changed while it was read, an empty file.
-#include "app/parole.h"
+#include "parole/parole.h"
 
 #include "io/filekind.h"
 #include "text/utf8.h"

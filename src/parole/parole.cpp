@@ -1,10 +1,11 @@
 // Italian numbers and values, the kinds of values, distances and lengths as the details say
 // them, and positions in a file.
-#include "app/parole.h"
+#include "parole/parole.h"
 
 #include "text/utf8.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <cmath>
 
@@ -108,6 +109,15 @@ QString avviso(const QString &frase)
 bool rigaDiAvviso(QStringView riga)
 {
     return riga.startsWith(kAttenzione);
+}
+
+QString avvisiPrima(const QString &dettagli)
+{
+    QStringList avvisi;
+    QStringList altre;
+    for (const QString &riga : dettagli.split(u'\n'))
+        (rigaDiAvviso(riga) ? avvisi : altre) << riga;
+    return (avvisi + altre).join(u'\n');
 }
 
 QString testoDistanza(double metri)
