@@ -236,8 +236,10 @@ std::optional<drive::Outcome> durableCopy(const QString &from, const QString &to
     return reference("durable_copy", {from, to}, kLargeCap, to);
 }
 
-// The time targets of a roadbook layout: against the durable copy and against RapidJSON.
-// 17-digit coordinates have more room, since their numbers may have to be written again.
+// The time targets of a roadbook layout: against the durable copy and against RapidJSON. The
+// result layout is copied most directly; other indentations and line ends are laid out again
+// as they stream; minified and 17-digit roadbooks have the most to do per byte (a minified one
+// is all tokens, and a 17-digit number may have to be written again).
 struct TimeTarget {
     double copy;
     double rapidjson;
@@ -246,9 +248,16 @@ struct TimeTarget {
 TimeTarget timeTarget(const shapes::Layout &layout)
 {
     if (&layout == &shapes::roadbookLayouts().front())
-        return {2, 0.25};
-    return {layout.fullDigits ? 4.0 : 3.0, layout.fullDigits ? 0.4 : 0.25};
+        return {1.5, 0.2};
+    const bool dense = layout.fullDigits || layout.indent.empty();
+    return {dense ? 2.5 : 2.0, 0.2};
 }
+
+// The peak resident memory of a click, from the press to the box, whatever the roadbook's
+// size: the roadbook is never held whole and keeps no value per point.
+constexpr double kPeakTargetMb = 100;
+// No cliff: the slowest click of a row is at most this many times the fastest.
+constexpr double kCliffTarget = 1.3;
 
 // The median and the range of a list of figures.
 struct Spread {
@@ -280,18 +289,21 @@ std::string spreadText(const Spread &s, const char *format, double scale = 1)
 // small buffer, does not.
 constexpr unsigned kColdPause = 5;
 
-// The time targets of a cold round against the durable copy: the result layout and the
-// others. RapidJSON is not run in a cold round.
+// The time targets of a cold round against the durable copy: the result layout as warm, a
+// minified roadbook with more room (its click reads back more fresh memory per byte), the
+// others as warm. RapidJSON is not run in a cold round.
 double coldTarget(const shapes::Layout &layout)
 {
-    return &layout == &shapes::roadbookLayouts().front() ? 3 : 4;
+    if (layout.indent.empty() && !layout.fullDigits)
+        return 3;
+    return timeTarget(layout).copy;
 }
 
 // Roadbook rows: each row runs `rounds` rounds, and each round runs the click, RapidJSON and
 // the durable copy one after the other, each in a fresh process, so that every ratio compares
 // runs made at the same moment of the machine. A ratio is taken per round; the row shows the
-// median and the range over the rounds. No cliff: the slowest click is at most 1.5 times the
-// fastest, or within the durable copy's own spread where that is wider. In a cold round each
+// median and the range over the rounds. No cliff: the slowest click is at most kCliffTarget times
+// the fastest, or within the durable copy's own spread where that is wider. In a cold round each
 // click and each durable copy comes after a pause of kColdPause seconds.
 void roadbookRows(const Options &opt, const QTemporaryDir &dir, bool cold)
 {
@@ -302,17 +314,16 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir, bool cold)
     save(gpx, shapes::simpleGpx(kGpxPoints));
     if (cold)
         std::printf("\n## Roadbooks, cold: %u s before each click and each durable copy, GPX of "
-                    "%d points, %d rounds; targets: the result layout <= 3 x the durable copy, "
-                    "other layouts <= 4 x; slowest click <= 1.5 x the fastest; peak RSS <= 1.3 x "
-                    "size + 80 MB\n\n",
-                    kColdPause, kGpxPoints, opt.rounds);
+                    "%d points, %d rounds; targets: the result layout <= 1.5 x the durable copy, "
+                    "minified <= 3 x, 17-digit coordinates <= 2.5 x, other layouts <= 2 x; "
+                    "slowest click <= %g x the fastest; peak RSS <= %g MB\n\n",
+                    kColdPause, kGpxPoints, opt.rounds, kCliffTarget, kPeakTargetMb);
     else
         std::printf(
-            "\n## Roadbooks, GPX of %d points, %d rounds; targets: the result layout <= 2 x "
-            "the durable copy, 17-digit coordinates <= 4 x, other layouts <= 3 x; <= 0.25 x "
-            "RapidJSON, 17-digit coordinates <= 0.4 x; slowest click <= 1.5 x the fastest; "
-            "peak RSS <= 1.3 x size + 80 MB\n\n",
-            kGpxPoints, opt.rounds);
+            "\n## Roadbooks, GPX of %d points, %d rounds; targets: the result layout <= 1.5 x "
+            "the durable copy, minified and 17-digit coordinates <= 2.5 x, other layouts <= 2 x; "
+            "<= 0.2 x RapidJSON; slowest click <= %g x the fastest; peak RSS <= %g MB\n\n",
+            kGpxPoints, opt.rounds, kCliffTarget, kPeakTargetMb);
     std::printf("| points | layout | operation | size | Sentrova | per point | durable copy | / "
                 "durable copy | RapidJSON | / RapidJSON | slowest / fastest | after OK | peak "
                 "RSS | targets |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -388,8 +399,8 @@ void roadbookRows(const Options &opt, const QTemporaryDir &dir, bool cold)
                 const double cliff = click.high / click.low;
                 const bool timeMet = byCopy.median <= target.copy &&
                                      (theirs.empty() || byRapid.median <= target.rapidjson);
-                const bool cliffMet = cliff <= std::max(1.5, copy.high / copy.low);
-                const bool memoryMet = peakMb <= 1.3 * mb + 80;
+                const bool cliffMet = cliff <= std::max(kCliffTarget, copy.high / copy.low);
+                const bool memoryMet = peakMb <= kPeakTargetMb;
                 std::printf(
                     "| %d | %s | %s | %.1f MB | %s ms | %.0f ns | %s ms | %s | %s | %s | %.2f | "
                     "%.0f%% | %.0f MB (%.2fx) | time %s, cliff %s, memory %s, OK %s |\n",

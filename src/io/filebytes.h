@@ -50,8 +50,6 @@ public:
     // block could not be read, was cut short or differs from its first read (then changed()
     // is true, and the bytes are whatever the reads gave).
     bool ensure(std::size_t from, std::size_t to) const;
-    // Lets go of the blocks that lie wholly before `before`.
-    void release(std::size_t before) const;
     // Lets go of the blocks that lie wholly within [from, to).
     void release(std::size_t from, std::size_t to) const;
 

@@ -124,6 +124,148 @@ struct PairsRep {
     KeyRef names[2];
 };
 
+// The elements of an array. Ordinary, they are values one after another. Compact, as the
+// reader keeps the elements of its arrays, an element kept as text costs 5 bytes rather than a
+// value's 16: the length and depth that its value packs (Value::meta_, never 0: kept text is
+// never empty), and the bytes between the end of the kept element before it and its start.
+// Every kSpan-th index has a checkpoint, where the kept elements before it end, so that an
+// element's text is found by adding up at most kSpan lengths and gaps (and none at all for the
+// next element of the last one asked for). Any other element, or one that stands before the
+// last one's end or more than 255 bytes after it, goes to a list of its own (meta 0).
+// Either way element i is given as the value it is; a kept one is made anew, at no cost.
+class Items
+{
+public:
+    enum class Form : std::uint8_t { Ordinary, Compact };
+
+    Items() = default;
+    explicit Items(Form form) noexcept : compact_(form == Form::Compact) {}
+    explicit Items(std::vector<Value> values) noexcept : values_(std::move(values)) {}
+
+    bool compact() const noexcept { return compact_; }
+    std::size_t size() const noexcept { return compact_ ? metas_.size() : values_.size(); }
+
+    Value operator[](std::size_t i) const noexcept
+    {
+        if (!compact_)
+            return values_[i];
+        const std::uint32_t meta = metas_[i];
+        if (meta == 0)
+            return others_[static_cast<std::size_t>(
+                std::lower_bound(otherAt_.begin(), otherAt_.end(), i) - otherAt_.begin())];
+        const std::uintptr_t start = endBefore(i) + gaps_[i];
+        seen_ = i + 1;
+        seenEnd_ = start + (meta & kLengthMask);
+        Value v;
+        v.tag_ = Value::Tag::Raw;
+        v.meta_ = meta;
+        v.p_ = reinterpret_cast<void *>(start);
+        return v;
+    }
+
+    void push_back(Value v)
+    {
+        if (!compact_) {
+            values_.push_back(std::move(v));
+            return;
+        }
+        if (metas_.size() % kSpan == 0)
+            checkpoints_.push_back(end_);
+        if (v.tag_ == Value::Tag::Raw) {
+            const auto at = reinterpret_cast<std::uintptr_t>(v.p_);
+            if (!hasEnd_) { // the first kept element: the ones before it add nothing
+                end_ = at;
+                checkpoints_.back() = at;
+                hasEnd_ = true;
+            }
+            if (at >= end_ && at - end_ <= std::numeric_limits<std::uint8_t>::max()) {
+                gaps_.push_back(static_cast<std::uint8_t>(at - end_));
+                metas_.push_back(v.meta_);
+                end_ = at + (v.meta_ & kLengthMask);
+                return;
+            }
+        }
+        otherAt_.push_back(metas_.size());
+        others_.push_back(std::move(v));
+        gaps_.push_back(0);
+        metas_.push_back(0);
+    }
+
+    void reserve(std::size_t n)
+    {
+        if (!compact_) {
+            values_.reserve(n);
+            return;
+        }
+        metas_.reserve(n);
+        gaps_.reserve(n);
+        checkpoints_.reserve(n / kSpan + 1);
+    }
+
+    // Keeps only the first n elements (n at most size()).
+    void truncate(std::size_t n)
+    {
+        if (!compact_) {
+            values_.resize(n);
+            return;
+        }
+        while (!otherAt_.empty() && otherAt_.back() >= n) {
+            otherAt_.pop_back();
+            others_.pop_back();
+        }
+        if (n > 0)
+            end_ = metas_[n - 1] == 0
+                       ? endBefore(n - 1)
+                       : endBefore(n - 1) + gaps_[n - 1] + (metas_[n - 1] & kLengthMask);
+        hasEnd_ = n > others_.size();
+        metas_.resize(n);
+        gaps_.resize(n);
+        checkpoints_.resize((n + kSpan - 1) / kSpan);
+        seen_ = 0;
+    }
+
+    // Keeps the value read from the text of element i in its place, where that costs no more
+    // memory: in an ordinary list. A compact one reads it again each time it is asked for.
+    void keepRead(std::size_t i, const Value &read)
+    {
+        if (!compact_)
+            values_[i] = read;
+    }
+
+private:
+    static constexpr std::size_t kSpan = 64;
+    static constexpr std::uint32_t kLengthMask = (std::uint32_t{1} << kRawLengthBits) - 1;
+
+    // Where the kept elements before element i end: from the last one asked for when it is
+    // in i's span and not past it, else from i's checkpoint.
+    std::uintptr_t endBefore(std::size_t i) const noexcept
+    {
+        std::size_t j = i - i % kSpan;
+        std::uintptr_t end = checkpoints_[i / kSpan];
+        if (seen_ > j && seen_ <= i) {
+            j = seen_;
+            end = seenEnd_;
+        }
+        for (; j < i; ++j) {
+            if (metas_[j] != 0)
+                end += gaps_[j] + (metas_[j] & kLengthMask);
+        }
+        return end;
+    }
+
+    bool compact_ = false;
+    std::vector<Value> values_;        // ordinary
+    std::vector<std::uint32_t> metas_; // compact, with what follows
+    std::vector<std::uint8_t> gaps_;
+    std::vector<std::uintptr_t> checkpoints_;
+    std::vector<std::size_t> otherAt_; // the indices of the other elements, in order
+    std::vector<Value> others_;
+    std::uintptr_t end_ = 0;             // where the last kept element ends
+    bool hasEnd_ = false;                // there is one
+    mutable std::size_t seen_ = 0;       // the element after the last one asked for (0: none)
+    mutable std::uintptr_t seenEnd_ = 0; // where the kept elements before it end
+};
+
 struct ArrRep;
 
 // A piece of a spliced array: the elements [from, to) of a flat array (one that holds its own
@@ -140,7 +282,7 @@ struct Piece {
 // copy of their elements. A spliced array becomes flat before any change.
 struct ArrRep {
     std::uint32_t refs = 1;
-    std::vector<Value> items;
+    Items items;
     SourceRep *source = nullptr;          // holds the text of the Raw items, when there are any
     PairsRep *pairs = nullptr;            // holds the pairs of the Pair items, when there are any
     std::vector<Piece> *pieces = nullptr; // a spliced array's pieces, none empty, in order
@@ -150,7 +292,7 @@ struct ArrRep {
     bool loneFree = false;
 
     ArrRep() = default;
-    ArrRep(std::vector<Value> values, SourceRep *text, PairsRep *pairList)
+    ArrRep(Items values, SourceRep *text, PairsRep *pairList)
         : items(std::move(values)), source(text), pairs(pairList)
     {
         if (source)

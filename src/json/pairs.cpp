@@ -28,12 +28,12 @@ Value Value::pairArray(std::shared_ptr<const void> owner, const double *pairs, s
     Value v = array();
     if (count == 0)
         return v;
-    std::vector<Value> &items = v.a_->items;
-    items.resize(count);
+    std::vector<Value> items(count);
     for (std::size_t i = 0; i < count; ++i) {
         items[i].tag_ = Tag::Pair;
         items[i].p_ = const_cast<double *>(pairs + 2 * i);
     }
+    v.a_->items = detail::Items(std::move(items));
     v.a_->loneFree = true; // doubles, shown with the two names given, which are UTF-8
     v.a_->pairs = new PairsRep{
         1,

@@ -134,8 +134,9 @@ struct Parser {
     SourceRep *source; // when set, elements may be kept as their text in it
     ParseError::Code error = ParseError::Code::None;
     KeyCache keys;
-    std::vector<Member> members;         // members of the objects being read, innermost last
-    std::vector<Value> items;            // elements of the arrays being read, innermost last
+    std::vector<Member> members; // members of the objects being read, innermost last
+    detail::Items items{
+        detail::Items::Form::Compact};   // elements of the arrays being read, innermost last
     std::string scratch;                 // unescaped text of the string being read
     std::vector<std::string_view> names; // member names of the objects being read or checked
     std::vector<Verdict> verdicts;       // of the elements inside the one being read, in order

@@ -122,13 +122,19 @@ void Parser::assembleArray(Value *out, std::size_t base, bool usedSource, bool l
     }
     if (base == 0 && items.size() > kTakeOver) {
         // The array holds the whole stack, as a track does: it takes the stack's storage
-        // rather than a copy, so that the track is never held twice.
-        rep->items.swap(items);
+        // rather than a copy, so that the track is never held twice, and keeps it compact.
+        rep->items = std::move(items);
+        items = detail::Items(detail::Items::Form::Compact);
     } else {
-        rep->items.reserve(items.size() - base);
-        std::move(items.begin() + static_cast<std::ptrdiff_t>(base), items.end(),
-                  std::back_inserter(rep->items));
-        items.resize(base);
+        // A short array, the notes, holds values, so that an element read from its text stays
+        // read (Value::at); a long one stays compact.
+        const std::size_t count = items.size() - base;
+        if (count > kTakeOver)
+            rep->items = detail::Items(detail::Items::Form::Compact);
+        rep->items.reserve(count);
+        for (std::size_t i = base; i < items.size(); ++i)
+            rep->items.push_back(items[i]);
+        items.truncate(base);
     }
     *out = Value(Value::Tag::Array, rep);
 }

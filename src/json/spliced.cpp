@@ -46,12 +46,12 @@ void Value::appendFlat(ArrRep &rep, const ArrRep &in, std::size_t from, std::siz
         rep.pairs = pairs;
         ++pairs->refs;
     }
-    const auto &items = in.items;
     for (std::size_t i = from; i < end; ++i) {
-        if ((items[i].tag_ == Tag::Raw && !keepText) || (items[i].tag_ == Tag::Pair && !keepPairs))
-            rep.items.push_back(items[i].materialized(in));
+        Value item = in.items[i];
+        if ((item.tag_ == Tag::Raw && !keepText) || (item.tag_ == Tag::Pair && !keepPairs))
+            rep.items.push_back(item.materialized(in));
         else
-            rep.items.push_back(items[i]);
+            rep.items.push_back(std::move(item));
     }
 }
 
@@ -86,7 +86,12 @@ ArrRep *Value::mutableArray()
 {
     if (a_->pieces) {
         // A spliced array takes its own elements once, as appends would have made them.
+        // Kept compact when a piece is: a track spliced and then changed still costs a slot
+        // per kept point.
         auto *flat = new ArrRep();
+        if (std::any_of(a_->pieces->begin(), a_->pieces->end(),
+                        [](const detail::Piece &piece) { return piece.array->items.compact(); }))
+            flat->items = detail::Items(detail::Items::Form::Compact);
         flat->items.reserve(a_->size());
         for (const detail::Piece &piece : *a_->pieces)
             appendFlat(*flat, *piece.array, piece.from, piece.to);

@@ -172,7 +172,7 @@ Value Value::at(std::size_t i) const
     if (tag_ != Tag::Array || i >= a_->size())
         return Value();
     const auto [flat, at] = a_->locate(i);
-    Value &item = flat->items[at];
+    const Value item = flat->items[at];
     if (item.tag_ == Tag::Pair)
         return item.materialized(*flat);
     if (item.tag_ != Tag::Raw)
@@ -182,7 +182,7 @@ Value Value::at(std::size_t i) const
     // no other copy ever sees a change.
     Value read = item.materialized(*flat);
     if (a_->refs == 1 && flat->refs == 1)
-        item = read;
+        flat->items.keepRead(at, read);
     return read;
 }
 
@@ -191,7 +191,7 @@ Value::Type Value::typeAt(std::size_t i) const noexcept
     if (tag_ != Tag::Array || i >= a_->size())
         return Type::Null;
     const auto [flat, at] = a_->locate(i);
-    const Value &item = flat->items[at];
+    const Value item = flat->items[at];
     if (item.tag_ == Tag::Raw && !flat->source->have(item.rawText().substr(0, 1)))
         return Type::Null;
     return item.type(); // kept text and pairs judged as they stand
@@ -202,7 +202,7 @@ std::optional<double> Value::numberAt(std::size_t i, std::string_view key) const
     if (tag_ != Tag::Array || i >= a_->size())
         return std::nullopt;
     const auto [flat, at] = a_->locate(i);
-    const Value &item = flat->items[at];
+    const Value item = flat->items[at];
     if (item.tag_ == Tag::Pair) {
         for (int k = 0; k < 2; ++k) {
             if (flat->pairs->names[k].view() == key)
@@ -301,7 +301,7 @@ bool identicalArrays(const ArrRep &a, const ArrRep &b) noexcept
     std::size_t i = 0;
     return a.all([&b, &i](const Value &x, const ArrRep &inA) {
         const auto [inB, at] = b.locate(i++);
-        const Value &y = inB->items[at];
+        const Value y = inB->items[at];
         if ((x.tag_ == Tag::Raw && !inA.source->have(x.rawText())) ||
             (y.tag_ == Tag::Raw && !inB->source->have(y.rawText())))
             return false;

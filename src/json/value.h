@@ -15,7 +15,8 @@
 // - Strings hold UTF-8. A string read from the \u escape of an unpaired surrogate keeps its
 //   three-byte form and is marked, so the writer can refuse it (writer.h).
 // - An array read with its text kept (reader.h) may hold elements as slices of that text
-//   until they are asked for.
+//   until they are asked for, each in 5 bytes rather than a value (heap.h), so that a track of
+//   millions of points costs little more than its text.
 // - An array may show a list of pairs of doubles as objects of two number members (pairArray),
 //   without making those objects: a GPX track of millions of points costs its pairs alone.
 // - An array may be spliced: the ranges of other arrays one after another, held by their
@@ -49,6 +50,7 @@ struct ObjRep;
 struct SourceRep;
 struct PairsRep;
 struct NumberParts;
+class Items;
 // The value of a number token that splitNumber (tokens.h) has split: the reader's one rule.
 Value numberValue(const NumberParts &n);
 // An element kept as text packs its length and a depth into Value::meta_: the low
@@ -146,7 +148,8 @@ public:
 
     // Arrays. An element is given by value: null past the end or when this is no array.
     // Elements read in the writer's layout are kept as their text until they are asked for;
-    // an element read keeps its value only in an array part no other copy shares.
+    // an element read keeps its value only in a short array part no other copy shares (a
+    // long one, a track, reads it again each time).
     Value at(std::size_t i) const;
     // The type of element i, as at(i).type() gives it, without reading an element kept as its
     // text: such an element is a container, told by its first byte. Null past the end or when
@@ -195,6 +198,7 @@ private:
     friend struct Parser;
     friend Value detail::numberValue(const detail::NumberParts &n);
     friend struct Writer;
+    friend class detail::Items;
     friend bool encodable(const Value &value) noexcept;
     friend bool identicalArrays(const detail::ArrRep &a, const detail::ArrRep &b) noexcept;
     friend Order compareNumbers(const Value &a, const Value &b);

@@ -263,13 +263,13 @@ struct Writer {
     std::size_t runEnd(const detail::ArrRep &in, std::size_t k, std::size_t to,
                        int depth) const noexcept
     {
-        const std::vector<Value> &items = in.items;
+        const detail::Items &items = in.items;
         const std::size_t gap = newline.size() + 2 * static_cast<std::size_t>(depth + 1);
         if (gap > indentation.size())
             return k;
         const char *const first = items[k].rawText().data();
         for (std::string_view text = items[k].rawText(); k + 1 < to; ++k) {
-            const Value &next = items[k + 1];
+            const Value next = items[k + 1];
             const char *const after = text.data() + text.size();
             // The elements of one flat array are slices of one text.
             if (!asItStands(next, depth + 1) ||
@@ -333,9 +333,9 @@ struct Writer {
         detail::eachFlatRange(
             a, 0, a.size(),
             [this, &i, depth](const detail::ArrRep &in, std::size_t k, std::size_t to) {
-                const std::vector<Value> &items = in.items;
+                const detail::Items &items = in.items;
                 while (k < to && ok) {
-                    const Value &item = items[k];
+                    const Value item = items[k];
                     separator(i++, depth);
                     if (item.tag_ == Value::Tag::Pair) {
                         pair(item.pair(), *in.pairs, depth + 1);

@@ -58,7 +58,8 @@ void tst_Hostile::initTestCase()
                                                 span.start, span.final),
                           60);
     QVERIFY(o);
-    QCOMPARE(o->title, QStringLiteral("OK"));
+    QVERIFY2(o->title == QStringLiteral("OK"),
+             qPrintable(QStringLiteral("%1 (%2)").arg(o->text, o->informative)));
     secondsPerMb = o->seconds / (static_cast<double>(plain.size()) / 1e6);
     qInfo("plain roadbook: %.1f ms per MB", secondsPerMb * 1000);
 }
@@ -101,7 +102,7 @@ void tst_Hostile::endsInTime()
     else if (h.refused && o->title != QStringLiteral("Errore"))
         fault = QStringLiteral("accepted: ") + o->text;
     else if (!h.refused && o->title != QStringLiteral("OK") && d.span.start != 1)
-        fault = QStringLiteral("refused: ") + o->text;
+        fault = QStringLiteral("refused: %1 (%2)").arg(o->text, o->informative);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 

@@ -240,14 +240,18 @@ void tst_Cli::success()
     QCOMPARE(o.boxes.size(), 1);
     const Cli c = cli(QStringList{QStringLiteral("--verbose")} + arguments, twin.forCli.path());
     const QString box = plain(o.boxes[0].text, o.boxes[0].informative);
+    // A failure names both sides' words, so that a refusal says why (a full disk, say).
+    const QByteArray sides = QStringLiteral("window: %1\nprogram (%2): %3")
+                                 .arg(box, QString::number(c.code), c.err)
+                                 .toLocal8Bit();
     if (o.boxes[0].title == QLatin1String("Errore")) { // a hostile shape refused
-        QCOMPARE(c.code, 1);
+        QVERIFY2(c.code == 1, sides.constData());
         QVERIFY2(inDir(c.err, twin.forCli.path()).endsWith(inDir(box, twin.forWindow.path())),
                  qPrintable(c.err));
         QCOMPARE(entries(twin.forCli.path()), entries(twin.forWindow.path()));
         return;
     }
-    QCOMPARE(c.code, 0);
+    QVERIFY2(c.code == 0, sides.constData());
     QCOMPARE(c.out, box);
     QCOMPARE(c.err, QString::fromStdString(o.out));
     const QString result = (arguments[0] == QLatin1String("deviazione") ? "DEV_" : "PRL_") +

@@ -492,6 +492,39 @@ void tst_Json::keptText_data()
     between("a tab for a space before an element", ",\n\t ");
     between("a carriage return for a space", ",\r\n ");
     between("nothing between elements", ",");
+    static const std::string wide = ",\n" + std::string(300, ' ');
+    between("more white space between elements than a compact slot counts", wide.c_str());
+    // Arrays longer than the reader's stack takes over whole, kept compactly: kept elements
+    // among elements read as values (a number, a string, an escaped name), after notes that
+    // leave values on the stack, and one standing above other elements on the stack.
+    std::string points;
+    for (int i = 0; i < 5000; ++i) {
+        if (i > 0)
+            points += ", ";
+        if (i % 97 == 3)
+            points += std::to_string(i);
+        else if (i % 101 == 5)
+            points += "\"p" + std::to_string(i) + "\"";
+        else if (i % 89 == 7)
+            points += "{\"esc\": " + std::to_string(i) + ".5}";
+        else
+            points += "{\"lat\": " + std::to_string(i) + ".5, \"lon\": [9.25]}";
+    }
+    auto escapeNames = [](std::string t) {
+        for (std::size_t at = t.find("\"esc\""); at != std::string::npos;
+             at = t.find("\"esc\"", at))
+            t.replace(at, 5, "\"\\u0065sc\"");
+        return t;
+    };
+    row("long track mixing kept and read elements",
+        escapeNames(*json::write(
+            parsed(R"({"notes": [{"num": 1, "at": [1, [2, 3]]}], "track": [)" + points + "]}"))));
+    row("kept elements after one read with elements of its own",
+        escapeNames(
+            *json::write(parsed(R"([{"a": [1]}, [{"esc": 1}, 2], {"b": [2]}, {"c": [3]}])"))));
+    row("long array above others on the stack",
+        escapeNames(
+            *json::write(parsed("[[1, [2]], [" + points + "], {\"t\": [" + points + "]}]"))));
 }
 
 // Keeping text never changes what is written, nor what is read.
@@ -505,6 +538,16 @@ void tst_Json::keptText()
     QCOMPARE(*json::write(*kept), *json::write(plain));
     QCOMPARE(*json::write(*kept, "\r\n"), *json::write(plain, "\r\n"));
     QCOMPARE(json::writeCompact(*kept), json::writeCompact(plain));
+    // Every element of the arrays one level down, asked for one at a time.
+    for (std::size_t m = 0; m < std::max(plain.size(), std::size_t{1}); ++m) {
+        const json::Value keptArray = plain.isObject() ? kept->valueAt(m) : kept->at(m);
+        const json::Value plainArray = plain.isObject() ? plain.valueAt(m) : plain.at(m);
+        for (std::size_t i = 0; i <= plainArray.size(); ++i) {
+            QCOMPARE(keptArray.typeAt(i), plainArray.typeAt(i));
+            QCOMPARE(keptArray.numberAt(i, "lat"), plainArray.numberAt(i, "lat"));
+            QVERIFY(identical(keptArray.at(i), plainArray.at(i)));
+        }
+    }
 }
 
 void tst_Json::keptTextMovedAndMixed()
