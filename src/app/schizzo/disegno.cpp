@@ -468,15 +468,29 @@ QPen pennaGpx(double s)
     return QPen(QColor(kColoreGpx), 5 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 // A junction's line: dots 2.5 pixels wide, 4 apart, both ends among them, filled as one path;
-// the toolkit's dotted pens stroke each dot as a curve of its own, which costs far more.
-void punteggiata(QPainter &p, QLineF linea, double s)
+// the toolkit's dotted pens stroke each dot as a curve of its own, which costs far more. Only
+// the dots within `area`, when given, are made, on the whole line's grid: a junction of tens of
+// kilometres that runs out of a magnified inset would otherwise cost a dot for every 4 pixels
+// of its magnified length.
+void punteggiata(QPainter &p, QLineF linea, double s, const std::optional<QRectF> &area = {})
 {
     const int punti = std::max(1, static_cast<int>(linea.length() / (4 * s)));
+    int primo = 0;
+    int ultimo = punti;
+    if (area && linea.length() > 0) {
+        const std::optional<QLineF> parte = dentro(linea.p1(), linea.p2(), *area);
+        if (!parte)
+            return;
+        const double t0 = QLineF(linea.p1(), parte->p1()).length() / linea.length();
+        const double t1 = QLineF(linea.p1(), parte->p2()).length() / linea.length();
+        primo = std::max(0, static_cast<int>(std::floor(t0 * punti)));
+        ultimo = std::min(punti, static_cast<int>(std::ceil(t1 * punti)));
+    }
     // On a white halo, so that it shows over the lines it crosses, in grey too.
     for (const auto &[colore, lato] :
          {std::pair{kColoreSfondo, 4.5 * s}, {kColoreGiunzione, 2.5 * s}}) {
         QPainterPath percorso;
-        for (int i = 0; i <= punti; ++i) {
+        for (int i = primo; i <= ultimo; ++i) {
             const QPointF c = linea.pointAt(static_cast<double>(i) / punti);
             percorso.addRect(QRectF(c.x() - lato / 2, c.y() - lato / 2, lato, lato));
         }
@@ -842,7 +856,7 @@ void disegnaMappa(QPainter &p, QImage &immagine, const Fatti &fatti, const Adatt
     p.setBrush(Qt::NoBrush);
     for (const Salto &salto : lista) {
         const QLineF &segmento = salto.segmento;
-        punteggiata(p, segmento, s);
+        punteggiata(p, segmento, s, area);
         p.setPen(QPen(QColor(kColoreGiunzione), 2.5 * s, Qt::SolidLine, Qt::FlatCap));
         if (segmento.length() > 0) {
             QLineF normale = segmento.normalVector();
